@@ -1,0 +1,3 @@
+namespace vserver {
+const char *serverName() { return "vantrel-server"; }
+} // namespace vserver
