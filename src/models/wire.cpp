@@ -392,6 +392,11 @@ Json text(const QString &value)
     return value.toStdString();
 }
 
+Json text(const char *value)
+{
+    return text(QString::fromUtf8(value));
+}
+
 Json text(const std::optional<QString> &value)
 {
     return value ? Json(value->toStdString()) : Json(nullptr);

@@ -82,6 +82,7 @@ QString asText(const Json &value);
 
 // --- writing values -------------------------------------------------------------------------
 Json text(const QString &value);
+Json text(const char *value);
 Json text(const std::optional<QString> &value);      // null without a value
 Json number(const std::optional<double> &value);     // a double (120.0), null without a value
 Json flag(const std::optional<bool> &value);         // null without a value

@@ -1,0 +1,39 @@
+#pragma once
+// One sale, purchase, estimate, sale return, pending bill or party-ledger entry.
+#include "models/input/order_item_input.h"
+#include "models/party.h"
+#include "models/user.h"
+#include "models/wire.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct Order {
+    std::optional<QString> id;       // the order's own id text; "0" on a new sale return
+    std::optional<QString> kotId;    // ties a pending bill, its KOTs and the sale made from it
+    std::optional<QString> objectId; // "_id"
+    QList<OrderItemInput> orderItems;
+    std::optional<QString> total;
+    // Payment entries: {"mode": text, "amount": number, or the text "0" for a blank row}.
+    std::optional<QList<Json>> modeOfPayment;
+    std::optional<Party> party;
+    std::optional<User> user; // only its id and tax-filing setting are read
+    std::optional<DateTime> createdAt;
+    std::optional<QString> reciverName;
+    std::optional<QString> businessName;
+    std::optional<QString> businessAddress;
+    std::optional<QString> gst;
+    std::optional<QString> invoiceNum;
+    std::optional<QString> estimateNum;
+    std::optional<QString> tableNo; // "-1" for none
+    std::optional<bool> orderReady;
+
+    // Every stored order, pending bill and report row.
+    static Order fromMap(const Json &map);
+    // Entries of a customer's credit ledger.
+    static Order fromMapForParty(const Json &map);
+    // The pending-bill body, also the sale screen's copy of its order.
+    Json toMapForCopy() const;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// An inventory item as the backend returns it; it also travels inside order lines.
+#include "models/wire.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+struct Product {
+    std::optional<QString> name;
+    double sellingPrice = 0; // per unit, GST included
+    std::optional<QString> barCode;
+    double quantity = 0;     // stock on hand
+    std::optional<QString> user;
+    std::optional<QString> image;
+    std::optional<QString> id; // "_id"
+    std::optional<DateTime> createdAt;
+    std::optional<qint64> revision; // "__v"
+    std::optional<QString> hsn;
+    std::optional<double> mrp;
+    double purchasePrice = 0; // per unit, GST included
+    // GST rate and amounts per unit, and the taxable bases; "null" when the product has none.
+    std::optional<QString> GSTRate;
+    std::optional<QString> saleSGST;
+    std::optional<QString> saleCGST;
+    std::optional<QString> saleIGST;
+    std::optional<QString> baseSellingPrice;
+    std::optional<QString> purchaseSGST;
+    std::optional<QString> purchaseCGST;
+    std::optional<QString> purchaseIGST;
+    std::optional<QString> basePurchasePrice;
+    std::optional<QString> sellerName;
+    std::optional<QString> batchNumber;
+    std::optional<QDate> expiryDate;
+    std::optional<double> quantityToBeSold; // picked for the order in progress
+
+    static Product fromMap(const Json &map);
+    // The product inside a line of the pending-bill body.
+    Json toMapForBilling() const;
+};
