@@ -1,0 +1,308 @@
+#include "services/api_v1.h"
+
+#include "services/cookie_jar.h"
+#include "services/dio_interceptor.h"
+
+#include <QCoreApplication>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+struct ClientState {
+    QUrl origin;
+    std::vector<std::shared_ptr<Interceptor>> chain;
+    std::chrono::milliseconds connectTimeout = ApiV1Service::connectTimeout;
+    std::chrono::milliseconds receiveTimeout = ApiV1Service::receiveTimeout;
+    QPointer<QNetworkAccessManager> manager;
+    QPointer<PersistentCookieJar> jar;
+};
+
+ClientState &state() {
+    static ClientState s;
+    return s;
+}
+
+constexpr const char *kConnectTimedOut = "vantrelConnectTimedOut";
+
+struct LaterDeleter {
+    void operator()(QObject *o) const {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+// Content-Disposition parameters are quoted strings; a quote or line break in a name must not end them.
+QByteArray quotedParam(const QString &text) {
+    QByteArray out = text.toUtf8();
+    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return '"' + out + '"';
+}
+
+bool isJsonType(const QNetworkReply &reply) {
+    const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+    const QString mime = type.section(u';', 0, 0).trimmed().toLower();
+    return mime == u"application/json" || mime.endsWith(u"+json");
+}
+
+Json decodeBody(const QNetworkReply &reply, const QByteArray &bytes) {
+    if (isJsonType(reply)) {
+        Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (!parsed.is_discarded())
+            return parsed;
+    }
+    // fromUtf8 replaces broken sequences, so the JSON string is always valid UTF-8.
+    return Json(QString::fromUtf8(bytes).toStdString());
+}
+
+const char *verbName(int verb) {
+    static const char *names[] = {"GET", "POST", "PUT", "DELETE"};
+    return names[verb];
+}
+
+std::vector<std::shared_ptr<Interceptor>> chainSnapshot() { return state().chain; }
+
+[[noreturn]] void fail(const RequestError &error) {
+    // A stage may reset the chain (a new splash screen does); walk a copy.
+    for (const auto &stage : chainSnapshot())
+        stage->onError(error);
+    throw;
+}
+
+} // namespace
+
+// --- FormData -------------------------------------------------------------------------------
+
+FormData &FormData::addField(const QString &name, const QString &value) {
+    parts.append(Part{name, value.toUtf8(), {}, {}});
+    return *this;
+}
+
+FormData &FormData::addFile(const QString &name, const QString &fileName, const QByteArray &bytes,
+                            const QString &contentType) {
+    parts.append(Part{name, bytes, fileName, contentType});
+    return *this;
+}
+
+// --- errors ---------------------------------------------------------------------------------
+
+RequestError::RequestError(const QString &m, const QString &p, const QString &what)
+    : std::runtime_error(what.toStdString()), method(m), path(p) {}
+
+ApiError::ApiError(const QString &m, const QString &p, ApiReply r)
+    : RequestError(m, p, QStringLiteral("%1 %2 answered %3").arg(m, p).arg(r.status)), reply(std::move(r)) {}
+
+std::optional<QString> ApiError::message() const {
+    if (!reply.body.is_object())
+        return std::nullopt;
+    const auto it = reply.body.find("message");
+    if (it == reply.body.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+NetworkError::NetworkError(const QString &m, const QString &p, QNetworkReply::NetworkError c, const QString &what)
+    : RequestError(m, p, QStringLiteral("%1 %2 failed: %3").arg(m, p, what)), code(c) {}
+
+// --- configuration --------------------------------------------------------------------------
+
+void ApiV1Service::setBackendOrigin(const QUrl &origin) {
+    QUrl o;
+    o.setScheme(origin.scheme().toLower());
+    o.setHost(origin.host());
+    o.setPort(origin.port());
+    state().origin = o;
+}
+
+QUrl ApiV1Service::backendOrigin() { return state().origin; }
+
+QString ApiV1Service::baseUrl() {
+    return QString::fromLatin1(state().origin.toEncoded()) + QStringLiteral("/api/v1");
+}
+
+void ApiV1Service::setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds receive) {
+    state().connectTimeout = connect;
+    state().receiveTimeout = receive;
+}
+
+QNetworkAccessManager *ApiV1Service::manager() {
+    auto &s = state();
+    if (!s.manager)
+        s.manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return s.manager;
+}
+
+// --- interceptors and cookies ---------------------------------------------------------------
+
+void ApiV1Service::addInterceptor(std::unique_ptr<Interceptor> interceptor) {
+    state().chain.push_back(std::shared_ptr<Interceptor>(std::move(interceptor)));
+}
+
+void ApiV1Service::clearInterceptors() { state().chain.clear(); }
+
+std::size_t ApiV1Service::interceptorCount() { return state().chain.size(); }
+
+PersistentCookieJar *ApiV1Service::cookieJar() {
+    auto &s = state();
+    if (!s.jar)
+        s.jar = new PersistentCookieJar(PersistentCookieJar::defaultDirectory(), QCoreApplication::instance());
+    return s.jar;
+}
+
+QCoro::Task<PersistentCookieJar *> ApiV1Service::getCookieJar() { co_return cookieJar(); }
+
+QCoro::Task<PersistentCookieJar *> ApiV1Service::initCookiesManager() {
+    PersistentCookieJar *jar = co_await getCookieJar();
+    clearInterceptors();
+    addInterceptor(std::make_unique<CookieManager>(jar));
+    addInterceptor(std::make_unique<CustomInterceptor>());
+    co_return jar;
+}
+
+// --- requests -------------------------------------------------------------------------------
+
+QCoro::Task<ApiReply> ApiV1Service::getRequest(QString path, Query queryParameters) {
+    co_return co_await send(Verb::Get, std::move(path), std::move(queryParameters), std::nullopt, std::nullopt);
+}
+
+QCoro::Task<ApiReply> ApiV1Service::postRequest(QString path, std::optional<Json> data,
+                                                std::optional<FormData> formData) {
+    std::optional<QByteArray> json;
+    if (!formData && data)
+        json = wire::dumpBytes(*data);
+    co_return co_await send(Verb::Post, std::move(path), {}, std::move(json), std::move(formData));
+}
+
+QCoro::Task<ApiReply> ApiV1Service::putRequest(QString path, Json data) {
+    co_return co_await send(Verb::Put, std::move(path), {}, wire::dumpBytes(data), std::nullopt);
+}
+
+QCoro::Task<ApiReply> ApiV1Service::deleteRequest(QString path) {
+    co_return co_await send(Verb::Delete, std::move(path), {}, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, std::optional<QByteArray> json,
+                                         std::optional<FormData> form) {
+    const QString method = QString::fromLatin1(verbName(int(verb)));
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+
+    try {
+        if (state().origin.isEmpty())
+            throw NetworkError(method, path, QNetworkReply::ProtocolInvalidOperationError,
+                               QStringLiteral("no backend address is set"));
+
+        QString text = baseUrl() + path;
+        for (qsizetype i = 0; i < query.size(); ++i) {
+            text += (i == 0 ? u'?' : u'&');
+            text += wire::queryValue(query[i].first) + u'=' + wire::queryValue(query[i].second);
+        }
+        const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
+        // The URL class decodes %2E, so an encoded "." or ".." value would arrive as a bare dot segment
+        // and could address another resource: such a request is never sent.
+        const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
+        const bool dotSegment = std::any_of(segments.begin(), segments.end(),
+                                            [](const QString &s) { return s == u"." || s == u".."; });
+        if (!url.isValid() || dotSegment)
+            throw NetworkError(method, path, QNetworkReply::ProtocolInvalidOperationError,
+                               QStringLiteral("the request address is not valid"));
+
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "application/json");
+        if (!form)
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        // Cookies are attached and saved by the cookie manager stage only, never behind its back.
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setTransferTimeout(int(state().receiveTimeout.count()));
+
+        for (const auto &stage : chainSnapshot())
+            stage->onRequest(request);
+
+        QHttpMultiPart *multiPart = nullptr;
+        if (form) {
+            multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            for (const FormData::Part &p : form->parts) {
+                QHttpPart part;
+                QByteArray disposition = "form-data; name=" + quotedParam(p.name);
+                if (!p.fileName.isEmpty()) {
+                    disposition += "; filename=" + quotedParam(p.fileName);
+                    part.setHeader(QNetworkRequest::ContentTypeHeader, p.contentType.toUtf8());
+                }
+                part.setRawHeader("Content-Disposition", disposition);
+                part.setBody(p.value);
+                multiPart->append(part);
+            }
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArray("multipart/form-data; boundary=" + multiPart->boundary()));
+        }
+
+        QNetworkAccessManager *nam = manager();
+        QNetworkReply *raw = nullptr;
+        switch (verb) {
+        case Verb::Get:
+            raw = nam->get(request);
+            break;
+        case Verb::Post:
+            raw = multiPart ? nam->post(request, multiPart) : nam->post(request, json.value_or(QByteArray()));
+            break;
+        case Verb::Put:
+            raw = nam->put(request, json.value_or(QByteArray()));
+            break;
+        case Verb::Delete:
+            raw = nam->deleteResource(request);
+            break;
+        }
+        if (multiPart)
+            multiPart->setParent(raw);
+        std::unique_ptr<QNetworkReply, LaterDeleter> reply(raw);
+
+        // Connecting (and the TLS handshake) must be done within the connect time-out; once the request
+        // is out, the transfer time-out guards the wait for the answer.
+        auto *connectTimer = new QTimer(raw);
+        connectTimer->setSingleShot(true);
+        QObject::connect(raw, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
+        QObject::connect(raw, &QNetworkReply::finished, connectTimer, &QTimer::stop);
+        QObject::connect(connectTimer, &QTimer::timeout, raw, [raw] {
+            raw->setProperty(kConnectTimedOut, true);
+            raw->abort();
+        });
+        connectTimer->start(state().connectTimeout);
+
+        co_await raw;
+
+        const QNetworkReply::NetworkError code = raw->error();
+        const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // Codes below 200 are transport failures (refused, reset, time-out, cancelled); a cut-off body
+        // counts as no reply even when the status line came.
+        if (!statusAttr.isValid() || (code != QNetworkReply::NoError && int(code) < 200)) {
+            QString what;
+            if (raw->property(kConnectTimedOut).toBool())
+                what = QStringLiteral("connect time-out");
+            else if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError)
+                what = QStringLiteral("receive time-out");
+            else
+                what = raw->errorString();
+            throw NetworkError(method, path, code, what);
+        }
+
+        for (const auto &stage : chainSnapshot())
+            stage->onReplyHeaders(raw->url(), *raw);
+
+        ApiReply result;
+        result.status = statusAttr.toInt();
+        result.body = decodeBody(*raw, raw->readAll());
+        if (result.status < 200 || result.status > 299)
+            throw ApiError(method, path, std::move(result));
+        co_return result;
+    } catch (const RequestError &error) {
+        fail(error);
+    }
+}
