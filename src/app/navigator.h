@@ -1,39 +1,68 @@
 #pragma once
 // One route stack inside the main window: pages, dialogs and bottom sheets alike.
+//
+// Pages fill the navigator; a covered page stays alive but hidden. Dialogs (a centred card) and bottom sheets
+// (anchored at the bottom) are in-window overlays over a translucent barrier, so the route below them stays
+// visible. Whatever lies on top is what pop() closes, whichever kind it is. Every push completes with the value
+// its route pops with; a route removed without a value (dismissed, replaced, cleared) completes with an empty
+// std::any. Nothing here runs a nested event loop.
 #include <qcoro/qcorotask.h>
 
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
 #include <any>
+#include <functional>
 #include <memory>
 
 class Navigator : public QWidget {
     Q_OBJECT
 public:
+    // Builds the page of a named route; never returns null for a name it does not know (the caller decides
+    // what unknown names show). Throwing means the route cannot be built: the push is refused and logged.
+    using RouteFactory = std::function<std::unique_ptr<QWidget>(const QString &name, const std::any &argument)>;
+
+    // Sent to a route's widget when it leaves the stack, just before it is deleted.
+    static const QEvent::Type RouteRemovedEvent;
+
     explicit Navigator(QWidget *parent = nullptr);
     ~Navigator() override;
+
+    void setRouteFactory(RouteFactory factory);
 
     // Pushes a page built by the route table; completes with the value the route pops with.
     QCoro::Task<std::any> push(QString route, std::any argument = {});
     // In-window modal overlays with a barrier; dismissible ones close on Escape or a click outside.
     QCoro::Task<std::any> showDialog(std::unique_ptr<QWidget> content, bool dismissible);
     QCoro::Task<std::any> showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible);
-    // Closes whatever is on top.
+    // Closes whatever is on top. The last remaining route is never closed: the window is never left empty.
     void pop(std::any result = {});
+    // Replaces the top-most route with a new page.
     void pushReplacement(QString route, std::any argument = {});
+    // Pushes a new page and removes every other route.
     void pushAndRemoveAll(QString route, std::any argument = {});
 
     int depth() const;
-    QWidget *top() const;        // top-most route's widget (page, dialog or sheet content)
-    QWidget *topPage() const;    // top-most page
-    QString topRouteName() const; // route name of the top-most page ("" for dialogs/sheets)
+    bool canPop() const;
+    QWidget *top() const;         // top-most route's widget (page, dialog or sheet content)
+    QWidget *topPage() const;     // top-most page
+    QString topRouteName() const; // route name of the top-most route ("" for dialogs/sheets)
     bool isTopRoute(const QWidget *routeWidget) const;
+    // Position of a route's widget (or of a widget inside it) in the stack, 0 at the bottom; -1 when absent.
+    int indexOf(const QWidget *widget) const;
+
+    // The navigator that holds a widget, found through its parents; null when none does.
+    static Navigator *of(const QWidget *widget);
 
 Q_SIGNALS:
     void stackChanged();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     struct Impl;
+    friend class RouteOverlay;
     std::unique_ptr<Impl> d;
 };

@@ -1,7 +1,10 @@
 #pragma once
 // App-wide feedback: snack bars queued at the bottom of the main window, and the bottom-sheet loader.
+#include <QColor>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class Navigator;
 
@@ -12,6 +15,8 @@ struct NavigatorKey {
 
 class GlobalServices {
 public:
+    // Holds a navigator key of its own (what the locator's factory makes).
+    GlobalServices();
     explicit GlobalServices(NavigatorKey *key) : navigatorKey(key) {}
     NavigatorKey *navigatorKey;
 
@@ -21,7 +26,17 @@ public:
     void infoSnackBar(const QString &message);    // white on orange 700
     // Opens a non-dismissible sheet with a spinner and returns at once; the caller closes the top-most route.
     void showBottomSheetLoader();
+
+    static inline const QColor errorColor{0xF4, 0x43, 0x36};
+    static inline const QColor successColor{0x4C, 0xAF, 0x50};
+    static inline const QColor infoColor{0xF5, 0x7C, 0x00};
+
+private:
+    std::unique_ptr<NavigatorKey> m_ownKey;
 };
+
+// Registers GlobalServices in the locator as a lazy singleton with a fresh navigator key.
+void registerGlobalServices();
 
 // Shorthand for locator().get<GlobalServices>().
 GlobalServices &globalServices();

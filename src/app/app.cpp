@@ -1,0 +1,38 @@
+#include "app/app.h"
+
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "services/global.h"
+
+#include <QLocale>
+
+MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("myApp"));
+    setWindowTitle(QStringLiteral("Vantrel"));
+    // English (United States) is the only locale: dates and numbers read the same on every machine.
+    const QLocale enUS(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(enUS);
+    setLocale(enUS);
+
+    m_navigator = new Navigator(this);
+    m_navigator->setRouteFactory(&MyApp::onGenerateRoute);
+    setCentralWidget(m_navigator);
+    globalServices().navigatorKey->current = m_navigator;
+
+    resize(1280, 800);
+    setMinimumSize(480, 560);
+
+    // "/" is the home of the application: the splash screen.
+    auto initial = m_navigator->push(initialRoute);
+    Q_UNUSED(initial);
+}
+
+MyApp::~MyApp() {
+    NavigatorKey *key = globalServices().navigatorKey;
+    if (key && key->current == m_navigator)
+        key->current = nullptr;
+}
+
+std::unique_ptr<QWidget> MyApp::onGenerateRoute(const QString &name, const std::any &argument) {
+    return buildRoute(name, argument);
+}

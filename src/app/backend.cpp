@@ -1,0 +1,155 @@
+#include "app/backend.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QHostAddress>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+#if __has_include("server.h")
+#include "server.h"
+#define VANTREL_HAS_SERVER 1
+#endif
+
+namespace {
+
+bool isLoopbackHost(const QString &host) {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+std::optional<QUrl> backendOrigin(const QString &address, QString *error) {
+    auto fail = [&](const QString &why) -> std::optional<QUrl> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QString text = address.trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.host().isEmpty())
+        return fail(QStringLiteral("The backend address \"%1\" is not a URL such as https://shop.example.com.")
+                        .arg(address));
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return fail(QStringLiteral("The backend address %1 must start with https://.").arg(text));
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() ||
+        !(url.path().isEmpty() || url.path() == QLatin1String("/")))
+        return fail(QStringLiteral("The backend address %1 must be a bare origin such as https://shop.example.com "
+                                   "or https://shop.example.com:8443, without a path, query or user name.")
+                        .arg(text));
+    if (scheme == QLatin1String("http") && !isLoopbackHost(url.host()))
+        return fail(QStringLiteral("The backend address %1 must use https: plain http is allowed only for this "
+                                   "machine (127.0.0.1, ::1 or localhost).")
+                        .arg(text));
+    QUrl origin;
+    origin.setScheme(scheme);
+    origin.setHost(url.host());
+    origin.setPort(url.port());
+    return origin;
+}
+
+StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironment &environment) {
+    StartOptions options;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vantrel: billing and point of sale."));
+    const QCommandLineOption backendOption(
+        QStringLiteral("backend"),
+        QStringLiteral("Use the backend at URL instead of the embedded one (also VANTREL_BACKEND)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Create a demo shop when the embedded database is empty."));
+    parser.addOption(backendOption);
+    parser.addOption(demoOption);
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    options.helpText = parser.helpText();
+
+    if (!parser.parse(arguments)) {
+        options.error = parser.errorText();
+        return options;
+    }
+    if (parser.isSet(helpOption)) {
+        options.help = true;
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().constFirst());
+        return options;
+    }
+    options.demo = parser.isSet(demoOption);
+
+    QString address;
+    if (parser.isSet(backendOption)) {
+        address = parser.value(backendOption);
+        if (address.trimmed().isEmpty()) {
+            options.error = QStringLiteral("--backend needs a URL such as https://shop.example.com.");
+            return options;
+        }
+    } else {
+        address = environment.value(QStringLiteral("VANTREL_BACKEND")).trimmed();
+    }
+    if (!address.isEmpty()) {
+        QString why;
+        options.backend = backendOrigin(address, &why);
+        if (!options.backend)
+            options.error = why;
+    }
+    return options;
+}
+
+QString embeddedDatabasePath(QString *error) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("There is no writable application data folder for the database (%1).")
+                         .arg(folder.isEmpty() ? QStringLiteral("none found") : folder);
+        return QString();
+    }
+    return QDir(folder).filePath(QStringLiteral("vantrel.sqlite"));
+}
+
+#ifdef VANTREL_HAS_SERVER
+namespace {
+
+class InProcessBackend : public EmbeddedBackend {
+public:
+    explicit InProcessBackend(const QString &database)
+        : m_server(vserver::Config{.database = database.toStdString(), .host = "127.0.0.1", .port = 0}) {
+        m_port = m_server.start();
+    }
+    ~InProcessBackend() override { m_server.stop(); }
+
+    QUrl origin() const override {
+        QUrl url;
+        url.setScheme(QStringLiteral("http"));
+        url.setHost(QStringLiteral("127.0.0.1"));
+        url.setPort(m_port);
+        return url;
+    }
+
+private:
+    vserver::Server m_server;
+    int m_port = 0;
+};
+
+} // namespace
+
+std::unique_ptr<EmbeddedBackend> startEmbeddedBackend(const QString &database, bool demo, std::ostream &out) {
+    auto backend = std::make_unique<InProcessBackend>(database);
+    if (demo) {
+        if (auto account = vserver::seedDemoShop(database.toStdString())) {
+            // The one place the generated password is ever shown.
+            out << "Demo shop: e-mail " << account->email << ", password " << account->password << std::endl;
+        }
+    }
+    return backend;
+}
+#else
+std::unique_ptr<EmbeddedBackend> startEmbeddedBackend(const QString &, bool, std::ostream &) {
+    throw std::runtime_error("this build has no embedded server");
+}
+#endif

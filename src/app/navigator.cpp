@@ -1,0 +1,485 @@
+#include "app/navigator.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+#include <vector>
+
+const QEvent::Type Navigator::RouteRemovedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+namespace {
+
+enum class RouteKind { page, dialog, sheet };
+
+// What a push waits for: the value its route pops with. Shared by the stack entry and the awaiting push, so
+// either side may go first.
+struct Completion {
+    std::any result;
+    bool done = false;
+    std::coroutine_handle<> waiter;
+};
+
+struct CompletionAwaiter {
+    std::shared_ptr<Completion> completion;
+    bool await_ready() const noexcept { return completion->done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { completion->waiter = handle; }
+    std::any await_resume() { return std::move(completion->result); }
+};
+
+// The awaiting push resumes from the event loop, never inside pop(): the caller of pop() finishes with the
+// stack in a settled state before the code after the push runs.
+void complete(const std::shared_ptr<Completion> &completion, std::any result, bool queued = true) {
+    if (completion->done)
+        return;
+    completion->done = true;
+    completion->result = std::move(result);
+    if (!completion->waiter)
+        return;
+    if (!queued) {
+        std::exchange(completion->waiter, {}).resume();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [completion] {
+            if (auto handle = std::exchange(completion->waiter, {}))
+                handle.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+constexpr QColor barrierColor{0, 0, 0, 0x8A};
+constexpr int dialogRadius = 4;
+constexpr int sheetRadius = 10;
+constexpr int dialogInsetH = 40;
+constexpr int dialogInsetV = 24;
+constexpr int dialogMinWidth = 280;
+
+} // namespace
+
+// A dialog or bottom sheet: the barrier over the whole navigator and the card that holds the content.
+class RouteOverlay : public QWidget {
+public:
+    RouteOverlay(Navigator *navigator, RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible)
+        : QWidget(navigator), m_navigator(navigator), m_kind(kind), m_dismissible(dismissible) {
+        setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogRoute") : QStringLiteral("sheetRoute"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_NoSystemBackground);
+        m_card = new QWidget(this);
+        m_card->setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogCard") : QStringLiteral("sheetCard"));
+        auto *layout = new QVBoxLayout(m_card);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_content = content.release();
+        layout->addWidget(m_content);
+        m_content->installEventFilter(this);
+    }
+
+    QWidget *content() const { return m_content; }
+    bool dismissible() const { return m_dismissible; }
+    QRect cardGeometry() const { return m_card->geometry(); }
+
+    void layoutCard() {
+        const QRect area = rect();
+        if (m_kind == RouteKind::sheet) {
+            const int maxHeight = area.height() * 9 / 16;
+            int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(area.width())
+                                                        : m_content->sizeHint().height();
+            wanted = std::max(wanted, m_content->minimumSizeHint().height());
+            const int height = std::clamp(wanted, 0, std::max(0, maxHeight));
+            m_card->setGeometry(0, area.height() - height, area.width(), height);
+        } else {
+            const int maxWidth = std::max(0, area.width() - 2 * dialogInsetH);
+            const int maxHeight = std::max(0, area.height() - 2 * dialogInsetV);
+            const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+            const int width = std::min(std::max(hint.width(), dialogMinWidth), maxWidth);
+            int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : hint.height();
+            height = std::min(height, maxHeight);
+            m_card->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2,
+                                width, height);
+        }
+        update();
+    }
+
+    // Focus goes to what the content asked for, else to the overlay itself so Escape reaches it.
+    void takeFocus() {
+        QWidget *wanted = m_content->focusWidget();
+        if (wanted && isAncestorOf(wanted) && wanted->isVisible() && wanted->isEnabled())
+            wanted->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { layoutCard(); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_content && event->type() == QEvent::LayoutRequest)
+            layoutCard();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), barrierColor);
+        const QRectF card = m_card->geometry();
+        QPainterPath shape;
+        if (m_kind == RouteKind::sheet) {
+            // Only the top corners are rounded; the bottom edge sits on the window's edge.
+            shape.addRoundedRect(card.adjusted(0, 0, 0, sheetRadius), sheetRadius, sheetRadius);
+            shape = shape.intersected([&] {
+                QPainterPath clip;
+                clip.addRect(card);
+                return clip;
+            }());
+        } else {
+            for (int i = 1; i <= 6; ++i) {
+                QPainterPath shadow;
+                shadow.addRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), dialogRadius + i, dialogRadius + i);
+                p.fillPath(shadow, QColor(0, 0, 0, 10));
+            }
+            shape.addRoundedRect(card, dialogRadius, dialogRadius);
+        }
+        p.fillPath(shape, Qt::white);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override {
+        event->accept();
+        if (m_card->geometry().contains(event->position().toPoint()))
+            return;
+        if (m_dismissible && m_navigator && m_navigator->isTopRoute(m_content))
+            m_navigator->pop();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() != Qt::Key_Escape) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        // A non-dismissible overlay swallows Escape too, so the page below never sees it.
+        event->accept();
+        if (m_dismissible && m_navigator && m_navigator->isTopRoute(m_content))
+            m_navigator->pop();
+    }
+
+    // Tab and Backtab cycle inside the overlay instead of wandering into the page below it.
+    bool focusNextPrevChild(bool next) override {
+        std::vector<QWidget *> chain;
+        QWidget *w = this;
+        do {
+            if (w != this && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
+                w->isEnabled())
+                chain.push_back(w);
+            w = w->nextInFocusChain();
+        } while (w && w != this);
+        if (chain.empty())
+            return true;
+        QWidget *current = QApplication::focusWidget();
+        auto it = std::find(chain.begin(), chain.end(), current);
+        QWidget *target;
+        if (it == chain.end())
+            target = next ? chain.front() : chain.back();
+        else if (next)
+            target = (it + 1 == chain.end()) ? chain.front() : *(it + 1);
+        else
+            target = (it == chain.begin()) ? chain.back() : *(it - 1);
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<Navigator> m_navigator;
+    RouteKind m_kind;
+    bool m_dismissible;
+    QWidget *m_card = nullptr;
+    QWidget *m_content = nullptr;
+};
+
+struct Navigator::Impl {
+    struct Entry {
+        RouteKind kind;
+        QString name;                // pages only
+        QPointer<QWidget> widget;    // the page itself, or the overlay around the content
+        QPointer<QWidget> content;   // what callers see: the page, or the overlay's content
+        std::shared_ptr<Completion> completion;
+        QMetaObject::Connection widgetGone, contentGone;
+
+        void disconnect() const {
+            QObject::disconnect(widgetGone);
+            QObject::disconnect(contentGone);
+        }
+    };
+
+    Navigator *q;
+    RouteFactory factory;
+    std::vector<Entry> stack;
+    bool dying = false;
+
+    std::unique_ptr<QWidget> build(const QString &name, const std::any &argument) {
+        if (!factory) {
+            qWarning().noquote() << "Navigator: no route factory; cannot open" << name;
+            return nullptr;
+        }
+        try {
+            auto page = factory(name, argument);
+            if (!page)
+                qWarning().noquote() << "Navigator: route" << name << "built nothing";
+            return page;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Navigator: route" << name << "cannot be built:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "Navigator: route" << name << "cannot be built";
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<Completion> add(RouteKind kind, const QString &name, QWidget *widget, QWidget *content) {
+        auto completion = std::make_shared<Completion>();
+        widget->setParent(q);
+        widget->setGeometry(q->rect());
+        Entry entry{kind, name, widget, content, completion, {}, {}};
+        // A route deleted from outside (or whose content deletes itself) leaves the stack as if it had been
+        // popped without a value.
+        Completion *key = completion.get();
+        entry.widgetGone = QObject::connect(widget, &QObject::destroyed, q, [this, key] { forget(key); });
+        if (content != widget)
+            entry.contentGone = QObject::connect(content, &QObject::destroyed, q, [this, key] { forget(key); });
+        stack.push_back(std::move(entry));
+        return completion;
+    }
+
+    std::shared_ptr<Completion> addPage(const QString &name, std::unique_ptr<QWidget> page) {
+        QWidget *raw = page.release();
+        raw->setProperty("routeName", name);
+        return add(RouteKind::page, name, raw, raw);
+    }
+
+    void forget(const Completion *key) {
+        for (auto it = stack.begin(); it != stack.end(); ++it) {
+            if (it->completion.get() != key)
+                continue;
+            Entry entry = std::move(*it);
+            stack.erase(it);
+            entry.disconnect();
+            if (entry.widget) {
+                entry.widget->hide();
+                entry.widget->deleteLater();
+            }
+            complete(entry.completion, {});
+            restack();
+            return;
+        }
+    }
+
+    // Tells the route's widget it left the stack and deletes it later (the caller may be running inside it).
+    void discard(Entry entry, std::any result) {
+        entry.disconnect();
+        if (entry.content) {
+            QEvent removed(RouteRemovedEvent);
+            QCoreApplication::sendEvent(entry.content, &removed);
+        }
+        if (entry.widget) {
+            entry.widget->hide();
+            entry.widget->deleteLater();
+        }
+        complete(entry.completion, std::move(result));
+    }
+
+    Entry takeTop() {
+        Entry entry = std::move(stack.back());
+        stack.pop_back();
+        return entry;
+    }
+
+    // The top-most page and everything above it show; pages and overlays below that page stay alive, hidden.
+    void restack() {
+        int firstShown = 0;
+        for (int i = int(stack.size()) - 1; i >= 0; --i) {
+            if (stack[i].kind == RouteKind::page) {
+                firstShown = i;
+                break;
+            }
+        }
+        for (int i = 0; i < int(stack.size()); ++i) {
+            QWidget *w = stack[i].widget;
+            if (!w)
+                continue;
+            w->setGeometry(q->rect());
+            w->setVisible(i >= firstShown);
+            w->raise();
+        }
+        if (!stack.empty()) {
+            const Entry &top = stack.back();
+            if (top.kind == RouteKind::page) {
+                QWidget *wanted = top.widget ? top.widget->focusWidget() : nullptr;
+                if (wanted && wanted->isVisible())
+                    wanted->setFocus(Qt::OtherFocusReason);
+                else if (top.widget)
+                    top.widget->setFocus(Qt::OtherFocusReason);
+            } else if (auto *overlay = static_cast<RouteOverlay *>(top.widget.data())) {
+                overlay->takeFocus();
+            }
+        }
+        Q_EMIT q->stackChanged();
+    }
+
+    std::shared_ptr<Completion> showOverlay(RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible) {
+        if (dying || !content)
+            return nullptr;
+        QWidget *raw = content.get();
+        auto *overlay = new RouteOverlay(q, kind, std::move(content), dismissible);
+        auto completion = add(kind, QString(), overlay, raw);
+        restack();
+        overlay->layoutCard();
+        return completion;
+    }
+};
+
+Navigator::Navigator(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>()) {
+    d->q = this;
+    setObjectName(QStringLiteral("navigator"));
+    setAutoFillBackground(true);
+}
+
+Navigator::~Navigator() {
+    // Routes go first; then every push still waiting completes with an empty value right away, since the
+    // event loop may not run again.
+    d->dying = true;
+    for (auto &entry : d->stack)
+        entry.disconnect();
+    while (!d->stack.empty()) {
+        Impl::Entry entry = d->takeTop();
+        if (entry.content) {
+            QEvent removed(RouteRemovedEvent);
+            QCoreApplication::sendEvent(entry.content, &removed);
+        }
+        delete entry.widget.data();
+        complete(entry.completion, {}, false);
+    }
+}
+
+void Navigator::setRouteFactory(RouteFactory factory) { d->factory = std::move(factory); }
+
+QCoro::Task<std::any> Navigator::push(QString route, std::any argument) {
+    std::shared_ptr<Completion> completion;
+    if (!d->dying) {
+        if (auto page = d->build(route, argument)) {
+            completion = d->addPage(route, std::move(page));
+            d->restack();
+        }
+    }
+    if (!completion)
+        co_return std::any{};
+    co_return co_await CompletionAwaiter{completion};
+}
+
+QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible) {
+    auto completion = d->showOverlay(RouteKind::dialog, std::move(content), dismissible);
+    if (!completion)
+        co_return std::any{};
+    co_return co_await CompletionAwaiter{completion};
+}
+
+QCoro::Task<std::any> Navigator::showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible) {
+    auto completion = d->showOverlay(RouteKind::sheet, std::move(content), dismissible);
+    if (!completion)
+        co_return std::any{};
+    co_return co_await CompletionAwaiter{completion};
+}
+
+void Navigator::pop(std::any result) {
+    if (d->dying || d->stack.size() <= 1)
+        return;
+    Impl::Entry entry = d->takeTop();
+    d->restack();
+    d->discard(std::move(entry), std::move(result));
+}
+
+void Navigator::pushReplacement(QString route, std::any argument) {
+    if (d->dying)
+        return;
+    auto page = d->build(route, argument);
+    if (!page)
+        return;
+    std::vector<Impl::Entry> replaced;
+    if (!d->stack.empty())
+        replaced.push_back(d->takeTop());
+    d->addPage(route, std::move(page));
+    d->restack();
+    for (auto &entry : replaced)
+        d->discard(std::move(entry), {});
+}
+
+void Navigator::pushAndRemoveAll(QString route, std::any argument) {
+    if (d->dying)
+        return;
+    auto page = d->build(route, argument);
+    if (!page)
+        return;
+    std::vector<Impl::Entry> removed;
+    while (!d->stack.empty())
+        removed.push_back(d->takeTop());
+    d->addPage(route, std::move(page));
+    d->restack();
+    for (auto &entry : removed)
+        d->discard(std::move(entry), {});
+}
+
+int Navigator::depth() const { return int(d->stack.size()); }
+
+bool Navigator::canPop() const { return d->stack.size() > 1; }
+
+QWidget *Navigator::top() const { return d->stack.empty() ? nullptr : d->stack.back().content.data(); }
+
+QWidget *Navigator::topPage() const {
+    for (auto it = d->stack.rbegin(); it != d->stack.rend(); ++it)
+        if (it->kind == RouteKind::page)
+            return it->content;
+    return nullptr;
+}
+
+QString Navigator::topRouteName() const {
+    if (d->stack.empty() || d->stack.back().kind != RouteKind::page)
+        return QString();
+    return d->stack.back().name;
+}
+
+bool Navigator::isTopRoute(const QWidget *routeWidget) const {
+    if (!routeWidget || d->stack.empty())
+        return false;
+    const auto &top = d->stack.back();
+    return top.content == routeWidget || top.widget == routeWidget;
+}
+
+int Navigator::indexOf(const QWidget *widget) const {
+    if (!widget)
+        return -1;
+    for (int i = 0; i < int(d->stack.size()); ++i) {
+        const QWidget *w = d->stack[i].widget;
+        if (w && (w == widget || w->isAncestorOf(widget)))
+            return i;
+    }
+    return -1;
+}
+
+Navigator *Navigator::of(const QWidget *widget) {
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<Navigator *>(w))
+            return navigator;
+    return nullptr;
+}
+
+void Navigator::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    for (auto &entry : d->stack)
+        if (entry.widget)
+            entry.widget->setGeometry(rect());
+}

@@ -1,0 +1,99 @@
+#include "app/routes.h"
+
+#include "app/order_type.h"
+#include "models/route_args.h"
+#include "models/user.h"
+#include "widgets/placeholder_page.h"
+
+// How a screen plugs in: replace its placeholder line in the table with a factory that builds the screen from
+// its argument, and include the screen's header above. For example:
+//     {"/sign-in", [](const std::any &) { return std::make_unique<SignInPage>(); }},
+//     {"/create-product", [](const std::any &a) {
+//          return std::make_unique<CreateProduct>(requiredArgument<CreateProductArgs>(a)); }},
+// requiredArgument / optionalArgument refuse a missing or mistyped argument, which refuses the push. Routes
+// without an argument ignore whatever is pushed with them. Keep the order: names are compared top to bottom.
+// The splash screen is built by buildSplashScreen() below.
+
+namespace {
+
+enum class Needs { required, optional };
+
+// A stand-in titled with the screen's name, for routes whose screens come later.
+ScreenFactory placeholder(const char *screen) {
+    return [screen](const std::any &) { return std::make_unique<PlaceholderPage>(QString::fromUtf8(screen), std::any{}); };
+}
+
+// A stand-in that already checks its argument as the screen will.
+template <class T> ScreenFactory placeholder(const char *screen, Needs needs) {
+    return [screen, needs](const std::any &argument) {
+        if (needs == Needs::required)
+            requiredArgument<T>(argument);
+        else
+            optionalArgument<T>(argument);
+        return std::make_unique<PlaceholderPage>(QString::fromUtf8(screen), argument);
+    };
+}
+
+} // namespace
+
+const std::vector<Route> &routeTable() {
+    static const std::vector<Route> table = {
+        {"/sign-in", placeholder("SignInPage")},
+
+        {"/home", placeholder("HomePage")},
+
+        {"/create-product", placeholder<CreateProductArgs>("CreateProduct", Needs::required)},
+
+        {"/party_list", placeholder("PartyListPage")},
+
+        {"/search-product-list-screen", placeholder<ProductListPageArgs>("SearchProductListScreen", Needs::required)},
+
+        {"about", placeholder("AboutOptionPage")},
+
+        {"/reports_page", placeholder("ReportsPage")},
+
+        {"/expense", placeholder("ExpensePage")},
+
+        {"default-preferences", placeholder("DefaultPreferences")},
+
+        {"/onlineorder_list", placeholder("OnlineOrderList")},
+
+        {"/create_expense", placeholder<QString>("CreateExpensePage", Needs::optional)},
+
+        {"/create_party", placeholder<CreatePartyArguments>("CreatePartyPage", Needs::required)},
+
+        {"/create_sale", placeholder<BillingPageArgs>("CreateSale", Needs::optional)},
+
+        {"/create_estimate", placeholder<EstimateBillingPageArgs>("CreateEstimate", Needs::required)},
+
+        {"/create_purchase", placeholder<BillingPageArgs>("CreatePurchase", Needs::optional)},
+
+        {"/checkout", placeholder<CheckoutPageArgs>("CheckoutPage", Needs::required)},
+
+        {"/create_sale_return", placeholder("CreateSaleReturn")},
+
+        {"Switch_Account", placeholder("SwitchAccountPage")},
+
+        {"/party_credit", placeholder<ScreenArguments>("PartyCreditPage", Needs::required)},
+
+        {"changepassword", placeholder<User>("ChangePassword", Needs::optional)},
+
+        {"/billing-list", placeholder<OrderType>("BillingListScreen", Needs::required)},
+
+        {"set-pin", placeholder<bool>("SetPinPage", Needs::required)},
+
+        {"/table_page", placeholder<tableArg>("ReportTable", Needs::required)},
+    };
+    return table;
+}
+
+std::unique_ptr<QWidget> buildSplashScreen() {
+    return std::make_unique<PlaceholderPage>(QStringLiteral("Vantrel"), std::any{});
+}
+
+std::unique_ptr<QWidget> buildRoute(const QString &name, const std::any &argument) {
+    for (const Route &route : routeTable())
+        if (route.name == name)
+            return route.build(argument);
+    return buildSplashScreen();
+}

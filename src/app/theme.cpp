@@ -1,0 +1,38 @@
+#include "app/theme.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace theme {
+
+void apply(QApplication &app) {
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(style);
+
+    QPalette palette;
+    palette.setColor(QPalette::Window, pageBackground);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 0x99));
+    palette.setColor(QPalette::Button, pageBackground);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x61, 0x61, 0x61));
+    palette.setColor(QPalette::ToolTipText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 0, 0, 0x61));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 0, 0x61));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0, 0, 0, 0x61));
+    app.setPalette(palette);
+
+    QFont font = app.font();
+    font.setPixelSize(14);
+    app.setFont(font);
+}
+
+} // namespace theme

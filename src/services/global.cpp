@@ -1,0 +1,62 @@
+#include "services/global.h"
+
+#include "app/navigator.h"
+#include "services/locator.h"
+#include "widgets/snack_bar.h"
+#include "widgets/spinner.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QColor loaderBlue{0x00, 0x47, 0xFF};
+
+// The content of the loader sheet: a blue spinner in the middle of a short sheet.
+class BottomSheetLoader : public QWidget {
+public:
+    BottomSheetLoader() {
+        setObjectName(QStringLiteral("bottomSheetLoader"));
+        setAccessibleName(QStringLiteral("Loading"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 40, 0, 40);
+        layout->addWidget(new CircularSpinner(loaderBlue, 4, this), 0, Qt::AlignCenter);
+    }
+};
+
+void showSnackBar(NavigatorKey *key, const QString &message, const QColor &background) {
+    if (!key || !key->current)
+        return;
+    if (auto *host = SnackBarHost::of(key->current))
+        host->enqueue(message, background);
+}
+
+} // namespace
+
+GlobalServices::GlobalServices() : navigatorKey(nullptr), m_ownKey(std::make_unique<NavigatorKey>()) {
+    navigatorKey = m_ownKey.get();
+}
+
+void GlobalServices::errorSnackBar(const QString &message) { showSnackBar(navigatorKey, message, errorColor); }
+
+void GlobalServices::successSnackBar(const QString &message) { showSnackBar(navigatorKey, message, successColor); }
+
+void GlobalServices::infoSnackBar(const QString &message) { showSnackBar(navigatorKey, message, infoColor); }
+
+void GlobalServices::showBottomSheetLoader() {
+    if (!navigatorKey || !navigatorKey->current)
+        return;
+    // The sheet opens synchronously; nobody waits for its result, the caller pops it when its work ends.
+    auto shown = navigatorKey->current->showBottomSheet(std::make_unique<BottomSheetLoader>(), false);
+    Q_UNUSED(shown);
+}
+
+void registerGlobalServices() {
+    locator().registerLazySingleton<GlobalServices>([] { return std::make_unique<GlobalServices>(); });
+}
+
+GlobalServices &globalServices() {
+    // Callers that run before main() registered it (tests of a single service) still get a working object.
+    if (!locator().isRegistered<GlobalServices>())
+        registerGlobalServices();
+    return locator().get<GlobalServices>();
+}

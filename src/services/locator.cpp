@@ -1,0 +1,6 @@
+#include "services/locator.h"
+
+Locator &locator() {
+    static Locator instance;
+    return instance;
+}

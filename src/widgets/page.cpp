@@ -1,0 +1,158 @@
+#include "widgets/page.h"
+
+#include "app/navigator.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int appBarHeight = 56;
+
+// The leading back arrow, drawn in code so it stays sharp at any scale.
+class BackButton : public QAbstractButton {
+public:
+    explicit BackButton(QWidget *parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("backButton"));
+        setAccessibleName(QStringLiteral("Back"));
+        setToolTip(QStringLiteral("Back"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(48, 48);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
+            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+        }
+        // A 24-unit arrow pointing left, centred in the button.
+        p.translate((width() - 24) / 2.0, (height() - 24) / 2.0);
+        QPen pen(Qt::black, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(5.5, 12), QPointF(20, 12));
+        QPainterPath head;
+        head.moveTo(12, 5);
+        head.lineTo(5, 12);
+        head.lineTo(12, 19);
+        p.drawPath(head);
+    }
+};
+
+} // namespace
+
+Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_appBar = new QWidget(this);
+    m_appBar->setObjectName(QStringLiteral("appBar"));
+    m_appBar->setFixedHeight(appBarHeight);
+    auto *bar = new QHBoxLayout(m_appBar);
+    bar->setContentsMargins(16, 0, 4, 0);
+    bar->setSpacing(0);
+
+    m_back = new BackButton(m_appBar);
+    m_back->hide();
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        Navigator *navigator = Navigator::of(this);
+        if (navigator && navigator->isTopRoute(this))
+            navigator->pop();
+    });
+    bar->addWidget(m_back);
+    bar->addSpacing(20);
+
+    m_title = new QLabel(m_appBar);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::Bold);
+    m_title->setFont(titleFont);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::black);
+    m_title->setPalette(titlePalette);
+    m_title->setTextFormat(Qt::PlainText);
+    bar->addWidget(m_title, 1);
+
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(0);
+    bar->addLayout(m_actions);
+
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("pageBody"));
+    m_body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    column->addWidget(m_appBar);
+    column->addWidget(m_body, 1);
+
+    setTitle(title);
+    updateBackButton();
+}
+
+Page::~Page() = default;
+
+QString Page::title() const { return m_title->text(); }
+
+void Page::setTitle(const QString &title) {
+    m_title->setText(title);
+    setAccessibleName(title);
+}
+
+void Page::addAppBarAction(QWidget *action) {
+    action->setParent(m_appBar);
+    m_actions->addWidget(action);
+}
+
+bool Page::event(QEvent *event) {
+    if (event->type() == Navigator::RouteRemovedEvent) {
+        if (!m_disposed) {
+            m_disposed = true;
+            dispose();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void Page::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!m_watching) {
+        if (Navigator *navigator = Navigator::of(this)) {
+            m_watching = true;
+            connect(navigator, &Navigator::stackChanged, this, &Page::updateBackButton);
+        }
+    }
+    updateBackButton();
+    if (!m_shown && !m_disposed) {
+        m_shown = true;
+        onShown();
+    }
+}
+
+// Back shows only when there is a route to go back to, as on the first page of a fresh stack it would lead
+// nowhere.
+void Page::updateBackButton() {
+    Navigator *navigator = Navigator::of(this);
+    const bool canGoBack = navigator && navigator->indexOf(this) > 0;
+    m_back->setVisible(canGoBack);
+    auto *bar = static_cast<QHBoxLayout *>(m_appBar->layout());
+    bar->setContentsMargins(canGoBack ? 4 : 16, 0, 4, 0);
+    // The spacer after the back button only counts when the button shows.
+    if (auto *spacer = bar->itemAt(1)->spacerItem())
+        spacer->changeSize(canGoBack ? 20 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    bar->invalidate();
+}
