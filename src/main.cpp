@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/backend.h"
 #include "app/theme.h"
+#include "services/api_v1.h"
 #include "services/global.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ int main(int argc, char **argv) {
     }
     qInfo().noquote() << "Backend:" << origin.toString();
 
-    // >>> Backend client: ApiV1Service::setBackendOrigin(origin);
+    ApiV1Service::setBackendOrigin(origin);
 
     // >>> App-wide stores: the Billing store and KotCubit are created here, before the window, and live until
     // the end of the run.

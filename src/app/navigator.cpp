@@ -92,13 +92,14 @@ public:
             const int maxHeight = area.height() * 9 / 16;
             int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(area.width())
                                                         : m_content->sizeHint().height();
-            wanted = std::max(wanted, m_content->minimumSizeHint().height());
+            wanted = std::max({wanted, m_content->minimumSizeHint().height(), m_content->minimumHeight()});
             const int height = std::clamp(wanted, 0, std::max(0, maxHeight));
             m_card->setGeometry(0, area.height() - height, area.width(), height);
         } else {
             const int maxWidth = std::max(0, area.width() - 2 * dialogInsetH);
             const int maxHeight = std::max(0, area.height() - 2 * dialogInsetV);
-            const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+            const QSize hint =
+                m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(m_content->minimumSize());
             const int width = std::min(std::max(hint.width(), dialogMinWidth), maxWidth);
             int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : hint.height();
             height = std::min(height, maxHeight);

@@ -18,7 +18,7 @@ public:
         setObjectName(QStringLiteral("bottomSheetLoader"));
         setAccessibleName(QStringLiteral("Loading"));
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 40, 0, 40);
+        layout->setContentsMargins(0, 82, 0, 82);
         layout->addWidget(new CircularSpinner(loaderBlue, 4, this), 0, Qt::AlignCenter);
     }
 };

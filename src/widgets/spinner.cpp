@@ -23,7 +23,8 @@ CircularSpinner::CircularSpinner(QColor color, qreal strokeWidth, QWidget *paren
 }
 
 void CircularSpinner::paintEvent(QPaintEvent *) {
-    const qint64 t = m_clock.elapsed();
+    // Starts part-way into a stroke, so even the first frame shows an arc rather than a dot.
+    const qint64 t = m_clock.elapsed() + strokePeriodMs / 3;
     const qint64 cycle = t / strokePeriodMs;
     const qreal phase = qreal(t % strokePeriodMs) / strokePeriodMs;
     static const QEasingCurve ease(QEasingCurve::InOutCubic);

@@ -1,0 +1,294 @@
+#include "app/navigator.h"
+#include "route_outcome.h"
+#include "widgets/page.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+// A page that counts its hooks, so tests see when a route starts and leaves.
+class CountingPage : public Page {
+public:
+    explicit CountingPage(const QString &title) : Page(title) {
+        setObjectName(title);
+        auto *layout = new QVBoxLayout(body());
+        field = new QLineEdit(body());
+        field->setObjectName(title + QStringLiteral("-field"));
+        layout->addWidget(field);
+    }
+    int shown = 0;
+    int disposed = 0;
+    QLineEdit *field;
+
+protected:
+    void onShown() override { ++shown; }
+    void dispose() override { ++disposed; }
+};
+
+// Dialog content with two fields, to see where keyboard focus goes.
+std::unique_ptr<QWidget> dialogContent(const QString &name = QStringLiteral("dialogContent")) {
+    auto content = std::make_unique<QWidget>();
+    content->setObjectName(name);
+    auto *layout = new QVBoxLayout(content.get());
+    for (const char *field : {"first", "second"}) {
+        auto *edit = new QLineEdit(content.get());
+        edit->setObjectName(QString::fromLatin1(field));
+        layout->addWidget(edit);
+    }
+    content->setMinimumSize(300, 120);
+    return content;
+}
+
+QPoint barrierPoint(Navigator *navigator) { return QPoint(5, 5) + QPoint(0, navigator->height() / 8); }
+
+} // namespace
+
+class TestNavigator : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Navigator> navigator;
+
+    CountingPage *page(const QString &name) const { return navigator->findChild<CountingPage *>(name); }
+
+private Q_SLOTS:
+    void init() {
+        navigator = std::make_unique<Navigator>();
+        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+            if (name == QLatin1String("/broken"))
+                throw std::runtime_error("argument missing");
+            if (name == QLatin1String("/empty"))
+                return nullptr;
+            Q_UNUSED(argument);
+            return std::make_unique<CountingPage>(name);
+        });
+        navigator->resize(800, 600);
+        navigator->show();
+        QVERIFY(QTest::qWaitForWindowExposed(navigator.get()));
+        track(navigator->push(QStringLiteral("/root")));
+    }
+
+    void cleanup() { navigator.reset(); }
+
+    void pushCompletesWithThePoppedValue() {
+        auto outcome = track(navigator->push(QStringLiteral("/a"), 7));
+        QCOMPARE(navigator->depth(), 2);
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/a"));
+        QPointer<QWidget> a = navigator->top();
+        QVERIFY(!outcome->done);
+
+        navigator->pop(QStringLiteral("picked"));
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/root"));
+        // The push resumes from the event loop, never inside pop().
+        QVERIFY(!outcome->done);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(std::any_cast<QString>(outcome->value), QStringLiteral("picked"));
+        QTRY_VERIFY(a.isNull());
+    }
+
+    void coveredPagesStayAliveAndHooksRunOnce() {
+        CountingPage *root = page(QStringLiteral("/root"));
+        QVERIFY(root);
+        QCOMPARE(root->shown, 1);
+        QVERIFY(!root->backButton()->isVisible());
+
+        track(navigator->push(QStringLiteral("/a")));
+        CountingPage *a = page(QStringLiteral("/a"));
+        QVERIFY(a && a->isVisible());
+        QVERIFY(!root->isVisible());
+        QVERIFY(a->backButton()->isVisible());
+        QCOMPARE(a->accessibleName(), QStringLiteral("/a"));
+
+        QTest::mouseClick(a->backButton(), Qt::LeftButton);
+        QCOMPARE(navigator->top(), root);
+        QVERIFY(root->isVisible());
+        QCOMPARE(root->shown, 1); // shown again, but started only once
+        QCOMPARE(a->disposed, 1);
+        QCOMPARE(root->disposed, 0);
+    }
+
+    void pageFromDialogLiesAboveItAndPopClosesTheTop() {
+        auto dialog = track(navigator->showDialog(dialogContent(), true));
+        QWidget *content = navigator->top();
+        QCOMPARE(content->objectName(), QStringLiteral("dialogContent"));
+        QVERIFY(page(QStringLiteral("/root"))->isVisible()); // a dialog leaves its page in view
+        QCOMPARE(navigator->topRouteName(), QString());
+
+        auto above = track(navigator->push(QStringLiteral("/above")));
+        CountingPage *abovePage = page(QStringLiteral("/above"));
+        QCOMPARE(navigator->top(), abovePage);
+        QCOMPARE(navigator->indexOf(abovePage), 2);
+        QCOMPARE(navigator->indexOf(content), 1);
+        QVERIFY(!content->isVisible());
+        QVERIFY(!page(QStringLiteral("/root"))->isVisible());
+        QVERIFY(abovePage->backButton()->isVisible());
+
+        navigator->pop(1);
+        QCOMPARE(navigator->top(), content);
+        QVERIFY(content->isVisible());
+        QVERIFY(page(QStringLiteral("/root"))->isVisible());
+        QTRY_VERIFY(above->done);
+        QCOMPARE(std::any_cast<int>(above->value), 1);
+        QVERIFY(!dialog->done);
+
+        navigator->pop(2);
+        QCOMPARE(navigator->depth(), 1);
+        QTRY_VERIFY(dialog->done);
+        QCOMPARE(std::any_cast<int>(dialog->value), 2);
+    }
+
+    void overlayDismissal_data() {
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<QString>("gesture");
+        for (bool sheet : {false, true})
+            for (bool dismissible : {true, false})
+                for (const char *gesture : {"escape", "barrier", "card"}) {
+                    const QByteArray row = QByteArray(sheet ? "sheet" : "dialog") +
+                                           (dismissible ? " dismissible " : " fixed ") + gesture;
+                    QTest::newRow(row.constData()) << sheet << dismissible << QString::fromLatin1(gesture);
+                }
+    }
+
+    void overlayDismissal() {
+        QFETCH(bool, sheet);
+        QFETCH(bool, dismissible);
+        QFETCH(QString, gesture);
+        auto outcome = track(sheet ? navigator->showBottomSheet(dialogContent(), dismissible)
+                                   : navigator->showDialog(dialogContent(), dismissible));
+        QWidget *content = navigator->top();
+        QWidget *overlay = content->parentWidget()->parentWidget();
+        QCOMPARE(overlay->geometry(), navigator->rect());
+
+        if (gesture == QLatin1String("escape")) {
+            // From inside a field too: the field does not use Escape, the overlay does.
+            auto *field = content->findChild<QLineEdit *>(QStringLiteral("first"));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else if (gesture == QLatin1String("barrier")) {
+            QTest::mouseClick(overlay, Qt::LeftButton, {}, barrierPoint(navigator.get()));
+        } else {
+            QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(2, 2));
+        }
+
+        const bool closes = dismissible && gesture != QLatin1String("card");
+        QCOMPARE(navigator->depth(), closes ? 1 : 2);
+        if (closes) {
+            QTRY_VERIFY(outcome->done);
+            QVERIFY(!outcome->value.has_value());
+        } else {
+            QCOMPARE(navigator->top(), content);
+            QCoreApplication::processEvents();
+            QVERIFY(!outcome->done);
+        }
+    }
+
+    void overlayPlacement() {
+        track(navigator->showBottomSheet(dialogContent(QStringLiteral("sheet")), false));
+        QWidget *sheetCard = navigator->top()->parentWidget();
+        QCOMPARE(sheetCard->geometry().bottom(), navigator->rect().bottom());
+        QCOMPARE(sheetCard->width(), navigator->width());
+        QVERIFY(sheetCard->height() >= 120 && sheetCard->height() <= navigator->height() * 9 / 16);
+        navigator->pop();
+
+        track(navigator->showDialog(dialogContent(QStringLiteral("dialog")), false));
+        QWidget *dialogCard = navigator->top()->parentWidget();
+        QCOMPARE(dialogCard->geometry().center(), navigator->rect().center());
+        navigator->resize(1000, 700);
+        QTRY_COMPARE(dialogCard->geometry().center(), navigator->rect().center());
+    }
+
+    void tabStaysInsideTheDialog() {
+        track(navigator->showDialog(dialogContent(), true));
+        QWidget *content = navigator->top();
+        auto *first = content->findChild<QLineEdit *>(QStringLiteral("first"));
+        auto *second = content->findChild<QLineEdit *>(QStringLiteral("second"));
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first); // not the page's field below the barrier
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), second);
+    }
+
+    void replacementAndClearing() {
+        auto a = track(navigator->push(QStringLiteral("/a")));
+        auto b = track(navigator->push(QStringLiteral("/b")));
+        QPointer<CountingPage> bPage = page(QStringLiteral("/b"));
+
+        navigator->pushReplacement(QStringLiteral("/c"));
+        QCOMPARE(navigator->depth(), 3);
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/c"));
+        QCOMPARE(bPage->disposed, 1);
+        QTRY_VERIFY(b->done);
+        QVERIFY(!b->value.has_value());
+        QTRY_VERIFY(bPage.isNull());
+        QVERIFY(!a->done);
+
+        track(navigator->showDialog(dialogContent(), false));
+        QSignalSpy changed(navigator.get(), &Navigator::stackChanged);
+        navigator->pushAndRemoveAll(QStringLiteral("/d"));
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/d"));
+        QVERIFY(!navigator->canPop());
+        QVERIFY(!page(QStringLiteral("/d"))->backButton()->isVisible());
+        QCOMPARE(changed.count(), 1);
+        QTRY_VERIFY(a->done);
+        QVERIFY(!a->value.has_value());
+
+        navigator->pop(); // the last route stays
+        QCOMPARE(navigator->depth(), 1);
+    }
+
+    void routesThatCannotBeBuiltLeaveTheStack_data() {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("factory throws") << QStringLiteral("/broken");
+        QTest::newRow("factory builds nothing") << QStringLiteral("/empty");
+    }
+
+    void routesThatCannotBeBuiltLeaveTheStack() {
+        QFETCH(QString, route);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("route %1").arg(route)));
+        auto outcome = track(navigator->push(route));
+        QVERIFY(outcome->done);
+        QVERIFY(!outcome->value.has_value());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("route %1").arg(route)));
+        navigator->pushReplacement(route);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("route %1").arg(route)));
+        navigator->pushAndRemoveAll(route);
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/root"));
+    }
+
+    void routeDeletedFromOutsideLeavesTheStack() {
+        auto outcome = track(navigator->showDialog(dialogContent(), false));
+        delete navigator->top();
+        QCOMPARE(navigator->depth(), 1);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(!outcome->value.has_value());
+        QCOMPARE(navigator->top(), page(QStringLiteral("/root")));
+    }
+
+    void navigatorGoneCompletesWaitingPushes() {
+        auto page = track(navigator->push(QStringLiteral("/a")));
+        auto sheet = track(navigator->showBottomSheet(dialogContent(), false));
+        navigator.reset();
+        // At once: the event loop may never run again.
+        QVERIFY(page->done);
+        QVERIFY(sheet->done);
+        QVERIFY(!page->value.has_value());
+    }
+};
+
+QTEST_MAIN(TestNavigator)
+#include "tst_navigator.moc"
