@@ -1,0 +1,24 @@
+#pragma once
+// Shared helpers of the forms and lists: the date label, the amount validator, the party
+// suggestion row.
+#include <QDateTime>
+#include <QLabel>
+#include <QString>
+
+#include <optional>
+
+// "5.3.2024 | 9:05 PM": day, month and year without leading zeros, then the time on a 12-hour
+// clock. The fields are taken as the time holds them; a UTC time is not turned into local time.
+QString currentdateText(const QDateTime &time);
+// The same text as a label in grey (black at 45 %), 13 pixels.
+QLabel *currentdate(const QDateTime &time, QWidget *parent = nullptr);
+
+// The validator of amount and quantity fields. An empty text is valid; a text with "," is refused,
+// as is one that is no number (optional sign, digits, at most one point) or above 99999.
+std::optional<QString> validateAmountText(const QString &text);
+
+namespace amountMessages {
+inline const QString comma = QStringLiteral("(,) character are not allowed");
+inline const QString maximum = QStringLiteral("Maximum value is 99999");
+inline const QString notNumber = QStringLiteral("Enter a valid number");
+} // namespace amountMessages

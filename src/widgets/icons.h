@@ -1,0 +1,13 @@
+#pragma once
+// Small icons drawn in code, so they stay sharp at any scale and need no image files.
+#include <QColor>
+#include <QIcon>
+
+namespace icons {
+
+QIcon person(const QColor &color = QColor(0x61, 0x61, 0x61));
+QIcon search(const QColor &color = QColor(0x61, 0x61, 0x61));
+QIcon chevronLeft(const QColor &color);
+QIcon chevronRight(const QColor &color);
+
+} // namespace icons
