@@ -1,7 +1,11 @@
 #include "widgets/helpers.h"
 
+#include "models/party.h"
 #include "models/wire.h"
+#include "widgets/icons.h"
 #include "widgets/look.h"
+
+#include <QHBoxLayout>
 
 QString currentdateText(const QDateTime &time) {
     const QDate d = time.date();
@@ -38,4 +42,33 @@ std::optional<QString> validateAmountText(const QString &text) {
     if (*value > 99999)
         return amountMessages::maximum;
     return std::nullopt;
+}
+
+QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent) {
+    const QString name = party.name.value_or(QString());
+    auto *tile = new QWidget(parent);
+    tile->setObjectName(QStringLiteral("partySuggestionTile"));
+    tile->setMinimumHeight(56);
+    tile->setAccessibleName(name);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(0);
+
+    auto *icon = new QLabel(tile);
+    icon->setObjectName(QStringLiteral("partySuggestionIcon"));
+    icon->setPixmap(icons::person(QColor(0, 0, 0, 138)).pixmap(QSize(24, 24), tile->devicePixelRatioF()));
+    icon->setFixedSize(40, 24);
+    row->addWidget(icon);
+    row->addSpacing(16);
+
+    auto *title = new QLabel(name, tile);
+    title->setObjectName(QStringLiteral("partySuggestionName"));
+    QFont f = title->font();
+    f.setPixelSize(16);
+    title->setFont(f);
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 222));
+    title->setPalette(pal);
+    row->addWidget(title, 1);
+    return tile;
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct Party;
+
 // "5.3.2024 | 9:05 PM": day, month and year without leading zeros, then the time on a 12-hour
 // clock. The fields are taken as the time holds them; a UTC time is not turned into local time.
 QString currentdateText(const QDateTime &time);
@@ -22,3 +24,6 @@ inline const QString comma = QStringLiteral("(,) character are not allowed");
 inline const QString maximum = QStringLiteral("Maximum value is 99999");
 inline const QString notNumber = QStringLiteral("Enter a valid number");
 } // namespace amountMessages
+
+// The suggestion row of the party search fields: a person icon and the party's name ("" without one).
+QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "widgets/helpers.h"
 #include "widgets/icons.h"
 #include "widgets/look.h"
+#include "models/party.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void dropDownDefaultValidation();
     void dropDownChoice();
 
+    void partySuggestionTile();
     void accessibleNames();
     void formScreenshot();
 };
@@ -525,6 +527,21 @@ void TestWidgets::dropDownChoice() {
     QCOMPARE(field.comboBox()->currentText(), QStringLiteral("UPI"));
 }
 
+void TestWidgets::partySuggestionTile() {
+    Party named;
+    named.name = QStringLiteral("Ravi Traders");
+    std::unique_ptr<QWidget> tile(buildPartySuggestionTile(named));
+    auto *name = tile->findChild<QLabel *>(QStringLiteral("partySuggestionName"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("Ravi Traders"));
+    QCOMPARE(tile->accessibleName(), QStringLiteral("Ravi Traders"));
+    auto *icon = tile->findChild<QLabel *>(QStringLiteral("partySuggestionIcon"));
+    QVERIFY(icon && !icon->pixmap().isNull());
+
+    std::unique_ptr<QWidget> nameless(buildPartySuggestionTile(Party{}));
+    QCOMPARE(nameless->findChild<QLabel *>(QStringLiteral("partySuggestionName"))->text(), QString());
+}
+
 void TestWidgets::accessibleNames() {
     CustomTextField labelled({.label = QStringLiteral("Email ID"), .hintText = QStringLiteral("name@example.com")});
     CustomTextField hinted({.hintText = QStringLiteral("Search"), .prefixIcon = icons::search()});
@@ -568,22 +585,17 @@ void TestWidgets::formScreenshot() {
     auto *date = new CustomDatePicker({}, {}, {}, {.label = QStringLiteral("Expiry Date"),
                                                    .hintText = QStringLiteral("Select expiry date"),
                                                    .value = QDate(2025, 6, 30)});
-    auto *tile = new QWidget;
-    {
-        auto *row = new QHBoxLayout(tile);
-        auto *icon = new QLabel;
-        icon->setPixmap(icons::person().pixmap(24, 24));
-        row->addWidget(icon);
-        row->addWidget(currentdate(QDateTime(QDate(2024, 3, 5), QTime(21, 5))));
-        row->addStretch();
-    }
+    Party party;
+    party.name = QStringLiteral("Ravi Traders");
+    QWidget *tile = buildPartySuggestionTile(party);
+    QLabel *when = currentdate(QDateTime(QDate(2024, 3, 5), QTime(21, 5)));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(new CustomButton(QStringLiteral("Save"), {}, {.margin = 0}));
     buttons->addWidget(new CustomButton(QStringLiteral("Saving"), {}, {.isLoading = true, .margin = 0}));
     buttons->addWidget(new CustomButton(QStringLiteral("Create Product"), {},
                                         {.margin = 0, .buttonType = ButtonType::outlined}));
     buttons->addWidget(new CustomContinueButton(QStringLiteral("x"), {}));
-    for (QWidget *w : std::initializer_list<QWidget *>{search, name, phone, tableNo, mode, date, tile})
+    for (QWidget *w : std::initializer_list<QWidget *>{search, name, phone, tableNo, mode, date, tile, when})
         column->addWidget(w);
     column->addLayout(buttons);
     form.show();
