@@ -15,20 +15,32 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("vantrel"));
     QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    auto refuse = [](const StartOptions &options) {
+        std::cerr << "vantrel: " << options.error.toStdString() << std::endl;
+        return 2;
+    };
+
+    // Help and a bad backend address are answered before the toolkit starts, so they work without a display;
+    // the toolkit's own options are passed over here and taken by QApplication.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (const StartOptions early = resolveBackend(rawArguments, environment, Reading::lenient); early.help) {
+        std::cout << early.helpText.toStdString();
+        return 0;
+    } else if (!early.error.isEmpty()) {
+        return refuse(early);
+    }
+
     QApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
 
     registerGlobalServices();
 
-    const StartOptions options = resolveBackend(app.arguments(), QProcessEnvironment::systemEnvironment());
-    if (options.help) {
-        std::cout << options.helpText.toStdString();
-        return 0;
-    }
-    if (!options.error.isEmpty()) {
-        std::cerr << "vantrel: " << options.error.toStdString() << std::endl;
-        return 2;
-    }
+    const StartOptions options = resolveBackend(app.arguments(), environment);
+    if (!options.error.isEmpty())
+        return refuse(options);
 
     std::unique_ptr<EmbeddedBackend> embedded;
     QUrl origin;

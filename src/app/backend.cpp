@@ -53,7 +53,8 @@ std::optional<QUrl> backendOrigin(const QString &address, QString *error) {
     return origin;
 }
 
-StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironment &environment) {
+StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironment &environment,
+                            Reading reading) {
     StartOptions options;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vantrel: billing and point of sale."));
@@ -66,17 +67,20 @@ StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironm
     parser.addOption(backendOption);
     parser.addOption(demoOption);
     const QCommandLineOption helpOption = parser.addHelpOption();
-    options.helpText = parser.helpText();
+    // Before the application object exists Qt does not know the program's name.
+    options.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vantrel"));
 
-    if (!parser.parse(arguments)) {
+    const bool parsed = parser.parse(arguments);
+    const bool onlyUnknown = !parser.unknownOptionNames().isEmpty();
+    if (!parsed && !(reading == Reading::lenient && onlyUnknown)) {
         options.error = parser.errorText();
         return options;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         options.help = true;
         return options;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (reading == Reading::strict && !parser.positionalArguments().isEmpty()) {
         options.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().constFirst());
         return options;
     }

@@ -16,8 +16,11 @@ struct StartOptions {
     QString error; // a mistake on the command line or in the environment; nothing should start
 };
 
-// Reads --backend URL (or VANTREL_BACKEND when the option is absent), --demo and --help.
-StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironment &environment);
+// Reads --backend URL (or VANTREL_BACKEND when the option is absent), --demo and --help. Lenient reading
+// passes over options and arguments it does not know (the toolkit's own, before the toolkit has taken them).
+enum class Reading { strict, lenient };
+StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironment &environment,
+                            Reading reading = Reading::strict);
 
 // The origin (scheme, host, port) of a configured backend address. Anything but loopback must be https;
 // paths, queries, fragments and user names are refused. Gives nothing and a message when the address is bad.

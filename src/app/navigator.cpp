@@ -27,12 +27,14 @@ struct Completion {
     std::coroutine_handle<> waiter;
 };
 
+// Always awaited as a named local: GCC 12 may destroy a braced temporary inside a co_await expression twice.
 struct CompletionAwaiter {
-    std::shared_ptr<Completion> completion;
+    Completion *completion;
     bool await_ready() const noexcept { return completion->done; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { completion->waiter = handle; }
     std::any await_resume() { return std::move(completion->result); }
 };
+
 
 // The awaiting push resumes from the event loop, never inside pop(): the caller of pop() finishes with the
 // stack in a settled state before the code after the push runs.
@@ -379,21 +381,27 @@ QCoro::Task<std::any> Navigator::push(QString route, std::any argument) {
     }
     if (!completion)
         co_return std::any{};
-    co_return co_await CompletionAwaiter{completion};
+    CompletionAwaiter awaiter{completion.get()};
+    std::any result = co_await awaiter;
+    co_return result;
 }
 
 QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible) {
     auto completion = d->showOverlay(RouteKind::dialog, std::move(content), dismissible);
     if (!completion)
         co_return std::any{};
-    co_return co_await CompletionAwaiter{completion};
+    CompletionAwaiter awaiter{completion.get()};
+    std::any result = co_await awaiter;
+    co_return result;
 }
 
 QCoro::Task<std::any> Navigator::showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible) {
     auto completion = d->showOverlay(RouteKind::sheet, std::move(content), dismissible);
     if (!completion)
         co_return std::any{};
-    co_return co_await CompletionAwaiter{completion};
+    CompletionAwaiter awaiter{completion.get()};
+    std::any result = co_await awaiter;
+    co_return result;
 }
 
 void Navigator::pop(std::any result) {

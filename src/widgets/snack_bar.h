@@ -40,7 +40,7 @@ private:
         QString text;
         QColor background;
     };
-    QPointer<Navigator> m_navigator;
+    QPointer<QWidget> m_navigator; // plain widget: it is still watched while the navigator is being destroyed
     std::deque<Message> m_queue;
     QWidget *m_bar = nullptr;
     QLabel *m_label = nullptr;

@@ -72,6 +72,31 @@ private Q_SLOTS:
         }
     }
 
+    void lenientReadingPassesOverToolkitOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("toolkit options")
+            << QStringList{"-platform", "offscreen", "--backend", "https://a.example", "-reverse"}
+            << "https://a.example" << "";
+        QTest::newRow("bad address still refused")
+            << QStringList{"-platform", "offscreen", "--backend", "http://a.example"} << "" << "must use https";
+        QTest::newRow("missing value still refused") << QStringList{"--backend"} << "" << "backend";
+    }
+
+    void lenientReadingPassesOverToolkitOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, origin);
+        QFETCH(QString, error);
+        const StartOptions options =
+            resolveBackend(QStringList{QStringLiteral("vantrel")} + arguments, {}, Reading::lenient);
+        QVERIFY2(error.isEmpty() ? options.error.isEmpty() : options.error.contains(error), qPrintable(options.error));
+        QCOMPARE(options.backend ? options.backend->toString() : QString(), origin);
+        // Read strictly, the toolkit's options would be refused: QApplication takes them out first.
+        if (error.isEmpty())
+            QVERIFY(!resolveBackend(QStringList{QStringLiteral("vantrel")} + arguments, {}).error.isEmpty());
+    }
+
     void helpIsOfferedNotAnError() {
         const StartOptions options = resolveBackend({QStringLiteral("vantrel"), QStringLiteral("--help")}, {});
         QVERIFY(options.help);
