@@ -1,6 +1,7 @@
 #include "scripted_responder.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -69,6 +70,27 @@ bool takeRequest(QByteArray &buffer, ScriptedRequest &out) {
     buffer.remove(0, pos);
     out = std::move(request);
     return true;
+}
+
+// The size of a complete answer at the front of bytes (status line, headers, body), or -1 while more
+// is needed. An answer without length or chunking ends when the upstream closes.
+qsizetype answerLength(const QByteArray &bytes) {
+    const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return -1;
+    const QByteArray head = bytes.left(headEnd).toLower();
+    const qsizetype bodyStart = headEnd + 4;
+    const qsizetype cl = head.indexOf("\ncontent-length:");
+    if (cl >= 0) {
+        const qsizetype end = head.indexOf('\n', cl + 1);
+        const qsizetype length = head.mid(cl + 16, end < 0 ? -1 : end - cl - 16).trimmed().toLongLong();
+        return bytes.size() >= bodyStart + length ? bodyStart + length : -1;
+    }
+    if (head.contains("\ntransfer-encoding: chunked")) {
+        const qsizetype last = bytes.indexOf("\r\n0\r\n\r\n", bodyStart - 2);
+        return last < 0 ? -1 : last + 7;
+    }
+    return -1;
 }
 
 } // namespace
@@ -170,7 +192,7 @@ void ScriptedResponder::onConnection() {
     }
 }
 
-ScriptedReply ScriptedResponder::choose(const ScriptedRequest &request) {
+std::optional<ScriptedReply> ScriptedResponder::choose(const ScriptedRequest &request) {
     if (m_handler) {
         if (auto reply = m_handler(request))
             return *reply;
@@ -180,7 +202,53 @@ ScriptedReply ScriptedResponder::choose(const ScriptedRequest &request) {
         return *route;
     if (!m_queue.isEmpty())
         return m_queue.takeFirst();
+    if (m_upstream.isValid())
+        return std::nullopt;
     return ScriptedReply::json(404, QByteArray(R"({"message":"no scripted reply"})"));
+}
+
+void ScriptedResponder::finish(QTcpSocket *socket) {
+    m_busy.remove(socket);
+    if (!m_buffers.value(socket).isEmpty() || socket->bytesAvailable())
+        QTimer::singleShot(0, socket, [this, socket] { process(socket); });
+}
+
+void ScriptedResponder::forward(QTcpSocket *socket, const ScriptedRequest &request) {
+    // One upstream connection per request ("Connection: close"); its answer is relayed as it comes.
+    QByteArray out = request.method + ' ' + request.target + " HTTP/1.1\r\n";
+    for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it) {
+        if (it.key() == "connection" || it.key() == "transfer-encoding" || it.key() == "content-length")
+            continue;
+        out += it.key() + ": " + it.value() + "\r\n";
+    }
+    out += "content-length: " + QByteArray::number(request.body.size()) + "\r\nconnection: close\r\n\r\n" + request.body;
+
+    auto *upstream = new QTcpSocket(socket);
+    auto *received = new QByteArray;
+    const QPointer<QTcpSocket> client(socket);
+    connect(upstream, &QTcpSocket::connected, upstream, [upstream, out] { upstream->write(out); });
+    auto relay = [this, upstream, client, received](bool closed) {
+        *received += upstream->readAll();
+        const qsizetype length = answerLength(*received);
+        if (length < 0 && !closed)
+            return;
+        upstream->disconnect(this);
+        upstream->disconnect(upstream);
+        if (client) {
+            client->write(length < 0 ? *received : received->left(length));
+            finish(client);
+        }
+        delete received;
+        upstream->abort();
+        upstream->deleteLater();
+    };
+    connect(upstream, &QTcpSocket::readyRead, this, [relay] { relay(false); });
+    connect(upstream, &QTcpSocket::disconnected, this, [relay] { relay(true); });
+    connect(upstream, &QTcpSocket::errorOccurred, this, [upstream, client, received](QAbstractSocket::SocketError e) {
+        if (e != QAbstractSocket::RemoteHostClosedError && received->isEmpty() && client)
+            client->abort();
+    });
+    upstream->connectToHost(m_upstream.host(), quint16(m_upstream.port()));
 }
 
 void ScriptedResponder::process(QTcpSocket *socket) {
@@ -193,10 +261,16 @@ void ScriptedResponder::process(QTcpSocket *socket) {
         return;
     m_requests.append(request);
     Q_EMIT requestReceived(request);
-    const ScriptedReply reply = choose(request);
     m_busy.insert(socket);
+    const std::optional<ScriptedReply> chosen = choose(request);
+    if (!chosen) {
+        forward(socket, request);
+        return;
+    }
+    const ScriptedReply reply = *chosen;
 
-    auto answer = [this, socket, reply] {
+    const bool closeAfter = request.header("connection").toLower() == "close";
+    auto answer = [this, socket, reply, closeAfter] {
         if (reply.drop) {
             socket->abort();
             return;
@@ -206,9 +280,11 @@ void ScriptedResponder::process(QTcpSocket *socket) {
             out += h.first + ": " + h.second + "\r\n";
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
         socket->write(out);
-        m_busy.remove(socket);
-        if (!m_buffers.value(socket).isEmpty() || socket->bytesAvailable())
-            QTimer::singleShot(0, socket, [this, socket] { process(socket); });
+        if (closeAfter) {
+            socket->disconnectFromHost();
+            return;
+        }
+        finish(socket);
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, socket, answer);

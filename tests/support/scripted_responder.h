@@ -13,7 +13,10 @@
 //   responder.lines();                // {"GET /api/v1/me", "GET /api/v1/get-token", ...}
 //
 // The answer to a request is, first match wins: the handler's, a route of on() (method and path without
-// the query), the next queued reply, else 404 {"message":"no scripted reply"}.
+// the query), the next queued reply, the upstream's (see setUpstream), else 404 {"message":"no scripted reply"}.
+//
+// With an upstream the responder is a recording proxy in front of a real server: requests that no script
+// answers are passed on byte for byte and the upstream's answer is passed back unchanged.
 #include "models/wire.h"
 
 #include <QByteArray>
@@ -70,11 +73,12 @@ public:
     void enqueue(ScriptedReply reply);
     void on(const QByteArray &method, const QByteArray &path, ScriptedReply reply);
     void setHandler(std::function<std::optional<ScriptedReply>(const ScriptedRequest &)> handler);
+    void setUpstream(const QUrl &origin) { m_upstream = origin; }
 
     const QList<ScriptedRequest> &requests() const { return m_requests; }
     QStringList lines() const; // "METHOD target" of each request, in order
     void clearRequests() { m_requests.clear(); }
-    void reset(); // forgets requests, routes, queue and handler
+    void reset(); // forgets requests, routes, queue and handler (not the upstream)
 
 Q_SIGNALS:
     void requestReceived(const ScriptedRequest &request);
@@ -82,11 +86,14 @@ Q_SIGNALS:
 private:
     void onConnection();
     void process(QTcpSocket *socket);
-    ScriptedReply choose(const ScriptedRequest &request);
+    std::optional<ScriptedReply> choose(const ScriptedRequest &request);
+    void forward(QTcpSocket *socket, const ScriptedRequest &request);
+    void finish(QTcpSocket *socket);
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers; // bytes not yet parsed, per connection
     QSet<QTcpSocket *> m_busy;                 // connections whose answer is still pending
+    QUrl m_upstream;
     QList<ScriptedRequest> m_requests;
     QList<ScriptedReply> m_queue;
     QMap<QPair<QByteArray, QByteArray>, ScriptedReply> m_routes;
