@@ -1,0 +1,87 @@
+#include "blocs/billing/billing_cubit.h"
+
+#include "services/service_util.h"
+
+#include <QPointer>
+
+namespace {
+
+QList<Order> readOrders(const Json &list)
+{
+    QList<Order> orders;
+    orders.reserve(qsizetype(list.size()));
+    for (const Json &element : list)
+        orders.append(Order::fromMap(element));
+    return orders;
+}
+
+} // namespace
+
+BillingCubit::BillingCubit(QObject *parent) : BillingCubit(BillingService::shared(), parent) {}
+
+BillingCubit::BillingCubit(const BillingService &service, QObject *parent)
+    : Cubit<BillingState>(BillingInitial{}, parent), m_service(service)
+{
+}
+
+void BillingCubit::emitVerdict(const ApiReply &reply)
+{
+    if (svc::accepted(reply))
+        emitState(BillingSuccess{});
+    else
+        emitState(BillingError{});
+}
+
+QCoro::Task<> BillingCubit::getBillingOrders()
+{
+    QPointer<BillingCubit> self(this);
+    emitState(BillingLoading{});
+    const Json list = co_await m_service.getAllBillingOrder();
+    if (!self)
+        co_return;
+    emitState(BillingListRender{readOrders(list)});
+}
+
+QCoro::Task<> BillingCubit::searchByTableNo(QString tableNo)
+{
+    QPointer<BillingCubit> self(this);
+    const Json list = co_await m_service.getAllBillingOrder();
+    if (!self)
+        co_return;
+    const QString wanted = tableNo.trimmed();
+    QList<Order> matching;
+    for (Order &order : readOrders(list)) {
+        if (order.tableNo.value_or(QStringLiteral("null")).trimmed() == wanted)
+            matching.append(std::move(order));
+    }
+    emitState(BillingListRender{std::move(matching)});
+}
+
+QCoro::Task<> BillingCubit::deleteBillingOrder(QString kotId)
+{
+    QPointer<BillingCubit> self(this);
+    emitState(BillingLoading{});
+    const ApiReply reply = co_await m_service.deleteBillingOrder(kotId);
+    if (self)
+        emitVerdict(reply);
+}
+
+QCoro::Task<ApiReply> BillingCubit::updateBillingOrder(Order order)
+{
+    QPointer<BillingCubit> self(this);
+    emitState(BillingLoading{});
+    ApiReply reply = co_await m_service.updateBillingOrder(std::move(order));
+    if (self)
+        emitVerdict(reply);
+    co_return reply;
+}
+
+QCoro::Task<ApiReply> BillingCubit::createBillingOrder(Order order)
+{
+    QPointer<BillingCubit> self(this);
+    emitState(BillingLoading{});
+    ApiReply reply = co_await m_service.createBillingOrder(std::move(order));
+    if (self)
+        emitVerdict(reply);
+    co_return reply;
+}

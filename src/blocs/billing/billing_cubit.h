@@ -1,0 +1,33 @@
+#pragma once
+// The pending bills of the backend, for the bills list, checkout and the sale screen.
+//
+// Failed requests are not caught: they reach the caller and the holder stays in the state it had
+// entered (BillingLoading for all but the search).
+#include "app/cubit.h"
+#include "blocs/billing/billing_state.h"
+#include "services/billing_service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+class BillingCubit : public Cubit<BillingState> {
+    Q_OBJECT
+public:
+    explicit BillingCubit(QObject *parent = nullptr);
+    // Tests give their own service; it must outlive the holder.
+    explicit BillingCubit(const BillingService &service, QObject *parent = nullptr);
+
+    // BillingLoading, then BillingListRender with every pending bill.
+    QCoro::Task<> getBillingOrders();
+    // BillingListRender with the bills whose table number, trimmed, equals the trimmed text.
+    QCoro::Task<> searchByTableNo(QString tableNo);
+    // BillingLoading, then BillingSuccess or BillingError.
+    QCoro::Task<> deleteBillingOrder(QString kotId);
+    QCoro::Task<ApiReply> updateBillingOrder(Order order);
+    QCoro::Task<ApiReply> createBillingOrder(Order order);
+
+private:
+    void emitVerdict(const ApiReply &reply);
+    const BillingService &m_service;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// States of the product holder; none carries data.
+#include <variant>
+
+struct ProductInitial {};
+struct ProductLoading {};
+// A page of products was fetched.
+struct ProductsListRender {};
+// A request was refused or failed.
+struct ProductsError {};
+// A product was created or updated.
+struct ProductCreated {};
+// The product form has opened with the GST-included option.
+struct gstincludeoptionenable {};
+
+using ProductState = std::variant<ProductInitial, ProductLoading, ProductsListRender, ProductsError, ProductCreated,
+                                  gstincludeoptionenable>;

@@ -1,0 +1,38 @@
+#include "services/sales_return.h"
+
+#include "services/service_util.h"
+#include "services/user.h"
+
+#include <stdexcept>
+
+Json SalesReturnService::salesReturnBody(const Order &order, const QString &invoiceNum, const QString &total,
+                                         const User &user, const QString &createdAt)
+{
+    const std::optional<double> totalValue = wire::parseNumber(total);
+    if (!totalValue)
+        throw std::invalid_argument("the sale-return total is not a number");
+    Json lines = Json::array();
+    for (const OrderItemInput &line : order.orderItems)
+        lines.push_back(line.toSaleReturnMap());
+    Json body = Json::object();
+    body["orderItems"] = std::move(lines);
+    body["modeOfPayment"] = svc::payments(order);
+    body["party"] = svc::partyId(order);
+    body["invoiceNum"] = wire::text(invoiceNum);
+    body["reciverName"] = wire::text(order.reciverName);
+    body["businessName"] = wire::text(order.businessName);
+    body["businessAddress"] = wire::text(order.businessAddress);
+    body["createdAt"] = wire::text(createdAt);
+    body["gst"] = wire::text(order.gst);
+    body["user"] = wire::text(user.id);
+    body["total"] = *totalValue;
+    return body;
+}
+
+QCoro::Task<ApiReply> SalesReturnService::createSalesReturnOrder(Order order, QString invoiceNum, QString total)
+{
+    const ApiReply me = co_await UserService::me();
+    const User user = svc::userOf(me);
+    const Json body = salesReturnBody(order, invoiceNum, total, user, wire::nowLocalText());
+    co_return co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/return"), body);
+}

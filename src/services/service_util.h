@@ -1,0 +1,35 @@
+#pragma once
+// Small pieces the data services and their state holders share.
+#include "models/order.h"
+#include "models/user.h"
+#include "services/api_v1.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace svc {
+
+// One encoded path segment; an unset value travels as the text "null", as the backend expects.
+QString segment(const std::optional<QString> &value);
+
+// A reply is accepted when its status, 400 when it has none, is at most 300.
+bool accepted(const ApiReply &reply);
+
+// The party as the order bodies carry it: its id, or null without a party.
+Json partyId(const Order &order);
+// The payment entries as held, or null when unset.
+Json payments(const Order &order);
+
+// The list under `key` of a reply body; throws ReadError when the body is no object or the
+// value is no list.
+const Json &listAt(const Json &body, const char *key);
+
+// "page" then "limit" (20): the query of a page of products.
+Query pageQuery(int page);
+
+// The signed-in user from the "user" object of a "/me" reply; throws ReadError without one.
+User userOf(const ApiReply &meReply);
+
+} // namespace svc
