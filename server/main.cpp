@@ -1,1 +1,179 @@
-int main() { return 0; }
+// vantrel-server: serve the API, or create a shop account.
+//
+//   vantrel-server serve --database FILE --port N [--host H] [--announced-version V]
+//                        [--token-lifetime-hours N] [--body-limit BYTES] [--time-zone ZONE]
+//   vantrel-server add-account --database FILE --email E --business-name NAME [--address A] [--phone P]
+//                              [--gstin G] [--dl-number D] [--tax-file T]     (password on standard input)
+
+#include "server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::map<std::string, std::string> options(int argc, char **argv, std::initializer_list<const char *> known)
+{
+    std::map<std::string, std::string> out;
+    for (int i = 2; i < argc; ++i) {
+        const std::string name = argv[i];
+        bool ok = false;
+        for (const char *k : known)
+            ok = ok || name == k;
+        if (!ok)
+            throw UsageError("unknown option " + name);
+        if (i + 1 >= argc)
+            throw UsageError("option " + name + " needs a value");
+        out[name] = argv[++i];
+    }
+    return out;
+}
+
+std::string required(const std::map<std::string, std::string> &o, const std::string &name)
+{
+    const auto it = o.find(name);
+    if (it == o.end() || it->second.empty())
+        throw UsageError("missing " + name);
+    return it->second;
+}
+
+long long number(const std::string &text, const std::string &name, long long min, long long max)
+{
+    std::size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) || v < min ||
+        v > max)
+        throw UsageError(name + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    return v;
+}
+
+// One line from standard input; echo is off while a terminal types it.
+std::string readPassword()
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::cerr << "Password: " << std::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << '\n';
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+int serve(int argc, char **argv)
+{
+    const auto o = options(argc, argv,
+                           {"--database", "--port", "--host", "--announced-version", "--token-lifetime-hours",
+                            "--body-limit", "--time-zone"});
+    vserver::Config config;
+    config.database = required(o, "--database");
+    config.port = static_cast<int>(number(required(o, "--port"), "--port", 0, 65535));
+    if (o.count("--host"))
+        config.host = required(o, "--host");
+    if (o.count("--announced-version"))
+        config.announcedVersion = required(o, "--announced-version");
+    if (o.count("--token-lifetime-hours"))
+        config.tokenLifetimeHours =
+            static_cast<int>(number(o.at("--token-lifetime-hours"), "--token-lifetime-hours", 1, 24 * 366 * 10));
+    if (o.count("--body-limit"))
+        config.bodyLimit = static_cast<std::size_t>(number(o.at("--body-limit"), "--body-limit", 1024, 1LL << 32));
+    if (o.count("--time-zone"))
+        config.timeZone = o.at("--time-zone");
+    const std::string host = config.host;
+
+    // Block the stop signals before any thread starts, so that only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    vserver::Server server(std::move(config));
+    const int port = server.start();
+    const bool v6 = host.find(':') != std::string::npos;
+    std::cout << "listening on http://" << (v6 ? "[" + host + "]" : host) << ':' << port << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    return 0;
+}
+
+int addAccount(int argc, char **argv)
+{
+    const auto o = options(argc, argv,
+                           {"--database", "--email", "--business-name", "--address", "--phone", "--gstin",
+                            "--dl-number", "--tax-file"});
+    vserver::AccountDetails details;
+    const auto database = required(o, "--database");
+    details.email = required(o, "--email");
+    details.businessName = required(o, "--business-name");
+    auto get = [&o](const char *name) { return o.count(name) ? o.at(name) : std::string(); };
+    details.address = get("--address");
+    details.gstin = get("--gstin");
+    details.dlNumber = get("--dl-number");
+    details.taxFile = get("--tax-file");
+    if (o.count("--phone"))
+        details.phone = number(o.at("--phone"), "--phone", 0, 999999999999999LL);
+    details.password = readPassword();
+    const auto id = vserver::createAccount(database, details);
+    std::cout << "created account " << details.email << " (id " << id << ")" << std::endl;
+    return 0;
+}
+
+void usage()
+{
+    std::cerr << "usage:\n"
+                 "  vantrel-server serve --database FILE --port N [--host H] [--announced-version V]\n"
+                 "                       [--token-lifetime-hours N] [--body-limit BYTES] [--time-zone ZONE]\n"
+                 "  vantrel-server add-account --database FILE --email E --business-name NAME [--address A]\n"
+                 "                       [--phone P] [--gstin G] [--dl-number D] [--tax-file T]\n"
+                 "    (the password is read from standard input)\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "serve")
+            return serve(argc, argv);
+        if (command == "add-account")
+            return addAccount(argc, argv);
+        usage();
+        return 2;
+    } catch (const UsageError &e) {
+        std::cerr << "vantrel-server: " << e.what() << '\n';
+        usage();
+        return 2;
+    } catch (const std::exception &e) {
+        std::cerr << "vantrel-server: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,84 @@
+#include "core/crypto.h"
+
+#include <sodium.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace vserver::crypto {
+
+namespace {
+
+std::string toHex(const unsigned char *data, std::size_t size)
+{
+    std::string out(size * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), data, size);
+    out.pop_back();
+    return out;
+}
+
+std::atomic<bool> minimumCost{false};
+
+} // namespace
+
+void useMinimumCost() { minimumCost = true; }
+
+void initialise()
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+std::string hashSecret(const std::string &secret)
+{
+    initialise();
+    char out[crypto_pwhash_STRBYTES];
+    const bool cheap = minimumCost;
+    if (crypto_pwhash_str(out, secret.data(), secret.size(),
+                          cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing");
+    return out;
+}
+
+bool verifySecret(const std::string &hash, const std::string &secret)
+{
+    initialise();
+    if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
+}
+
+std::string randomHex(std::size_t bytes)
+{
+    initialise();
+    std::vector<unsigned char> buf(bytes);
+    randombytes_buf(buf.data(), buf.size());
+    auto text = toHex(buf.data(), buf.size());
+    sodium_memzero(buf.data(), buf.size());
+    return text;
+}
+
+std::string newToken() { return randomHex(32); }
+
+std::string tokenDigest(const std::string &token)
+{
+    initialise();
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(token.data()), token.size(),
+                       nullptr, 0);
+    return toHex(digest, sizeof digest);
+}
+
+std::string randomPassword(std::size_t length)
+{
+    initialise();
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i)
+        out += alphabet[randombytes_uniform(sizeof alphabet - 1)];
+    return out;
+}
+
+} // namespace vserver::crypto

@@ -1,0 +1,162 @@
+#include "core/database.h"
+
+namespace vserver {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3 *db, const char *what)
+{
+    throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no connection"));
+}
+
+} // namespace
+
+Statement::Statement(sqlite3 *db, std::string_view sql) : db_(db)
+{
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+        fail(db, "prepare");
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+Statement &Statement::bind(int i, std::nullptr_t)
+{
+    if (sqlite3_bind_null(stmt_, i) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+Statement &Statement::bind(int i, std::int64_t v)
+{
+    if (sqlite3_bind_int64(stmt_, i, v) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+Statement &Statement::bind(int i, double v)
+{
+    if (sqlite3_bind_double(stmt_, i, v) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+Statement &Statement::bind(int i, std::string_view v)
+{
+    if (sqlite3_bind_text64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(db_, "step");
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+bool Statement::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+std::int64_t Statement::integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+double Statement::real(int c) const { return sqlite3_column_double(stmt_, c); }
+
+std::string Statement::text(int c) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c))) : std::string();
+}
+
+std::optional<std::string> Statement::optionalText(int c) const
+{
+    if (isNull(c))
+        return std::nullopt;
+    return text(c);
+}
+
+std::optional<std::int64_t> Statement::optionalInteger(int c) const
+{
+    if (isNull(c))
+        return std::nullopt;
+    return integer(c);
+}
+
+Connection::Connection(const std::string &path)
+{
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DatabaseError("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_extended_result_codes(db_, 1);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA foreign_keys=ON");
+    exec("PRAGMA synchronous=NORMAL");
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+void Connection::exec(std::string_view sql)
+{
+    char *error = nullptr;
+    const std::string text(sql);
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        throw DatabaseError(message);
+    }
+}
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+Transaction::Transaction(Connection &c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction()
+{
+    if (open_) {
+        try {
+            c_.exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    c_.exec("COMMIT");
+    open_ = false;
+}
+
+Database::Database(std::string path) : path_(std::move(path)) {}
+
+Database::Lease Database::acquire()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto c = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(c));
+        }
+    }
+    return Lease(*this, std::make_unique<Connection>(path_));
+}
+
+void Database::release(std::unique_ptr<Connection> c)
+{
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(c));
+}
+
+} // namespace vserver

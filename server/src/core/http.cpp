@@ -1,0 +1,140 @@
+#include "core/http.h"
+
+#include <httplib.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace vserver {
+
+Reply ok(Json body)
+{
+    Reply r;
+    r.body = std::move(body);
+    return r;
+}
+
+Reply failure(int status, const std::string &message)
+{
+    Reply r;
+    r.status = status;
+    r.body = Json{{"message", message}};
+    return r;
+}
+
+Context::Context(const httplib::Request &request, Connection &db, const Environment &env,
+                 std::map<std::string, std::string> params)
+    : db(db), env(env), request_(request), params_(std::move(params))
+{
+}
+
+const std::string &Context::param(const std::string &name) const
+{
+    const auto it = params_.find(name);
+    if (it == params_.end())
+        throw std::logic_error("route has no parameter " + name);
+    return it->second;
+}
+
+std::optional<std::string> Context::query(const std::string &name) const
+{
+    if (!request_.has_param(name.c_str()))
+        return std::nullopt;
+    return request_.get_param_value(name.c_str());
+}
+
+std::optional<std::string> Context::cookie(const std::string &name) const
+{
+    const auto count = request_.get_header_value_count("Cookie");
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::string header = request_.get_header_value("Cookie", n);
+        std::size_t pos = 0;
+        while (pos < header.size()) {
+            auto end = header.find(';', pos);
+            if (end == std::string::npos)
+                end = header.size();
+            auto pair = header.substr(pos, end - pos);
+            pos = end + 1;
+            const auto b = pair.find_first_not_of(' ');
+            if (b == std::string::npos)
+                continue;
+            pair.erase(0, b);
+            const auto eq = pair.find('=');
+            if (eq == std::string::npos || pair.compare(0, eq, name) != 0 || eq != name.size())
+                continue;
+            auto value = pair.substr(eq + 1);
+            while (!value.empty() && value.back() == ' ')
+                value.pop_back();
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Context::clientAddress() const { return request_.remote_addr; }
+
+const Json &Context::body()
+{
+    if (!body_) {
+        Json parsed = Json::parse(request_.body, nullptr, false);
+        if (parsed.is_discarded())
+            throw HttpError(400, "Request body is not valid JSON");
+        if (!parsed.is_object())
+            throw HttpError(400, "Request body must be a JSON object");
+        body_ = std::move(parsed);
+    }
+    return *body_;
+}
+
+const std::string &Context::owner() const
+{
+    if (owner_.empty())
+        throw HttpError(401, "Please sign in");
+    return owner_;
+}
+
+void Context::setOwner(std::string owner, std::string digest)
+{
+    owner_ = std::move(owner);
+    tokenDigest_ = std::move(digest);
+}
+
+std::string requireText(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_string())
+        throw HttpError(400, std::string("\"") + key + "\" must be a text");
+    return it->get<std::string>();
+}
+
+std::optional<std::string> optionalText(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw HttpError(400, std::string("\"") + key + "\" must be a text");
+    return it->get<std::string>();
+}
+
+std::int64_t requireInteger(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it != body.end()) {
+        if (it->is_number_unsigned()) {
+            if (it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+                return static_cast<std::int64_t>(it->get<std::uint64_t>());
+        } else if (it->is_number_integer()) {
+            return it->get<std::int64_t>();
+        } else if (it->is_number_float()) {
+            const double d = it->get<double>();
+            if (d > -9e15 && d < 9e15 && d == std::trunc(d))
+                return static_cast<std::int64_t>(d);
+        }
+    }
+    throw HttpError(400, std::string("\"") + key + "\" must be a whole number");
+}
+
+} // namespace vserver

@@ -1,0 +1,84 @@
+#pragma once
+// What a handler sees of a request and what it answers.
+
+#include "core/database.h"
+#include "core/json.h"
+#include "platform/time_zone.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+struct Request;
+}
+
+namespace vserver {
+
+struct Config;
+
+// Thrown by handlers and stores for a refusal; the request's transaction is rolled back and the client gets
+// {"message": message} with the status.
+struct HttpError : std::runtime_error {
+    HttpError(int status, const std::string &message) : std::runtime_error(message), status(status) {}
+    int status;
+};
+
+struct Reply {
+    int status = 200;
+    Json body = Json::object();
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+Reply ok(Json body);
+Reply failure(int status, const std::string &message);  // returned rather than thrown: the transaction commits
+
+// Settings and services shared by every request of one server.
+struct Environment {
+    const Config &config;
+    TimeZone zone;
+    std::function<std::int64_t()> now;  // milliseconds since the epoch, UTC
+};
+
+class Context {
+public:
+    Context(const httplib::Request &request, Connection &db, const Environment &env,
+            std::map<std::string, std::string> params);
+
+    Connection &db;
+    const Environment &env;
+
+    const std::string &param(const std::string &name) const;   // a decoded path segment
+    std::optional<std::string> query(const std::string &name) const;
+    std::optional<std::string> cookie(const std::string &name) const;
+    std::string clientAddress() const;
+
+    // The body as a JSON object; 400 when it is not one.
+    const Json &body();
+
+    // The signed-in shop, set by the router for routes that need a session.
+    const std::string &owner() const;
+    void setOwner(std::string owner, std::string tokenDigest);
+    const std::string &tokenDigest() const { return tokenDigest_; }
+
+    std::int64_t now() const { return env.now(); }
+    std::string timeText(std::int64_t utcMs) const { return env.zone.localIso(utcMs); }
+
+private:
+    const httplib::Request &request_;
+    std::map<std::string, std::string> params_;
+    std::optional<Json> body_;
+    std::string owner_, tokenDigest_;
+};
+
+// Reading request bodies: each helper answers 400 with a message naming the key when the value is unfit.
+std::string requireText(const Json &body, const char *key);
+std::optional<std::string> optionalText(const Json &body, const char *key);
+std::int64_t requireInteger(const Json &body, const char *key);
+
+} // namespace vserver

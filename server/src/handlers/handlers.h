@@ -1,0 +1,20 @@
+#pragma once
+// Each resource registers its endpoints here (see core/router.h for the pattern).
+
+#include "core/router.h"
+#include "store/user_store.h"
+
+namespace vserver {
+
+void registerAuthRoutes(Router &router);
+void registerUserRoutes(Router &router);
+void registerVersionRoutes(Router &router);
+void registerPinRoutes(Router &router);
+
+// Sets the signed-in shop from the "token" cookie; 401 without a valid session.
+void authenticate(Context &ctx);
+
+// The user object of the sign-in and "/me" replies.
+Json userJson(const UserRecord &user, const Context &ctx);
+
+} // namespace vserver

@@ -1,0 +1,15 @@
+// Every resource of the server; add a line for each new one (see core/router.h).
+
+#include "handlers/handlers.h"
+
+namespace vserver {
+
+void registerRoutes(Router &router)
+{
+    registerVersionRoutes(router);
+    registerAuthRoutes(router);
+    registerUserRoutes(router);
+    registerPinRoutes(router);
+}
+
+} // namespace vserver

@@ -1,0 +1,76 @@
+// The schema, as numbered steps. A database records the steps it has had in schema_migrations; at start the
+// missing ones run in order, each in its own transaction. Append new steps at the end with the next number;
+// never edit or reorder a step that has landed.
+//
+// Conventions: ids are 24 hex characters; every row of shop data carries `owner` (users.id); instants are
+// INTEGER milliseconds since the epoch, UTC.
+
+#include "core/database.h"
+
+namespace vserver {
+
+namespace {
+
+struct Step {
+    int version;
+    const char *sql;
+};
+
+const Step kSteps[] = {
+    {1, R"sql(
+CREATE TABLE users (
+    id            TEXT PRIMARY KEY,
+    email         TEXT NOT NULL,
+    email_key     TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    business_name TEXT NOT NULL,
+    address       TEXT NOT NULL DEFAULT '',
+    phone         INTEGER,
+    gstin         TEXT,
+    dl_number     TEXT,
+    tax_file      TEXT,
+    created_at    INTEGER NOT NULL,
+    updated_at    INTEGER NOT NULL,
+    revision      INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE sessions (
+    token_digest TEXT PRIMARY KEY,
+    owner        TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at   INTEGER NOT NULL,
+    expires_at   INTEGER NOT NULL
+);
+CREATE INDEX sessions_owner ON sessions(owner);
+CREATE TABLE failures (
+    scope TEXT NOT NULL,
+    key   TEXT NOT NULL,
+    at    INTEGER NOT NULL
+);
+CREATE INDEX failures_lookup ON failures(scope, key, at);
+)sql"},
+    {2, R"sql(
+CREATE TABLE pins (
+    owner      TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+    pin_hash   TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+)sql"},
+};
+
+} // namespace
+
+void migrate(Connection &c)
+{
+    c.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at INTEGER NOT NULL)");
+    for (const auto &step : kSteps) {
+        Transaction tx(c);
+        if (c.query("SELECT 1 FROM schema_migrations WHERE version = ?", step.version).step())
+            continue;
+        c.exec(step.sql);
+        c.run("INSERT INTO schema_migrations (version, applied_at) VALUES (?, CAST(strftime('%s', 'now') AS INTEGER) * 1000)",
+              step.version);
+        tx.commit();
+    }
+}
+
+} // namespace vserver

@@ -1,3 +1,0 @@
-namespace vserver {
-const char *serverName() { return "vantrel-server"; }
-} // namespace vserver

@@ -1,0 +1,193 @@
+// The vantrel-server command line: add-account and serve, run as the built program.
+
+#include "server.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using nlohmann::json;
+
+namespace {
+
+const QString kPassword = QStringLiteral("tiffin-box-42");
+
+QString program() { return qEnvironmentVariable("VANTREL_SERVER_BIN"); }
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run run(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess p;
+    p.start(program(), arguments);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+vserver::Config configFor(const QString &database)
+{
+    vserver::Config c;
+    c.database = database.toStdString();
+    return c;
+}
+
+QStringList addAccount(const QString &database, const QString &email)
+{
+    return {"add-account", "--database", database, "--email", email, "--business-name", "Gupta Sweets"};
+}
+
+} // namespace
+
+class TestServerCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(!program().isEmpty(), "VANTREL_SERVER_BIN names the built vantrel-server"); }
+
+    void addAccountKeepsEveryDetail()
+    {
+        QTemporaryDir dir;
+        const auto database = dir.filePath("shop.sqlite");
+        auto args = addAccount(database, "gupta@sweets.in");
+        args << "--address" << "Shop 4, Chandni Chowk, Delhi" << "--phone" << "9811122233" << "--gstin"
+             << "07AAACG1234A1Z9" << "--dl-number" << "DL-20B-1234" << "--tax-file" << "quarterly";
+        const auto r = run(args, (kPassword + "\n").toUtf8());
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains("gupta@sweets.in"));
+        QVERIFY(!r.out.contains(kPassword) && !r.err.contains(kPassword));
+
+        vserver::Server server(configFor(database));
+        httplib::Client client("127.0.0.1", server.start());
+        const auto reply = client.Post("/api/v1/login",
+                                       json{{"email", "gupta@sweets.in"}, {"password", kPassword.toStdString()}}.dump(),
+                                       "application/json");
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 200);
+        const auto user = json::parse(reply->body)["user"];
+        QCOMPARE(QString::fromStdString(user["businessName"].get<std::string>()), "Gupta Sweets");
+        QCOMPARE(QString::fromStdString(user["address"].get<std::string>()), "Shop 4, Chandni Chowk, Delhi");
+        QCOMPARE(user["phoneNumber"].get<long long>(), 9811122233LL);
+        QCOMPARE(QString::fromStdString(user["GstIN"].get<std::string>()), "07AAACG1234A1Z9");
+        QCOMPARE(QString::fromStdString(user["dlNum"].get<std::string>()), "DL-20B-1234");
+        QCOMPARE(QString::fromStdString(user["taxFile"].get<std::string>()), "quarterly");
+    }
+
+    void addAccountRefusals_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("seven characters") << QStringList() << "new@shop.in" << QByteArray("1234567\n") << 1;
+        QTest::newRow("no password") << QStringList() << "new@shop.in" << QByteArray() << 1;
+        QTest::newRow("e-mail taken, other case") << QStringList() << "First@Shop.in" << QByteArray("long enough 1\n")
+                                                  << 1;
+        QTest::newRow("not an e-mail") << QStringList() << "shop.in" << QByteArray("long enough 1\n") << 1;
+        QTest::newRow("phone not a number") << QStringList{"--phone", "98-111"} << "new@shop.in"
+                                            << QByteArray("long enough 1\n") << 2;
+        QTest::newRow("unknown option") << QStringList{"--colour", "red"} << "new@shop.in"
+                                        << QByteArray("long enough 1\n") << 2;
+        QTest::newRow("option without value") << QStringList{"--gstin"} << "new@shop.in"
+                                              << QByteArray("long enough 1\n") << 2;
+    }
+    void addAccountRefusals()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, email);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const auto database = dir.filePath("shop.sqlite");
+        vserver::useLightHashingForTests();
+        vserver::AccountDetails first;
+        first.email = "first@shop.in";
+        first.password = "first password";
+        first.businessName = "First";
+        vserver::createAccount(database.toStdString(), first);
+        const auto r = run(addAccount(database, email) + extra, input);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY(!r.err.trimmed().isEmpty());
+        QVERIFY(input.isEmpty() || !r.err.contains(QString::fromUtf8(input).trimmed()));
+        // nothing was added: the shop's own account still signs in and the new e-mail does not
+        vserver::Server server(configFor(database));
+        httplib::Client client("127.0.0.1", server.start());
+        const auto login = [&](const char *e, const std::string &p) {
+            return client.Post("/api/v1/login", json{{"email", e}, {"password", p}}.dump(), "application/json")->status;
+        };
+        QCOMPARE(login("first@shop.in", "first password"), 200);
+        QCOMPARE(login("new@shop.in", "long enough 1"), 401);
+    }
+
+    void serveAnswersOnTheAnnouncedPort()
+    {
+        QTemporaryDir dir;
+        const auto database = dir.filePath("shop.sqlite");
+        QCOMPARE(run(addAccount(database, "gupta@sweets.in"), (kPassword + "\n").toUtf8()).exitCode, 0);
+
+        QProcess p;
+        p.start(program(), {"serve", "--database", database, "--port", "0"});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 20000);
+        const auto first = QString::fromUtf8(p.readLine()).trimmed();
+        const auto m = QRegularExpression("^listening on http://127\\.0\\.0\\.1:(\\d+)$").match(first);
+        QVERIFY2(m.hasMatch(), qPrintable(first));
+        httplib::Client client("127.0.0.1", m.captured(1).toInt());
+
+        const auto wrong = client.Post("/api/v1/login", R"({"email":"gupta@sweets.in","password":"tiffin-box-43"})",
+                                       "application/json");
+        QVERIFY(wrong);
+        QCOMPARE(wrong->status, 401);
+        QVERIFY(json::parse(wrong->body)["message"].is_string());
+        QCOMPARE(client.Get("/api/v1/me")->status, 401);
+
+        const auto ok = client.Post(
+            "/api/v1/login", json{{"email", "gupta@sweets.in"}, {"password", kPassword.toStdString()}}.dump(),
+            "application/json");
+        QCOMPARE(ok->status, 200);
+        const auto token = json::parse(ok->body)["token"].get<std::string>();
+        const httplib::Headers cookie{{"Cookie", "token=" + token}};
+        QCOMPARE(client.Get("/api/v1/me", cookie)->status, 200);
+        QCOMPARE(client.Post("/api/v1/getpin", cookie, R"({"pin":271828})", "application/json")->status, 200);
+        QCOMPARE(client.Post("/api/v1/verifypin", cookie, R"({"pin":271829})", "application/json")->status, 200);
+        const auto change = json{{"oldPassword", "wrong old one"}, {"newPassword", "new password 9"},
+                                 {"confirmPassword", "new password 9"}};
+        const auto refused = client.Put("/api/v1/password/update", cookie, change.dump(), "application/json");
+        QVERIFY(refused->status >= 400 && refused->status < 500);
+
+        p.terminate();
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const auto printed = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY(printed.contains("POST /api/v1/login 401"));
+        for (const QString &secret : {kPassword, QStringLiteral("tiffin-box-43"), QString::fromStdString(token),
+                                      QStringLiteral("271828"), QStringLiteral("271829"), QStringLiteral("wrong old one"),
+                                      QStringLiteral("new password 9")})
+            QVERIFY2(!printed.contains(secret), qPrintable(printed));
+    }
+
+    void serveRefusesABusyPort()
+    {
+        QTemporaryDir dir;
+        vserver::Server holder(configFor(dir.filePath("a.sqlite")));
+        const int port = holder.start();
+        const auto r = run({"serve", "--database", dir.filePath("b.sqlite"), "--port", QString::number(port)}, {});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains(QString::number(port)));
+        QVERIFY(r.out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerCli)
+#include "tst_server_cli.moc"
