@@ -67,18 +67,18 @@ QString whatsappInvoiceAddress(const QString &number, const User &user, const st
     for (const OrderItemInput &line : lines) {
         const QString name = line.product && line.product->name ? *line.product->name : QString();
         const double price = line.product ? line.product->sellingPrice : 0;
-        // Cut by characters, never inside a character that takes two UTF-16 units.
-        const QList<uint> chars = name.toUcs4();
-        const bool cut = chars.size() > 4;
-        const QString head = cut ? QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), 4) : name;
+        // Cut after four characters, never between the two halves of a surrogate pair.
+        qsizetype cutAt = 0;
+        for (int n = 0; n < 4 && cutAt < name.size(); ++n)
+            cutAt += name[cutAt].isHighSurrogate() && cutAt + 1 < name.size() && name[cutAt + 1].isLowSurrogate() ? 2 : 1;
+        const bool cut = cutAt < name.size();
+        const QString head = name.left(cutAt);
         m += QStringLiteral("%0A%09%09%09") + queryValue(head);
         m += QStringLiteral("%09%09%20%09%09%09") + queryValue(wire::numberText(line.quantity));
         m += times("%09", 6) + queryValue(wire::numberText(price));
         m += times("%09", 7) + queryValue(wire::numberText(price * line.quantity));
         if (cut)
-            m += QStringLiteral("%0A%09%09%09")
-                + queryValue(QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()) + 4,
-                                               chars.size() - 4));
+            m += QStringLiteral("%0A%09%09%09") + queryValue(name.mid(cutAt));
     }
     m += rule;
     m += QStringLiteral("%0ASubtotal%3A%20") + rupee + QStringLiteral("%20") + queryValue(subTotal);

@@ -19,7 +19,9 @@ std::optional<QString> whatsappNumber(const QString &typed);
 
 // The address that opens a chat with the number (a whatsappNumber result) and the invoice
 // message filled in. The shop details come from `user` (a missing one reads "null"); `payments`
-// are the order's payment entries ({"mode", "amount"}; none reads "null"); the three totals
+// are the order's payment entries ({"mode", "amount"}; none reads "null"): a stored sale opened
+// for viewing shares the entries it was saved with, not ones rebuilt from empty payment rows;
+// the three totals
 // are the checkout's money texts. The grand total is Sub Total + Tax GST: the prices already
 // carry the discount. Every inserted value is percent-encoded, so the address is plain ASCII.
 QString whatsappInvoiceAddress(const QString &number, const User &user, const std::optional<QList<Json>> &payments,

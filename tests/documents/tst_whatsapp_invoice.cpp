@@ -98,7 +98,9 @@ void TestWhatsappInvoice::valuesAreEncoded()
     user.phoneNumber.reset();
     const QString address = whatsappInvoiceAddress(QStringLiteral("9876543210"), user, std::nullopt,
                                                    QStringLiteral("10.00"), QStringLiteral("0.00"),
-                                                   QStringLiteral("0.00"), {line(QStringLiteral("Salt & Pepper"), 10, 1)},
+                                                   QStringLiteral("0.00"),
+                                                   {line(QStringLiteral("Salt & Pepper"), 10, 1),
+                                                    line(QStringLiteral("🍅🍅🍅🍅🍅"), 20, 1)},
                                                    QDate(2025, 3, 5));
     QVERIFY(address.startsWith(QStringLiteral("https://wa.me/919876543210?text=")));
     QVERIFY2(address.contains(QStringLiteral("%0A%09%09%09Salt%09")), qPrintable(address));
@@ -111,6 +113,9 @@ void TestWhatsappInvoice::valuesAreEncoded()
     QVERIFY2(text.contains(QStringLiteral("\nCustomer Name: A+B #1 & Co\n")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("\n\t\t\tSalt\t\t \t\t\t1.0")));
     QVERIFY(text.contains(QStringLiteral("\n\t\t\t & Pepper\n")));
+    // Four characters are four code points, whatever their UTF-16 length.
+    QVERIFY(text.contains(QStringLiteral("\n\t\t\t🍅🍅🍅🍅\t\t \t\t\t1.0")));
+    QVERIFY(text.contains(QStringLiteral("\n\t\t\t🍅\n")));
     QVERIFY(text.contains(QStringLiteral("\nEmail: null\nMobile Number: null\n")));
     QVERIFY(text.contains(QStringLiteral("\nPayment Method: null\n")));
 }
