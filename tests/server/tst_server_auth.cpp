@@ -3,6 +3,9 @@
 #include "server_fixture.h"
 
 #include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
 #include <QTest>
 
 using nlohmann::json;
@@ -228,6 +231,28 @@ private Q_SLOTS:
         QVERIFY(r->get_header_value("Set-Cookie").rfind("token=" + second + ";", 0) == 0);
         QCOMPARE(s.client()->Get("/api/v1/me", withToken(first))->status, 200);
         QCOMPARE(s.client()->Get("/api/v1/me", withToken(second))->status, 200);
+    }
+
+    void parallelRequestsAllSucceed()
+    {
+        TestServer s;
+        s.account();
+        const auto token = s.signIn();
+        std::atomic<int> good{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                const auto c = s.client();
+                for (int i = 0; i < 15; ++i) {
+                    const auto renewed = c->Get("/api/v1/get-token", withToken(token));
+                    const auto me = c->Get("/api/v1/me", withToken(token));
+                    good += renewed && renewed->status == 200 && me && me->status == 200;
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(good.load(), 8 * 15);
     }
 
     void refusedPasswordChanges_data()

@@ -177,6 +177,38 @@ private Q_SLOTS:
             QVERIFY2(!printed.contains(secret), qPrintable(printed));
     }
 
+    void demoShopOnlyOnAnEmptyDatabase()
+    {
+        QTemporaryDir dir;
+        vserver::useLightHashingForTests();
+        const auto first = dir.filePath("first.sqlite").toStdString();
+        const auto demo = vserver::seedDemoShop(first);
+        QVERIFY(demo);
+        QVERIFY(demo->password.size() >= 12);
+        QVERIFY(!vserver::seedDemoShop(first));  // once only
+
+        const auto other = vserver::seedDemoShop(dir.filePath("second.sqlite").toStdString());
+        QVERIFY(other);
+        QVERIFY(other->password != demo->password);  // generated per machine, not built in
+
+        const auto withAccount = dir.filePath("third.sqlite").toStdString();
+        vserver::AccountDetails owner;
+        owner.email = "owner@shop.in";
+        owner.password = "owner password";
+        owner.businessName = "Owner";
+        vserver::createAccount(withAccount, owner);
+        QVERIFY(!vserver::seedDemoShop(withAccount));
+
+        vserver::Server server(configFor(QString::fromStdString(first)));
+        httplib::Client client("127.0.0.1", server.start());
+        const auto r = client.Post("/api/v1/login", json{{"email", demo->email}, {"password", demo->password}}.dump(),
+                                   "application/json");
+        QCOMPARE(r->status, 200);
+        const auto user = json::parse(r->body)["user"];
+        QVERIFY(user["phoneNumber"].is_number_integer());
+        QVERIFY(user["address"].get<std::string>().find(',') != std::string::npos);
+    }
+
     void serveRefusesABusyPort()
     {
         QTemporaryDir dir;
