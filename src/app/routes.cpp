@@ -3,6 +3,7 @@
 #include "app/order_type.h"
 #include "models/route_args.h"
 #include "models/user.h"
+#include "pages/preferences_page.h"
 #include "widgets/placeholder_page.h"
 
 // How a screen plugs in: replace its placeholder line in the table with a factory that builds the screen from
@@ -54,7 +55,7 @@ const std::vector<Route> &routeTable() {
 
         {"/expense", placeholder("ExpensePage")},
 
-        {"default-preferences", placeholder("DefaultPreferences")},
+        {"default-preferences", [](const std::any &) { return std::make_unique<DefaultPreferences>(); }},
 
         {"/onlineorder_list", placeholder("OnlineOrderList")},
 

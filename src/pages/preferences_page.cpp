@@ -1,0 +1,242 @@
+#include "pages/preferences_page.h"
+
+#include "widgets/custom_drop_down.h"
+#include "widgets/look.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace preferences {
+
+const std::array<FlagPreference, 5> &flags() {
+    static const std::array<FlagPreference, 5> all = {{
+        {shareButton, false, QStringLiteral("Share invoice before sale"),
+         QStringLiteral("You can share invoice before saving order at checkout")},
+        {barcodeButton, true, QStringLiteral("Barcode button"),
+         QStringLiteral("You will get a barcode button which will open your camera and you can scan product barcode "
+                        "to fetch them")},
+        {pendingOrders, false, QStringLiteral("Skip pending orders"),
+         QStringLiteral("You will be redirected to checkout after swiping in Sale page")},
+        {readyOrders, false, QStringLiteral("Order Ready"),
+         QStringLiteral("Kitchen staff can mark an order ready to notify the staff")},
+        {refreshPendingOrders, false, QStringLiteral("Auto refresh pending orders"),
+         QStringLiteral("Pending orders page will be refreshed in the interval of 30 seconds")},
+    }};
+    return all;
+}
+
+const std::array<SizePreference, 2> &sizes() {
+    static const std::array<SizePreference, 2> all = {{
+        {defaultBill, {QStringLiteral("57mm"), QStringLiteral("80mm"), QStringLiteral("A4")},
+         QStringLiteral("Default bill size"), QStringLiteral("Select which type of bill you want to print in checkout")},
+        {defaultKot, {QStringLiteral("57mm"), QStringLiteral("80mm")}, QStringLiteral("Default kot bill size"),
+         QStringLiteral("Select which type of bill you want to print in kot")},
+    }};
+    return all;
+}
+
+namespace {
+const FlagPreference *flagOf(const QString &key) {
+    for (const FlagPreference &f : flags())
+        if (f.key == key)
+            return &f;
+    return nullptr;
+}
+} // namespace
+
+bool readFlag(const QSettings &store, const QString &key) {
+    const FlagPreference *flag = flagOf(key);
+    const bool fallback = flag && flag->defaultValue;
+    return store.contains(key) ? store.value(key, fallback).toBool() : fallback;
+}
+
+std::optional<QString> readSize(const QSettings &store, const QString &key) {
+    if (!store.contains(key))
+        return std::nullopt;
+    return store.value(key).toString();
+}
+
+void writeMissingDefaults(QSettings &store, const QStringList &keys) {
+    for (const QString &key : keys)
+        if (const FlagPreference *flag = flagOf(key); flag && !store.contains(key))
+            store.setValue(key, flag->defaultValue);
+    store.sync();
+}
+
+} // namespace preferences
+
+namespace {
+
+// An on/off switch: a rounded track with a round thumb, blue when on.
+class ToggleSwitch : public QAbstractButton {
+public:
+    explicit ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(52, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF track(4, 7, width() - 8, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? QColor(look::accent.red(), look::accent.green(), look::accent.blue(), 0x80)
+                               : QColor(0, 0, 0, 0x40));
+        p.drawRoundedRect(track, 9, 9);
+        const qreal d = 24;
+        const QRectF thumb(isChecked() ? width() - d - 1 : 1, (height() - d) / 2.0, d, d);
+        if (hasFocus()) {
+            p.setBrush(QColor(look::accent.red(), look::accent.green(), look::accent.blue(), 0x30));
+            p.drawEllipse(thumb.adjusted(-4, -4, 4, 4));
+        }
+        p.setBrush(QColor(0, 0, 0, 0x30));
+        p.drawEllipse(thumb.translated(0, 1));
+        p.setBrush(isChecked() ? look::accent : QColor(0xFA, 0xFA, 0xFA));
+        p.drawEllipse(thumb);
+    }
+};
+
+QWidget *rowText(const QString &title, const QString &subtitle, QWidget *parent) {
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *t = new QLabel(title, box);
+    QFont tf = t->font();
+    tf.setPixelSize(16);
+    tf.setWeight(QFont::DemiBold);
+    t->setFont(tf);
+    t->setStyleSheet(QStringLiteral("color: #000000;"));
+    auto *s = new QLabel(subtitle, box);
+    s->setWordWrap(true);
+    QFont sf = s->font();
+    sf.setPixelSize(13);
+    s->setFont(sf);
+    s->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.6);"));
+    column->addWidget(t);
+    column->addWidget(s);
+    return box;
+}
+
+QFrame *divider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E6E6E6; border: none;"));
+    return line;
+}
+
+} // namespace
+
+DefaultPreferences::DefaultPreferences(QWidget *parent) : Page(QStringLiteral("Preferences"), parent) {
+    setObjectName(QStringLiteral("defaultPreferences"));
+    if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle")))
+        title->setAlignment(Qt::AlignCenter);
+
+    auto *outer = new QVBoxLayout(body());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(body());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("preferencesContent"));
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(16, 8, 16, 24);
+
+    auto *card = new QFrame(content);
+    card->setObjectName(QStringLiteral("preferencesCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#preferencesCard { background: white; border-radius: 10px; }"));
+    card->setMaximumWidth(900);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 0x30));
+    card->setGraphicsEffect(shadow);
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(20, 6, 20, 6);
+    rows->setSpacing(0);
+
+    auto addRow = [&](const QString &title, const QString &subtitle, QWidget *control) {
+        if (rows->count() > 0)
+            rows->addWidget(divider(card));
+        auto *row = new QWidget(card);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 14, 0, 14);
+        line->setSpacing(16);
+        line->addWidget(rowText(title, subtitle, row), 1);
+        control->setParent(row);
+        line->addWidget(control, 0, Qt::AlignVCenter);
+        rows->addWidget(row);
+    };
+
+    for (const preferences::FlagPreference &flag : preferences::flags()) {
+        auto *toggle = new ToggleSwitch(card);
+        toggle->setObjectName(flag.key);
+        toggle->setAccessibleName(flag.title);
+        toggle->setToolTip(flag.subtitle);
+        const QString key = flag.key;
+        connect(toggle, &QAbstractButton::clicked, this, [this, key](bool on) { setFlag(key, on); });
+        addRow(flag.title, flag.subtitle, toggle);
+    }
+    for (const preferences::SizePreference &size : preferences::sizes()) {
+        const QString key = size.key;
+        auto *field = new CustomDropDownField(size.sizes, [this, key](const QString &choice) { chooseSize(key, choice); },
+                                              {.hintText = QStringLiteral("select")}, card);
+        field->setObjectName(key);
+        field->setFixedWidth(180);
+        field->comboBox()->setAccessibleName(size.title);
+        addRow(size.title, size.subtitle, field);
+    }
+
+    contentLayout->addWidget(card, 0, Qt::AlignTop | Qt::AlignHCenter);
+    contentLayout->addStretch(1);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    scroll->setWidget(content);
+
+    init();
+}
+
+DefaultPreferences::~DefaultPreferences() = default;
+
+QAbstractButton *DefaultPreferences::flagSwitch(const QString &key) const {
+    return findChild<QAbstractButton *>(key);
+}
+
+CustomDropDownField *DefaultPreferences::sizeField(const QString &key) const {
+    return findChild<CustomDropDownField *>(key);
+}
+
+void DefaultPreferences::init() {
+    QStringList flagKeys;
+    for (const preferences::FlagPreference &flag : preferences::flags())
+        flagKeys << flag.key;
+    preferences::writeMissingDefaults(prefs, flagKeys);
+    for (const preferences::FlagPreference &flag : preferences::flags())
+        if (QAbstractButton *toggle = flagSwitch(flag.key))
+            toggle->setChecked(preferences::readFlag(prefs, flag.key));
+    for (const preferences::SizePreference &size : preferences::sizes())
+        if (CustomDropDownField *field = sizeField(size.key))
+            field->setValue(preferences::readSize(prefs, size.key));
+}
+
+void DefaultPreferences::setFlag(const QString &key, bool on) {
+    if (QAbstractButton *toggle = flagSwitch(key); toggle && toggle->isChecked() != on)
+        toggle->setChecked(on);
+    prefs.setValue(key, on);
+    prefs.sync();
+}
+
+void DefaultPreferences::chooseSize(const QString &key, const QString &size) {
+    prefs.setValue(key, size);
+    prefs.sync();
+}
