@@ -166,6 +166,31 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString((*m->handler)(ctx).body.at("route").get<std::string>()), route);
     }
 
+    void likePatternsMatchLiterally_data()
+    {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("haystack");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("plain, any case") << "rice" << "Basmati RICE 5kg" << true;
+        QTest::newRow("percent is a percent") << "50%" << "5000 off" << false;
+        QTest::newRow("percent found") << "50%" << "flat 50% off" << true;
+        QTest::newRow("underscore is an underscore") << "a_b" << "axb" << false;
+        QTest::newRow("backslash") << "a\\b" << "x a\\b y" << true;
+        QTest::newRow("backslash is no escape") << "a\\b" << "x ab y" << false;
+        QTest::newRow("quote") << "o'clock" << "six o'clock tea" << true;
+    }
+    void likePatternsMatchLiterally()
+    {
+        QFETCH(QString, needle);
+        QFETCH(QString, haystack);
+        QFETCH(bool, found);
+        vserver::Connection db(":memory:");
+        auto s = db.query("SELECT ? LIKE ? ESCAPE '\\'", haystack.toStdString(),
+                          vserver::likeContaining(needle.toStdString()));
+        QVERIFY(s.step());
+        QCOMPARE(s.integer(0) == 1, found);
+    }
+
     void badEscapesAre400()
     {
         vserver::Router router;

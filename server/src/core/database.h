@@ -116,6 +116,10 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
+// A LIKE pattern that finds the text anywhere, its own "%", "_" and "\\" taken literally;
+// use it as `column LIKE ? ESCAPE '\\'`.
+std::string likeContaining(std::string_view text);
+
 // Brings the schema up to date; each migration is applied once, in order, in its own transaction.
 void migrate(Connection &c);
 
