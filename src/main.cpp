@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "services/api_v1.h"
 #include "services/global.h"
+#include "services/locator.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -67,8 +68,7 @@ int main(int argc, char **argv) {
 
     ApiV1Service::setBackendOrigin(origin);
 
-    // >>> App-wide stores: the Billing store and KotCubit are created here, before the window, and live until
-    // the end of the run.
+    registerAppStores();
 
     theme::apply(app);
     int code = 0;
@@ -78,5 +78,7 @@ int main(int argc, char **argv) {
         code = app.exec();
     }
     embedded.reset();
+    // The app-wide objects go while the application object still exists.
+    locator().reset();
     return code;
 }

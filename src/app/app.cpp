@@ -2,7 +2,10 @@
 
 #include "app/navigator.h"
 #include "app/routes.h"
+#include "blocs/Kot/kot_cubit.h"
+#include "provider/billing.h"
 #include "services/global.h"
+#include "services/locator.h"
 
 #include <QLocale>
 
@@ -35,4 +38,9 @@ MyApp::~MyApp() {
 
 std::unique_ptr<QWidget> MyApp::onGenerateRoute(const QString &name, const std::any &argument) {
     return buildRoute(name, argument);
+}
+
+void registerAppStores() {
+    locator().registerLazySingleton<Billing>([] { return std::make_unique<Billing>(); });
+    locator().registerLazySingleton<KotCubit>([] { return std::make_unique<KotCubit>(); });
 }

@@ -7,6 +7,10 @@
 
 class Navigator;
 
+// The app-wide stores of the root: the open-bill store `Billing` and `KotCubit`, registered in the locator as
+// lazy singletons (created at their first lookup: locator().get<Billing>()) that live for the whole run.
+void registerAppStores();
+
 class MyApp : public QMainWindow {
     Q_OBJECT
 public:

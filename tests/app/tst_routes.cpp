@@ -2,6 +2,9 @@
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "app/theme.h"
+#include "blocs/Kot/kot_cubit.h"
+#include "provider/billing.h"
+#include "services/locator.h"
 #include "models/route_args.h"
 #include "models/user.h"
 #include "route_outcome.h"
@@ -72,6 +75,20 @@ private Q_SLOTS:
 
         app.reset();
         QVERIFY(globalServices().navigatorKey->current.isNull());
+    }
+
+    void rootStoresLiveForTheWholeRun() {
+        registerAppStores();
+        Billing &billing = locator().get<Billing>();
+        QCOMPARE(&locator().get<Billing>(), &billing);
+        QVERIFY(billing.salesBilling().isEmpty());
+        KotCubit &kots = locator().get<KotCubit>();
+        QCOMPARE(&locator().get<KotCubit>(), &kots);
+        QVERIFY(kots.state().isEmpty());
+        // The window coming and going leaves them as they are.
+        app.reset();
+        app = std::make_unique<MyApp>();
+        QCOMPARE(&locator().get<Billing>(), &billing);
     }
 
     void routeNamesInTableOrder() {
