@@ -1,16 +1,16 @@
 #include "app/backend.h"
 
+#include "server.h"
+#include "services/api_v1.h"
+
 #include <QCommandLineParser>
+#include <QDebug>
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <QHostAddress>
 #include <QStandardPaths>
 
 #include <stdexcept>
-
-#if __has_include("server.h")
-#include "server.h"
-#define VANTREL_HAS_SERVER 1
-#endif
 
 namespace {
 
@@ -116,16 +116,25 @@ QString embeddedDatabasePath(QString *error) {
     return QDir(folder).filePath(QStringLiteral("vantrel.sqlite"));
 }
 
-#ifdef VANTREL_HAS_SERVER
 namespace {
+
+vserver::Config embeddedConfig(const QString &database) {
+    vserver::Config config{.database = database.toStdString(), .host = "127.0.0.1", .port = 0};
+    // Request lines (method, path, status) go to the client's debug console, not into its standard output.
+    config.log = [](const std::string &line) { qDebug().noquote() << "backend:" << QString::fromStdString(line); };
+    return config;
+}
 
 class InProcessBackend : public EmbeddedBackend {
 public:
-    explicit InProcessBackend(const QString &database)
-        : m_server(vserver::Config{.database = database.toStdString(), .host = "127.0.0.1", .port = 0}) {
+    explicit InProcessBackend(const QString &database) : m_server(embeddedConfig(database)) {
         m_port = m_server.start();
     }
-    ~InProcessBackend() override { m_server.stop(); }
+    ~InProcessBackend() override {
+        // Idle keep-alive connections of the client would hold the server's workers until they time out.
+        ApiV1Service::manager()->clearConnectionCache();
+        m_server.stop();
+    }
 
     QUrl origin() const override {
         QUrl url;
@@ -143,17 +152,12 @@ private:
 } // namespace
 
 std::unique_ptr<EmbeddedBackend> startEmbeddedBackend(const QString &database, bool demo, std::ostream &out) {
-    auto backend = std::make_unique<InProcessBackend>(database);
+    // Seeded before the server opens the database, so nothing else writes to it meanwhile.
     if (demo) {
         if (auto account = vserver::seedDemoShop(database.toStdString())) {
             // The one place the generated password is ever shown.
             out << "Demo shop: e-mail " << account->email << ", password " << account->password << std::endl;
         }
     }
-    return backend;
+    return std::make_unique<InProcessBackend>(database);
 }
-#else
-std::unique_ptr<EmbeddedBackend> startEmbeddedBackend(const QString &, bool, std::ostream &) {
-    throw std::runtime_error("this build has no embedded server");
-}
-#endif
