@@ -4,6 +4,9 @@
 #include "models/route_args.h"
 #include "models/user.h"
 #include "pages/preferences_page.h"
+#include "pages/set_pin.h"
+#include "pages/sign_in.h"
+#include "pages/splash.h"
 #include "widgets/placeholder_page.h"
 
 // How a screen plugs in: replace its placeholder line in the table with a factory that builds the screen from
@@ -39,7 +42,7 @@ template <class T> ScreenFactory placeholder(const char *screen, Needs needs) {
 
 const std::vector<Route> &routeTable() {
     static const std::vector<Route> table = {
-        {"/sign-in", placeholder("SignInPage")},
+        {"/sign-in", [](const std::any &) { return std::make_unique<SignInPage>(); }},
 
         {"/home", placeholder("HomePage")},
 
@@ -81,16 +84,14 @@ const std::vector<Route> &routeTable() {
 
         {"/billing-list", placeholder<OrderType>("BillingListScreen", Needs::required)},
 
-        {"set-pin", placeholder<bool>("SetPinPage", Needs::required)},
+        {"set-pin", [](const std::any &a) { return std::make_unique<SetPinPage>(requiredArgument<bool>(a)); }},
 
         {"/table_page", placeholder<tableArg>("ReportTable", Needs::required)},
     };
     return table;
 }
 
-std::unique_ptr<QWidget> buildSplashScreen() {
-    return std::make_unique<PlaceholderPage>(QStringLiteral("Vantrel"), std::any{});
-}
+std::unique_ptr<QWidget> buildSplashScreen() { return std::make_unique<SplashScreen>(); }
 
 std::unique_ptr<QWidget> buildRoute(const QString &name, const std::any &argument) {
     for (const Route &route : routeTable())

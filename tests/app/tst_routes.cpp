@@ -147,8 +147,10 @@ private Q_SLOTS:
         QCOMPARE(navigator()->depth(), 2);
         QCOMPARE(navigator()->topRouteName(), route);
         QWidget *top = navigator()->top();
-        QCOMPARE(top->accessibleName(), screen);
-        if (auto *placeholder = qobject_cast<PlaceholderPage *>(top)) {
+        // A stand-in carries the screen's name; a real screen is of the screen's class.
+        auto *placeholder = qobject_cast<PlaceholderPage *>(top);
+        QCOMPARE(placeholder ? top->accessibleName() : QString::fromLatin1(top->metaObject()->className()), screen);
+        if (placeholder) {
             QCOMPARE(placeholder->title(), screen);
             QCOMPARE(placeholder->argument().has_value(), keepsArgument);
             if (keepsArgument)

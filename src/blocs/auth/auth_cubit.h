@@ -1,0 +1,18 @@
+#pragma once
+// Signs in through AuthService and, after every successful sign-in, saves the account for switching.
+#include "app/cubit.h"
+#include "blocs/auth/auth_state.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+class AuthCubit : public Cubit<AuthState> {
+public:
+    explicit AuthCubit(QObject *parent = nullptr);
+
+    // AuthLoading, then SignInSucces or AuthError. Neither the e-mail nor the password reaches the console.
+    QCoro::Task<> signIn(QString email, QString password);
+    // Writes the account to the secret service; throws KeychainError when it cannot.
+    QCoro::Task<> saveAccount(QString email, QString password);
+};

@@ -1,0 +1,266 @@
+#include "pages/set_pin.h"
+
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "services/global.h"
+#include "widgets/custom_button.h"
+#include "widgets/pin_code_field.h"
+#include "widgets/snack_bar.h"
+#include "widgets/text_input.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The toolkit's own snack-bar colour, for messages that are neither errors nor successes.
+const QColor defaultSnackBarColor{0x32, 0x32, 0x32};
+const QColor deleteRed{0xE5, 0x39, 0x35};
+
+void snackBar(const QString &message) {
+    NavigatorKey *key = globalServices().navigatorKey;
+    if (!key || !key->current)
+        return;
+    if (SnackBarHost *host = SnackBarHost::of(key->current))
+        host->enqueue(message, defaultSnackBarColor);
+}
+
+// The shared button in red.
+class RedButton : public CustomButton {
+public:
+    RedButton(const QString &text, std::function<void()> onTap, QWidget *parent)
+        : CustomButton(text, std::move(onTap), Options{}, deleteRed, parent) {}
+};
+
+QLabel *centredText(const QString &text, int pixelSize, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+// --- SetPinPage -----------------------------------------------------------------------------
+
+SetPinPage::SetPinPage(bool isChange, QWidget *parent)
+    : Page(QString(), parent), m_isChange(isChange), m_oldPin(new TextController(this)),
+      m_newPin(new TextController(this)), m_confirmPin(new TextController(this)),
+      m_deletePin(new TextController(this)) {
+    setObjectName(QStringLiteral("setPinPage"));
+    // The bar stays empty but for the way back: a desktop has no back key of its own.
+    setAccessibleName(isChange ? QStringLiteral("Change PIN") : QStringLiteral("Set PIN"));
+
+    auto *outer = new QVBoxLayout(body());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(body());
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("setPinContent"));
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(6);
+    column->addStretch(1);
+
+    auto addField = [&](PinFormField *&field, const QString &label, TextController *controller, const char *name) {
+        field = new PinFormField(label, content);
+        field->setObjectName(QString::fromLatin1(name));
+        field->field()->bind(controller);
+        column->addWidget(field, 0, Qt::AlignHCenter);
+    };
+    if (isChange)
+        addField(m_oldField, QStringLiteral("Enter old pin"), m_oldPin, "oldPinField");
+    addField(m_newField, QStringLiteral("Enter your new pin"), m_newPin, "newPinField");
+    addField(m_confirmField, QStringLiteral("Re-enter your pin"), m_confirmPin, "confirmPinField");
+
+    auto *submitButton =
+        new CustomButton(isChange ? QStringLiteral("CHANGE PIN") : QStringLiteral("SET PIN"), [this] { submit(); });
+    submitButton->setObjectName(QStringLiteral("setPinButton"));
+    submitButton->setParent(content);
+    column->addWidget(submitButton, 0, Qt::AlignHCenter);
+
+    if (isChange) {
+        column->addWidget(centredText(QStringLiteral("or"), 18, content), 0, Qt::AlignHCenter);
+        auto *deleteButton = new RedButton(QStringLiteral("DELETE PIN"), [this] { openDeleteDialog(); }, content);
+        deleteButton->setObjectName(QStringLiteral("deletePinButton"));
+        column->addWidget(deleteButton, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+
+    setTabOrder(isChange ? m_oldField->field() : m_newField->field(), m_newField->field());
+    setTabOrder(m_newField->field(), m_confirmField->field());
+    setTabOrder(m_confirmField->field(), submitButton);
+}
+
+SetPinPage::~SetPinPage() = default;
+
+void SetPinPage::submit() {
+    const QString oldText = m_oldPin->text().trimmed();
+    const QString newText = m_newPin->text().trimmed();
+    const QString confirmText = m_confirmPin->text().trimmed();
+    const std::optional<qint64> oldPin = PinService::parsePin(oldText);
+    const std::optional<qint64> newPin = PinService::parsePin(newText);
+
+    const bool longEnough = newText.size() >= 6 && confirmText.size() >= 6;
+    const bool oldGiven = !m_isChange || !oldText.isEmpty();
+    const bool numbers = newPin && (!m_isChange || oldPin);
+    if (!(longEnough && oldGiven && numbers)) {
+        globalServices().errorSnackBar(QStringLiteral("Invalid pin"));
+        return;
+    }
+    if (newText != confirmText) {
+        globalServices().errorSnackBar(QStringLiteral("Pin does not match"));
+        return;
+    }
+    detach(setOrChange(m_isChange ? oldPin : std::nullopt, *newPin), "Saving the PIN");
+}
+
+QCoro::Task<> SetPinPage::setOrChange(std::optional<qint64> oldPin, qint64 newPin) {
+    QPointer<SetPinPage> self(this);
+    try {
+        if (oldPin)
+            co_await m_service.changePin(*oldPin, newPin);
+        else
+            co_await m_service.setPin(newPin);
+    } catch (const std::exception &e) {
+        // The screen stays with the typed PINs; the interceptor has shown the backend's message.
+        qWarning().noquote() << "The PIN was not saved:" << e.what();
+        co_return;
+    }
+    snackBar(oldPin ? QStringLiteral("Pin lock has changed.") : QStringLiteral("Pin lock has activated."));
+    if (self)
+        self->closeScreen();
+}
+
+void SetPinPage::openDeleteDialog() {
+    if (m_deleteDialogOpen)
+        return;
+    detach(deleteDialog(), "The PIN deletion");
+}
+
+QCoro::Task<> SetPinPage::deleteDialog() {
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<SetPinPage> self(this);
+    m_deleteDialogOpen = true;
+    const std::any answer =
+        co_await navigator->showDialog(std::make_unique<DeletePinDialog>(m_service, m_deletePin), false);
+    if (!self)
+        co_return;
+    m_deleteDialogOpen = false;
+    const bool *deleted = std::any_cast<bool>(&answer);
+    if (deleted && *deleted)
+        closeScreen();
+}
+
+void SetPinPage::closeScreen() {
+    Navigator *navigator = Navigator::of(this);
+    if (navigator && navigator->isTopRoute(this))
+        navigator->pop();
+}
+
+// --- DeletePinDialog ------------------------------------------------------------------------
+
+DeletePinDialog::DeletePinDialog(const PinService &service, TextController *controller, QWidget *parent)
+    : QWidget(parent), m_service(service), m_controller(controller) {
+    setObjectName(QStringLiteral("deletePinDialog"));
+    setAccessibleName(QStringLiteral("Enter your pin"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 8);
+    column->setSpacing(0);
+
+    auto *title = new QLabel(QStringLiteral("Enter your pin"), this);
+    title->setObjectName(QStringLiteral("deletePinTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(22);
+    tf.setWeight(QFont::DemiBold);
+    title->setFont(tf);
+    column->addWidget(title);
+    column->addSpacing(20);
+
+    auto *field = new PinCodeField(this);
+    field->setObjectName(QStringLiteral("deletePinField"));
+    field->bind(controller);
+    column->addWidget(field, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+
+    auto *deleteButton = new CustomButton(QStringLiteral("Delete"), [this] { remove(); });
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    deleteButton->setParent(this);
+    column->addWidget(deleteButton, 0, Qt::AlignHCenter);
+
+    setFocusProxy(field);
+    field->setFocus();
+}
+
+void DeletePinDialog::remove() {
+    if (m_busy || !m_controller)
+        return;
+    const std::optional<qint64> pin = PinService::parsePin(m_controller->text().trimmed());
+    if (!pin)
+        return;
+    detach(verifyThenDelete(*pin), "Deleting the PIN");
+}
+
+QCoro::Task<> DeletePinDialog::verifyThenDelete(qint64 pin) {
+    QPointer<DeletePinDialog> self(this);
+    const PinService service = m_service;
+    m_busy = true;
+    bool verified = false;
+    try {
+        verified = co_await service.verifyPin(pin);
+    } catch (const std::exception &e) {
+        // A failed check leaves the dialog open; the interceptor has shown the backend's message.
+        qWarning().noquote() << "The PIN could not be checked:" << e.what();
+        if (self)
+            m_busy = false;
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!verified) {
+        globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
+        m_busy = false;
+        if (m_controller)
+            m_controller->clear();
+        close(std::any());
+        co_return;
+    }
+    try {
+        co_await service.deletePin(pin);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The PIN was not deleted:" << e.what();
+        globalServices().errorSnackBar(QStringLiteral("pin is not deleted"));
+        if (self)
+            m_busy = false;
+        co_return;
+    }
+    snackBar(QStringLiteral("Pin lock has deleted."));
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (m_controller)
+        m_controller->clear();
+    close(true);
+}
+
+void DeletePinDialog::close(std::any answer) {
+    Navigator *navigator = Navigator::of(this);
+    if (navigator && navigator->isTopRoute(this))
+        navigator->pop(std::move(answer));
+}

@@ -1,0 +1,213 @@
+#include "pages/splash.h"
+
+#include "app/assets.h"
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "models/wire.h"
+#include "platform/url_opener.h"
+#include "services/api_v1.h"
+#include "services/cookie_jar.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+std::chrono::milliseconds splashDelay = SplashScreen::defaultDelay;
+
+const QString logoResource = QStringLiteral(":/assets/icon/Vantrel.svg");
+constexpr int logoWidth = 700;
+
+// The logo, 700 wide where the window allows, narrower (same proportions) where it does not.
+class Logo : public QWidget {
+public:
+    explicit Logo(QWidget *parent) : QWidget(parent), m_svg((ensureAssets(), logoResource)) {
+        setObjectName(QStringLiteral("splashLogo"));
+        setAccessibleName(QStringLiteral("Vantrel"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    bool isValid() const { return m_svg.isValid(); }
+    QSize sizeHint() const override { return m_svg.defaultSize().scaled(logoWidth, 10000, Qt::KeepAspectRatio); }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (!m_svg.isValid())
+            return;
+        const QSize wanted = sizeHint().scaled(width() - 48, height(), Qt::KeepAspectRatio);
+        const QSize size = wanted.width() > logoWidth ? sizeHint() : wanted;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        m_svg.render(&p, target);
+    }
+
+private:
+    QSvgRenderer m_svg;
+};
+
+void paintWhite(QWidget *widget) {
+    widget->setAutoFillBackground(true);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(pal);
+}
+
+// The version text of a 200 reply: its "data" object's "version" text.
+QString announcedVersion(const Json &body) {
+    if (!body.is_object())
+        throw ReadError("the reply is not an object");
+    const auto data = body.find("data");
+    if (data == body.end() || !data->is_object())
+        throw ReadError("the reply holds no \"data\" object");
+    const auto version = data->find("version");
+    if (version == data->end() || !version->is_string())
+        throw ReadError("the reply's \"data\" holds no \"version\" text");
+    return QString::fromStdString(version->get<std::string>());
+}
+
+} // namespace
+
+SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent) {
+    setObjectName(QStringLiteral("splashScreen"));
+    setAccessibleName(QStringLiteral("Vantrel"));
+    paintWhite(this);
+    paintWhite(appBar());
+
+    auto *layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 56); // the logo sits in the middle of the window, not of the body
+    layout->addWidget(new Logo(body()));
+
+    m_delay.setSingleShot(true);
+    connect(&m_delay, &QTimer::timeout, this, &SplashScreen::replace);
+}
+
+SplashScreen::~SplashScreen() = default;
+
+QUrl SplashScreen::productPage() {
+    const QString address = QSettings().value(productPageKey, defaultProductPage).toString();
+    return QUrl(address, QUrl::StrictMode);
+}
+
+void SplashScreen::setDelay(std::chrono::milliseconds delay) { splashDelay = delay; }
+
+std::chrono::milliseconds SplashScreen::delay() { return splashDelay; }
+
+void SplashScreen::onShown() { detach(checkForUpdates(), "The version check"); }
+
+QCoro::Task<> SplashScreen::checkForUpdates() {
+    QPointer<SplashScreen> self(this);
+    QString version;
+    try {
+        const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/version/latest/vantrel"));
+        if (reply.status != 200) {
+            qInfo().noquote() << "Failed to fetch latest version. Error " + QString::number(reply.status);
+            co_return;
+        }
+        version = announcedVersion(reply.body);
+    } catch (const std::exception &e) {
+        qInfo().noquote() << QStringLiteral("Error fetching latest version: ") + QString::fromUtf8(e.what());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _latestVersion = version;
+    qInfo().noquote() << "Latest version:" << _latestVersion;
+    if (_latestVersion == builtInVersion)
+        co_await authStatus();
+    else
+        alertUpdate();
+}
+
+QCoro::Task<> SplashScreen::authStatus() {
+    QPointer<SplashScreen> self(this);
+    PersistentCookieJar *jar = co_await ApiV1Service::initCookiesManager();
+    if (!self)
+        co_return;
+    QUrl origin = ApiV1Service::backendOrigin();
+    origin.setPath(QStringLiteral("/"));
+    m_signedIn = jar && jar->hasCookieFor(origin);
+    qInfo().noquote() << "Signed in:" << (m_signedIn ? "true" : "false");
+    m_delay.start(splashDelay);
+}
+
+void SplashScreen::replace() {
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator || !navigator->isTopRoute(this))
+        return;
+    navigator->pushReplacement(m_signedIn ? QStringLiteral("/home") : QStringLiteral("/sign-in"));
+}
+
+void SplashScreen::alertUpdate() {
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        qWarning().noquote() << "The update dialog has no window to show in.";
+        return;
+    }
+    // Never answered: the dialog blocks the application for the rest of the run.
+    auto shown = navigator->showDialog(std::make_unique<UpdateDialog>(), false);
+    Q_UNUSED(shown);
+}
+
+// --- UpdateDialog ---------------------------------------------------------------------------
+
+UpdateDialog::UpdateDialog(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("updateDialog"));
+    setAccessibleName(QStringLiteral("Update Available"));
+    setMinimumWidth(400);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 12);
+    column->setSpacing(0);
+
+    auto *title = new QLabel(QStringLiteral("Update Available"), this);
+    title->setObjectName(QStringLiteral("updateTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(22);
+    tf.setWeight(QFont::DemiBold);
+    title->setFont(tf);
+    column->addWidget(title);
+    column->addSpacing(16);
+
+    for (const QString &line : {QStringLiteral("A new version of Vantrel is available."),
+                                QStringLiteral("Please update to the latest version.")}) {
+        auto *text = new QLabel(line, this);
+        text->setTextFormat(Qt::PlainText);
+        QFont f = text->font();
+        f.setPixelSize(16);
+        text->setFont(f);
+        QPalette pal = text->palette();
+        pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 0x8A));
+        text->setPalette(pal);
+        column->addWidget(text);
+    }
+    column->addSpacing(20);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto *update = new QPushButton(QStringLiteral("Update"), this);
+    update->setObjectName(QStringLiteral("updateButton"));
+    update->setCursor(Qt::PointingHandCursor);
+    update->setFlat(true);
+    update->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #0047FF; font-weight: 600; font-size: 15px; padding: 10px 16px; border: none;"
+        " border-radius: 4px; background: transparent; }"
+        "QPushButton:hover { background: rgba(0, 71, 255, 0.08); }"
+        "QPushButton:pressed { background: rgba(0, 71, 255, 0.16); }"
+        "QPushButton:focus { background: rgba(0, 71, 255, 0.12); }"));
+    actions->addWidget(update);
+    column->addLayout(actions);
+
+    // The dialog stays whether the page opened or not.
+    connect(update, &QPushButton::clicked, this, [] { platform::launchUrl(SplashScreen::productPage()); });
+    update->setFocus();
+    setFocusProxy(update);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The PIN dialog: asks for the six-digit PIN and lets the backend check it.
+#include "services/set_or_change_pin.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QWidget>
+
+#include <optional>
+
+class CustomButton;
+class PinCodeField;
+
+class PinValidation {
+public:
+    // Shows the dialog over the calling screen and answers true (the backend took the PIN), false (it did
+    // not; "Incorrect pin" has shown) or nothing (the user closed the dialog). Escape and clicks outside do
+    // not close it. Without a navigator around the screen, answers nothing.
+    static QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context);
+};
+
+// The dialog's content: the title row with its close icon, the PIN field and "Verify".
+class PinDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit PinDialog(QWidget *parent = nullptr);
+
+    PinCodeField *field() const { return m_field; }
+
+private:
+    void verify();
+    QCoro::Task<> verifyTyped(qint64 pin);
+    // Closes this dialog with the answer, when it is still the route on top.
+    void close(std::optional<bool> answer);
+
+    PinService m_service;
+    PinCodeField *m_field;
+    CustomButton *m_verify;
+};
+
+// A small round close icon drawn in code.
+class CloseIconButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloseIconButton(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {40, 40}; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    bool m_hover = false;
+};

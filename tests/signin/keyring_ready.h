@@ -1,0 +1,13 @@
+#pragma once
+// The throwaway keyring's daemon starts beside the test; wait until it answers before the first save.
+#include "await_task.h"
+#include "services/saved_accounts.h"
+
+inline bool secretServiceAnswers() {
+    try {
+        awaitTask(SavedAccounts::emails());
+        return true;
+    } catch (const KeychainError &) {
+        return false;
+    }
+}

@@ -1,0 +1,102 @@
+#include "await_task.h"
+#include "keyring_ready.h"
+#include "services/saved_accounts.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+QCoro::Task<> forget(QString key) {
+    auto *job = new QKeychain::DeletePasswordJob(SavedAccounts::service);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+QList<QString> emailsOf(const QList<SavedAccount> &accounts) {
+    QList<QString> emails;
+    for (const SavedAccount &a : accounts)
+        emails << a.email;
+    return emails;
+}
+
+} // namespace
+
+class TestSavedAccounts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
+    }
+
+    void init() {
+        for (const QString &email : awaitTask(SavedAccounts::emails()))
+            awaitTask(forget(email));
+        awaitTask(forget(SavedAccounts::indexKey));
+    }
+
+    void accountsComeBackInTheOrderFirstSaved() {
+        awaitTask(SavedAccounts::save(QStringLiteral("b@shop.in"), QStringLiteral("bee secret")));
+        awaitTask(SavedAccounts::save(QStringLiteral("a@shop.in"), QStringLiteral("ay secret")));
+        // Saving again replaces the password and keeps the place.
+        awaitTask(SavedAccounts::save(QStringLiteral("b@shop.in"), QStringLiteral("new bee secret")));
+
+        const QList<SavedAccount> accounts = awaitTask(SavedAccounts::accounts());
+        QCOMPARE(emailsOf(accounts), (QList<QString>{"b@shop.in", "a@shop.in"}));
+        QCOMPARE(accounts[0].password, QStringLiteral("new bee secret"));
+        QCOMPARE(accounts[1].password, QStringLiteral("ay secret"));
+        QCOMPARE(awaitTask(SavedAccounts::password(QStringLiteral("a@shop.in"))),
+                 std::optional<QString>(QStringLiteral("ay secret")));
+        QCOMPARE(awaitTask(SavedAccounts::password(QStringLiteral("nobody@shop.in"))), std::nullopt);
+        // The e-mail is the key exactly as typed: another spelling is another account.
+        QCOMPARE(awaitTask(SavedAccounts::password(QStringLiteral("A@shop.in"))), std::nullopt);
+    }
+
+    void savesStartedTogetherAllReachTheIndex() {
+        // Not awaited one by one, as sign-ins in quick succession leave them.
+        auto first = SavedAccounts::save(QStringLiteral("one@shop.in"), QStringLiteral("1"));
+        auto second = SavedAccounts::save(QStringLiteral("two@shop.in"), QStringLiteral("2"));
+        auto third = SavedAccounts::save(QStringLiteral("three@shop.in"), QStringLiteral("3"));
+        awaitTask(std::move(first));
+        awaitTask(std::move(second));
+        awaitTask(std::move(third));
+        QCOMPARE(awaitTask(SavedAccounts::emails()),
+                 (QList<QString>{"one@shop.in", "two@shop.in", "three@shop.in"}));
+    }
+
+    void theIndexKeepsOnlyAddresses() {
+        QVERIFY(!SavedAccounts::indexKey.contains(u'@'));
+        // Something that is no address never becomes a key.
+        awaitTask(SavedAccounts::save(SavedAccounts::indexKey, QStringLiteral("not an account")));
+        awaitTask(SavedAccounts::save(QStringLiteral("real@shop.in"), QStringLiteral("pw")));
+        QCOMPARE(awaitTask(SavedAccounts::emails()), QList<QString>{"real@shop.in"});
+    }
+
+    void anAccountWhoseSecretWentIsLeftOut() {
+        awaitTask(SavedAccounts::save(QStringLiteral("kept@shop.in"), QStringLiteral("k")));
+        awaitTask(SavedAccounts::save(QStringLiteral("gone@shop.in"), QStringLiteral("g")));
+        awaitTask(forget(QStringLiteral("gone@shop.in")));
+        QCOMPARE(emailsOf(awaitTask(SavedAccounts::accounts())), QList<QString>{"kept@shop.in"});
+    }
+
+    void nothingGoesToThePreferences() {
+        awaitTask(SavedAccounts::save(QStringLiteral("p@shop.in"), QStringLiteral("very private")));
+        QSettings settings;
+        for (const QString &key : settings.allKeys()) {
+            QVERIFY(!key.contains(u'@'));
+            QVERIFY(!settings.value(key).toString().contains(QStringLiteral("very private")));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSavedAccounts)
+#include "tst_saved_accounts.moc"
