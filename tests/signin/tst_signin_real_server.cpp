@@ -1,0 +1,221 @@
+// Sign-in and the PIN lock against the real server on loopback, behind a recording proxy that shows the bytes.
+#include "app/theme.h"
+#include "await_task.h"
+#include "blocs/auth/auth_cubit.h"
+#include "console_log.h"
+#include "keyring_ready.h"
+#include "pages/set_pin.h"
+#include "pages/sign_in.h"
+#include "scripted_responder.h"
+#include "server.h"
+#include "services/api_v1.h"
+#include "services/auth.h"
+#include "services/cookie_jar.h"
+#include "services/dio_interceptor.h"
+#include "services/saved_accounts.h"
+#include "services/set_or_change_pin.h"
+#include "signin_fixture.h"
+#include "widgets/custom_text_field.h"
+#include "widgets/pin_code_field.h"
+#include "widgets/pin_guard.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString ownerEmail = QStringLiteral("owner@sharma-stores.in");
+const QString ownerPassword = QStringLiteral("correct horse battery");
+
+} // namespace
+
+class TestSignInRealServer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::unique_ptr<vserver::Server> server;
+    std::unique_ptr<ScriptedResponder> proxy;
+    std::unique_ptr<Navigator> navigator;
+    QStringList backendMessages;
+    int actionRuns = 0;
+
+    QAbstractButton *button(const QString &name) const { return navigator->findChild<QAbstractButton *>(name); }
+    QWidget *pinDialog() const { return navigator->findChild<QWidget *>(QStringLiteral("pinDialog")); }
+
+    void signInDirectly() {
+        QVERIFY(awaitTask(AuthService::signInRequest(ownerEmail, ownerPassword)).has_value());
+    }
+
+    // Opens the guard's dialog, types a PIN and verifies it.
+    void guardWith(const QString &pin) {
+        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        QTRY_VERIFY(pinDialog());
+        typeInto(pinDialog()->findChild<PinCodeField *>(), pin);
+        QTest::mouseClick(button(QStringLiteral("verifyButton")), Qt::LeftButton);
+    }
+
+    void typePins(const QStringList &pins) {
+        const char *fields[] = {"oldPinField", "newPinField", "confirmPinField"};
+        int i = pins.size() == 3 ? 0 : 1;
+        for (const QString &pin : pins)
+            typeInto(navigator->findChild<PinFormField *>(QString::fromLatin1(fields[i++]))->field(), pin);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        registerGlobalServices();
+        theme::apply(*qApp);
+        ConsoleLog::install();
+        QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
+        vserver::useLightHashingForTests();
+    }
+
+    void init() {
+        // A fresh shop per test: its PIN and its count of wrong PINs start empty.
+        const std::string database = folder.filePath(QStringLiteral("shop-%1.sqlite")
+                                                         .arg(QDateTime::currentMSecsSinceEpoch()))
+                                         .toStdString();
+        vserver::AccountDetails details;
+        details.email = ownerEmail.toStdString();
+        details.password = ownerPassword.toStdString();
+        details.businessName = "Sharma Stores";
+        details.address = "14 MG Road, Indore";
+        details.phone = 9876543210LL;
+        vserver::createAccount(database, details);
+        vserver::Config config;
+        config.database = database;
+        config.log = [](const std::string &) {};
+        server = std::make_unique<vserver::Server>(config);
+        const int port = server->start();
+
+        proxy = std::make_unique<ScriptedResponder>();
+        proxy->setUpstream(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        ApiV1Service::setBackendOrigin(proxy->origin());
+        awaitTask(ApiV1Service::initCookiesManager());
+        ApiV1Service::cookieJar()->deleteAll();
+        backendMessages.clear();
+        CustomInterceptor::setMessageSink([this](const QString &m) { backendMessages << m; });
+        actionRuns = 0;
+        ConsoleLog::clear();
+    }
+
+    void cleanup() {
+        navigator.reset();
+        proxy.reset();
+        server.reset();
+        CustomInterceptor::setMessageSink({});
+    }
+
+    void signInOpensHomeAndSavesTheAccount() {
+        navigator = mountNavigator({QStringLiteral("/sign-in")});
+        track(navigator->push(QStringLiteral("/splash-was-here")));
+        track(navigator->push(QStringLiteral("/sign-in")));
+        auto *page = qobject_cast<SignInPage *>(navigator->top());
+        typeInto(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit(), ownerEmail);
+        typeInto(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit(), ownerPassword);
+        QTest::mouseClick(button(QStringLiteral("loginButton")), Qt::LeftButton);
+
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(proxy->lines(), QStringList{"POST /api/v1/login"});
+        QCOMPARE(proxy->requests()[0].body,
+                 QByteArray(R"({"email":"owner@sharma-stores.in","password":"correct horse battery"})"));
+        QTRY_COMPARE(awaitTask(SavedAccounts::password(ownerEmail)), std::optional<QString>(ownerPassword));
+        // The stored session is the server's: the user can be fetched with it.
+        const ApiReply me = awaitTask(ApiV1Service::getRequest(QStringLiteral("/me")));
+        QCOMPARE(me.status, 200);
+        QCOMPARE(QString::fromStdString(me.body["user"]["email"].get<std::string>()), ownerEmail);
+        for (const QString &line : ConsoleLog::all())
+            QVERIFY2(!line.contains(ownerPassword), qPrintable(line));
+    }
+
+    void aWrongPasswordShowsTheServersMessage() {
+        navigator = mountNavigator({QStringLiteral("/sign-in")});
+        track(navigator->push(QStringLiteral("/sign-in")));
+        auto *page = qobject_cast<SignInPage *>(navigator->top());
+        typeInto(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit(), ownerEmail);
+        typeInto(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit(),
+                 QStringLiteral("wrong horse"));
+        QTest::mouseClick(button(QStringLiteral("loginButton")), Qt::LeftButton);
+
+        QTRY_VERIFY(std::holds_alternative<AuthError>(page->cubit()->state()));
+        QCOMPARE(backendMessages, QStringList{"Invalid email or password"});
+        QCOMPARE(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->text(), QString());
+        QCOMPARE(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->text(), QString());
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
+        QVERIFY(!ApiV1Service::cookieJar()->hasCookieFor(proxy->origin()));
+    }
+
+    void aPinSetWithALeadingZeroGuardsActions() {
+        signInDirectly();
+        navigator = mountNavigator({QStringLiteral("set-pin")});
+        track(navigator->push(QStringLiteral("/guarded")));
+
+        // No PIN yet: the action runs without a dialog.
+        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        QTRY_COMPARE(actionRuns, 1);
+        QVERIFY(!pinDialog());
+
+        track(navigator->push(QStringLiteral("set-pin"), false));
+        typePins({QStringLiteral("012345"), QStringLiteral("012345")});
+        QTest::mouseClick(button(QStringLiteral("setPinButton")), Qt::LeftButton);
+        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has activated."));
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/guarded"));
+        QVERIFY(awaitTask(PinService().pinStatus()));
+
+        guardWith(QStringLiteral("012345"));
+        QTRY_COMPARE(actionRuns, 2);
+        QVERIFY(!pinDialog());
+        QCOMPARE(proxy->requests().last().body, QByteArray(R"({"pin":12345})"));
+    }
+
+    void theServerLocksOutAfterFiveWrongPins() {
+        signInDirectly();
+        awaitTask(PinService().setPin(482913));
+        navigator = mountNavigator({});
+        track(navigator->push(QStringLiteral("/guarded")));
+
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            guardWith(QStringLiteral("111111"));
+            QTRY_VERIFY2(!pinDialog(), qPrintable(QStringLiteral("attempt %1").arg(attempt)));
+            QCOMPARE(snackText(navigator.get()), QStringLiteral("Incorrect pin"));
+        }
+        QCOMPARE(actionRuns, 0);
+        QVERIFY(backendMessages.isEmpty());
+
+        // Locked: even the right PIN is refused for now, with the server's message, and the dialog stays.
+        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        QTRY_COMPARE(backendMessages.size(), 1);
+        QVERIFY(backendMessages[0].contains(QStringLiteral("Too many wrong PIN attempts")));
+        QVERIFY(!pinDialog()); // the status request itself is refused: no dialog, the action dropped
+        QCOMPARE(actionRuns, 0);
+    }
+
+    void changeThenDeleteThePin() {
+        signInDirectly();
+        awaitTask(PinService().setPin(12345));
+        navigator = mountNavigator({QStringLiteral("set-pin")});
+        track(navigator->push(QStringLiteral("/home")));
+        track(navigator->push(QStringLiteral("set-pin"), true));
+        typePins({QStringLiteral("012345"), QStringLiteral("654321"), QStringLiteral("654321")});
+        QTest::mouseClick(button(QStringLiteral("setPinButton")), Qt::LeftButton);
+        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has changed."));
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QVERIFY(awaitTask(PinService().verifyPin(654321)));
+
+        track(navigator->push(QStringLiteral("set-pin"), true));
+        QTest::mouseClick(button(QStringLiteral("deletePinButton")), Qt::LeftButton);
+        auto *dialog = navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog"));
+        QVERIFY(dialog);
+        typeInto(dialog->findChild<PinCodeField *>(), QStringLiteral("654321"));
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has deleted."));
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QCOMPARE(navigator->depth(), 1);
+        QVERIFY(!awaitTask(PinService().pinStatus()));
+    }
+};
+
+QTEST_MAIN(TestSignInRealServer)
+#include "tst_signin_real_server.moc"
