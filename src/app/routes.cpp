@@ -3,6 +3,7 @@
 #include "app/order_type.h"
 #include "models/route_args.h"
 #include "models/user.h"
+#include "pages/create_sale.h"
 #include "pages/preferences_page.h"
 #include "pages/set_pin.h"
 #include "pages/sign_in.h"
@@ -66,7 +67,8 @@ const std::vector<Route> &routeTable() {
 
         {"/create_party", placeholder<CreatePartyArguments>("CreatePartyPage", Needs::required)},
 
-        {"/create_sale", placeholder<BillingPageArgs>("CreateSale", Needs::optional)},
+        {"/create_sale", [](const std::any &a) {
+             return std::make_unique<CreateSale>(optionalArgument<BillingPageArgs>(a).value_or(BillingPageArgs{})); }},
 
         {"/create_estimate", placeholder<EstimateBillingPageArgs>("CreateEstimate", Needs::required)},
 

@@ -3,6 +3,7 @@
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
+#include "app/routes.h"
 #include "models/wire.h"
 #include "services/api_v1.h"
 #include "services/global.h"
@@ -165,6 +166,9 @@ private Q_SLOTS:
         responder.on("GET", "/api/v1/inventory/p1", ScriptedReply::json(200, Json{{"inventory", inventory}}));
 
         Navigator navigator;
+        navigator.setRouteFactory(&buildRoute);
+        auto home = navigator.push(QStringLiteral("/home")); // the dialog lies over a page, as on the screens
+        Q_UNUSED(home);
         navigator.resize(800, 600);
         navigator.show();
         globalServices().navigatorKey->current = &navigator;
