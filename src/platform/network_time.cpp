@@ -123,7 +123,7 @@ void SntpTime::finish(const QDateTime &time, bool fromNetwork)
         m_socket->deleteLater();
         m_socket = nullptr;
     }
-    emit ready(time, fromNetwork);
+    Q_EMIT ready(time, fromNetwork);
 }
 
 } // namespace platform

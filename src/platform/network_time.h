@@ -27,7 +27,7 @@ public:
     // Replaces the source (a test's fake); null restores SNTP. Not owned.
     static void setInstance(NetworkTime *source);
 
-signals:
+Q_SIGNALS:
     // `fromNetwork` is false when no server answered in time and `time` is the local clock.
     void ready(const QDateTime &time, bool fromNetwork);
 };

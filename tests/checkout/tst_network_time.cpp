@@ -44,7 +44,7 @@ private:
 
 class TstNetworkTime : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void answersWithTheServersTime()
