@@ -10,6 +10,7 @@ void registerRoutes(Router &router)
     registerAuthRoutes(router);
     registerUserRoutes(router);
     registerPinRoutes(router);
+    registerProductRoutes(router);
 }
 
 } // namespace vserver

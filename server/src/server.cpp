@@ -153,6 +153,8 @@ int Server::start()
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     http.set_payload_max_length(d->config.bodyLimit);
+    // a reply leaves in two writes (head, then body); with Nagle the body waits for the peer's delayed ACK (~40 ms)
+    http.set_tcp_nodelay(true);
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty())
             res.set_content(writeJson(Json{{"message", defaultMessage(res.status)}}), "application/json; charset=utf-8");

@@ -43,6 +43,13 @@ std::optional<std::string> Context::query(const std::string &name) const
     return request_.get_param_value(name.c_str());
 }
 
+std::optional<std::string> Context::formField(const std::string &name) const
+{
+    if (!request_.has_file(name))
+        return std::nullopt;
+    return request_.get_file_value(name).content;
+}
+
 std::optional<std::string> Context::cookie(const std::string &name) const
 {
     const auto count = request_.get_header_value_count("Cookie");

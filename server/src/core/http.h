@@ -55,6 +55,7 @@ public:
 
     const std::string &param(const std::string &name) const;   // a decoded path segment
     std::optional<std::string> query(const std::string &name) const;
+    std::optional<std::string> formField(const std::string &name) const;  // a field of a multipart body
     std::optional<std::string> cookie(const std::string &name) const;
     std::string clientAddress() const;
 

@@ -10,6 +10,7 @@ void registerAuthRoutes(Router &router);
 void registerUserRoutes(Router &router);
 void registerVersionRoutes(Router &router);
 void registerPinRoutes(Router &router);
+void registerProductRoutes(Router &router);
 
 // Sets the signed-in shop from the "token" cookie; 401 without a valid session.
 void authenticate(Context &ctx);

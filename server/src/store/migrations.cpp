@@ -55,6 +55,45 @@ CREATE TABLE pins (
     updated_at INTEGER NOT NULL
 );
 )sql"},
+    {3, R"sql(
+CREATE TABLE products (
+    seq                 INTEGER PRIMARY KEY,
+    id                  TEXT NOT NULL UNIQUE,
+    owner               TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name                TEXT,
+    selling_price       REAL NOT NULL DEFAULT 0,
+    purchase_price      REAL NOT NULL DEFAULT 0,
+    bar_code            TEXT,
+    quantity            REAL NOT NULL DEFAULT 0,
+    hsn                 TEXT,
+    mrp                 REAL,
+    gst_rate            TEXT,
+    sale_sgst           TEXT,
+    sale_cgst           TEXT,
+    sale_igst           TEXT,
+    base_selling_price  TEXT,
+    purchase_sgst       TEXT,
+    purchase_cgst       TEXT,
+    purchase_igst       TEXT,
+    base_purchase_price TEXT,
+    seller_name         TEXT,
+    available           INTEGER NOT NULL DEFAULT 1,
+    gst_included        INTEGER,
+    batch_number        TEXT,
+    expiry_date         TEXT,
+    expiry_day          TEXT,
+    unit                TEXT,
+    image               TEXT,
+    sub_products        TEXT NOT NULL DEFAULT '[]',
+    created_at          INTEGER NOT NULL,
+    updated_at          INTEGER NOT NULL,
+    revision            INTEGER NOT NULL DEFAULT 0,
+    deleted_at          INTEGER
+);
+CREATE INDEX products_live ON products(owner, seq) WHERE deleted_at IS NULL;
+CREATE INDEX products_barcode ON products(owner, bar_code) WHERE deleted_at IS NULL;
+CREATE INDEX products_expiry ON products(owner, expiry_day) WHERE deleted_at IS NULL AND expiry_day IS NOT NULL;
+)sql"},
 };
 
 } // namespace

@@ -1,0 +1,338 @@
+#include "store/product_store.h"
+
+#include "core/ids.h"
+#include "platform/time_zone.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vserver {
+
+namespace {
+
+constexpr const char *kColumns =
+    "id, owner, name, selling_price, purchase_price, bar_code, quantity, hsn, mrp, gst_rate, sale_sgst, sale_cgst, "
+    "sale_igst, base_selling_price, purchase_sgst, purchase_cgst, purchase_igst, base_purchase_price, seller_name, "
+    "available, gst_included, batch_number, expiry_date, unit, image, sub_products, created_at, updated_at, revision";
+
+std::string select(const char *rest) { return std::string("SELECT ") + kColumns + " FROM products " + rest; }
+
+Json textOrNull(const Statement &s, int column)
+{
+    return s.isNull(column) ? Json(nullptr) : Json(s.text(column));
+}
+
+// One row of kColumns as the client's product reader takes it.
+Json rowJson(const Statement &s, const Context &ctx)
+{
+    Json p = Json::object();
+    p["_id"] = s.text(0);
+    p["name"] = textOrNull(s, 2);
+    p["sellingPrice"] = s.real(3);
+    p["purchasePrice"] = s.real(4);
+    p["barCode"] = textOrNull(s, 5);
+    p["quantity"] = s.real(6);
+    p["hsn"] = textOrNull(s, 7);
+    p["mrp"] = s.isNull(8) ? Json(nullptr) : Json(s.real(8));
+    p["GSTRate"] = textOrNull(s, 9);
+    p["saleSGST"] = textOrNull(s, 10);
+    p["saleCGST"] = textOrNull(s, 11);
+    p["saleIGST"] = textOrNull(s, 12);
+    p["baseSellingPrice"] = textOrNull(s, 13);
+    p["purchaseSGST"] = textOrNull(s, 14);
+    p["purchaseCGST"] = textOrNull(s, 15);
+    p["purchaseIGST"] = textOrNull(s, 16);
+    p["basePurchasePrice"] = textOrNull(s, 17);
+    p["sellerName"] = textOrNull(s, 18);
+    p["available"] = s.integer(19) != 0;
+    p["GSTincluded"] = s.isNull(20) ? Json(nullptr) : Json(s.integer(20) != 0);
+    p["batchNumber"] = textOrNull(s, 21);
+    p["expiryDate"] = textOrNull(s, 22);
+    p["unit"] = textOrNull(s, 23);
+    p["image"] = textOrNull(s, 24);
+    Json subProducts = Json::parse(s.text(25), nullptr, false);
+    p["subProducts"] = subProducts.is_array() ? std::move(subProducts) : Json::array();
+    p["user"] = s.text(1);
+    p["createdAt"] = ctx.timeText(s.integer(26));
+    p["updatedAt"] = ctx.timeText(s.integer(27));
+    p["__v"] = s.integer(28);
+    return p;
+}
+
+Json rowsJson(Statement &s, const Context &ctx)
+{
+    Json list = Json::array();
+    while (s.step())
+        list.push_back(rowJson(s, ctx));
+    return list;
+}
+
+std::optional<std::string> expiryDay(const ProductFields &f)
+{
+    if (!f.expiryDate)
+        return std::nullopt;
+    return f.expiryDate->substr(0, 10);
+}
+
+// Amounts: a JSON number, or a text in the client's number syntax (sign, digits, one point, an optional
+// exponent as its number texts carry for tiny values). Absent, null and "" are no value.
+std::optional<double> readAmount(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    const auto refuse = [key] { return HttpError(400, std::string("\"") + key + "\" must be a number"); };
+    if (it->is_number()) {
+        const double v = it->get<double>();
+        if (!std::isfinite(v))
+            throw refuse();
+        return v;
+    }
+    if (!it->is_string())
+        throw refuse();
+    const auto &text = it->get_ref<const std::string &>();
+    if (text.empty())
+        return std::nullopt;
+    std::size_t i = 0;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    const std::size_t mantissa = i;
+    int digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        throw refuse();
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        const std::size_t exponentDigits = j;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            ++j;
+        if (j == exponentDigits)
+            throw refuse();
+        i = j;
+    }
+    if (i != text.size())
+        throw refuse();
+    // from_chars takes no leading "+" and is independent of the process locale
+    double value = 0;
+    const char *first = text.data() + mantissa;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        throw refuse();
+    return text[0] == '-' ? -value : value;
+}
+
+std::optional<bool> readFlag(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_boolean())
+        throw HttpError(400, std::string("\"") + key + "\" must be true or false");
+    return it->get<bool>();
+}
+
+bool isDate(const std::string &text)
+{
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const int year = std::stoi(text.substr(0, 4));
+    const unsigned month = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
+    const unsigned day = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    std::int64_t y = 0;
+    unsigned m = 0, d = 0;
+    civilFromDays(daysFromCivil(year, month, day), y, m, d);
+    return y == year && m == month && d == day;
+}
+
+Json readSubProducts(const Json &body)
+{
+    const auto it = body.find("subProducts");
+    if (it == body.end() || it->is_null())
+        return Json::array();
+    if (!it->is_array())
+        throw HttpError(400, "\"subProducts\" must be a list");
+    Json list = Json::array();
+    for (const auto &element : *it) {
+        if (!element.is_object())
+            throw HttpError(400, "Each sub-product must be an object");
+        const auto quantity = readAmount(element, "quantity");
+        if (!quantity)
+            throw HttpError(400, "Each sub-product needs a \"quantity\"");
+        Json sub = Json::object();
+        const auto name = optionalText(element, "name");
+        sub["name"] = name ? Json(*name) : Json(nullptr);
+        const auto inventoryId = optionalText(element, "inventoryId");
+        sub["inventoryId"] = inventoryId ? Json(*inventoryId) : Json(nullptr);
+        sub["quantity"] = *quantity;
+        list.push_back(std::move(sub));
+    }
+    return list;
+}
+
+} // namespace
+
+ProductFields readProductFields(const Json &body)
+{
+    ProductFields f;
+    f.name = optionalText(body, "name");
+    f.sellingPrice = readAmount(body, "sellingPrice").value_or(0);
+    f.purchasePrice = readAmount(body, "purchasePrice").value_or(0);
+    f.barCode = optionalText(body, "barCode");
+    f.quantity = readAmount(body, "quantity").value_or(0);
+    f.hsn = optionalText(body, "hsn");
+    f.mrp = readAmount(body, "mrp");
+    f.gstRate = optionalText(body, "GSTRate");
+    f.saleSGST = optionalText(body, "saleSGST");
+    f.saleCGST = optionalText(body, "saleCGST");
+    f.saleIGST = optionalText(body, "saleIGST");
+    f.baseSellingPrice = optionalText(body, "baseSellingPrice");
+    f.purchaseSGST = optionalText(body, "purchaseSGST");
+    f.purchaseCGST = optionalText(body, "purchaseCGST");
+    f.purchaseIGST = optionalText(body, "purchaseIGST");
+    f.basePurchasePrice = optionalText(body, "basePurchasePrice");
+    f.sellerName = optionalText(body, "sellerName");
+    f.available = readFlag(body, "available").value_or(true);
+    f.gstIncluded = readFlag(body, "GSTincluded");
+    f.batchNumber = optionalText(body, "batchNumber");
+    f.expiryDate = optionalText(body, "expiryDate");
+    if (f.expiryDate && f.expiryDate->empty())
+        f.expiryDate.reset();
+    if (f.expiryDate && !isDate(*f.expiryDate))
+        throw HttpError(400, "\"expiryDate\" must be a date (YYYY-MM-DD)");
+    f.unit = optionalText(body, "unit");
+    f.subProducts = readSubProducts(body);
+    return f;
+}
+
+std::optional<Json> productJson(Context &ctx, const std::string &productId, bool includeDeleted)
+{
+    auto s = ctx.db.query(select(includeDeleted ? "WHERE id = ? AND owner = ?"
+                                                : "WHERE id = ? AND owner = ? AND deleted_at IS NULL"),
+                          productId, ctx.owner());
+    if (!s.step())
+        return std::nullopt;
+    return rowJson(s, ctx);
+}
+
+void adjustStock(Context &ctx, const std::string &productId, double delta)
+{
+    const auto &owner = ctx.owner();
+    const auto now = ctx.now();
+    ctx.db.run("UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ?", delta, now,
+               productId, owner);
+    if (ctx.db.changes() == 0)
+        throw HttpError(404, "Product not found");
+    auto s = ctx.db.query("SELECT sub_products FROM products WHERE id = ? AND owner = ?", productId, owner);
+    if (!s.step())
+        return;
+    const Json subProducts = Json::parse(s.text(0), nullptr, false);
+    if (!subProducts.is_array())
+        return;
+    for (const auto &sub : subProducts) {
+        const auto id = sub.find("inventoryId");
+        const auto fraction = sub.find("quantity");
+        if (id == sub.end() || !id->is_string() || fraction == sub.end() || !fraction->is_number())
+            continue;
+        // a component of another shop is never touched
+        ctx.db.run("UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ?",
+                   delta * fraction->get<double>(), now, id->get<std::string>(), owner);
+    }
+}
+
+namespace product_store {
+
+std::string insert(Connection &db, const std::string &owner, const ProductFields &f, std::int64_t now)
+{
+    const auto id = newRecordId(now);
+    db.run("INSERT INTO products (id, owner, name, selling_price, purchase_price, bar_code, quantity, hsn, mrp, "
+           "gst_rate, sale_sgst, sale_cgst, sale_igst, base_selling_price, purchase_sgst, purchase_cgst, "
+           "purchase_igst, base_purchase_price, seller_name, available, gst_included, batch_number, expiry_date, "
+           "expiry_day, unit, sub_products, created_at, updated_at) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           id, owner, f.name, f.sellingPrice, f.purchasePrice, f.barCode, f.quantity, f.hsn, f.mrp, f.gstRate,
+           f.saleSGST, f.saleCGST, f.saleIGST, f.baseSellingPrice, f.purchaseSGST, f.purchaseCGST, f.purchaseIGST,
+           f.basePurchasePrice, f.sellerName, static_cast<int>(f.available),
+           f.gstIncluded ? std::optional<int>(*f.gstIncluded) : std::nullopt, f.batchNumber, f.expiryDate,
+           expiryDay(f), f.unit, f.subProducts.dump(), now, now);
+    return id;
+}
+
+bool replace(Connection &db, const std::string &owner, const std::string &id, const ProductFields &f,
+             std::int64_t now)
+{
+    db.run("UPDATE products SET name = ?, selling_price = ?, purchase_price = ?, bar_code = ?, quantity = ?, hsn = ?, "
+           "mrp = ?, gst_rate = ?, sale_sgst = ?, sale_cgst = ?, sale_igst = ?, base_selling_price = ?, "
+           "purchase_sgst = ?, purchase_cgst = ?, purchase_igst = ?, base_purchase_price = ?, seller_name = ?, "
+           "available = ?, gst_included = ?, batch_number = ?, expiry_date = ?, expiry_day = ?, unit = ?, "
+           "sub_products = ?, updated_at = ?, revision = revision + 1 "
+           "WHERE id = ? AND owner = ? AND deleted_at IS NULL",
+           f.name, f.sellingPrice, f.purchasePrice, f.barCode, f.quantity, f.hsn, f.mrp, f.gstRate, f.saleSGST,
+           f.saleCGST, f.saleIGST, f.baseSellingPrice, f.purchaseSGST, f.purchaseCGST, f.purchaseIGST,
+           f.basePurchasePrice, f.sellerName, static_cast<int>(f.available),
+           f.gstIncluded ? std::optional<int>(*f.gstIncluded) : std::nullopt, f.batchNumber, f.expiryDate,
+           expiryDay(f), f.unit, f.subProducts.dump(), now, id, owner);
+    return db.changes() > 0;
+}
+
+bool softDelete(Connection &db, const std::string &owner, const std::string &id, std::int64_t now)
+{
+    db.run("UPDATE products SET deleted_at = ?, updated_at = ? WHERE id = ? AND owner = ? AND deleted_at IS NULL",
+           now, now, id, owner);
+    return db.changes() > 0;
+}
+
+Json page(Context &ctx, std::int64_t page, std::int64_t pageSize)
+{
+    auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL ORDER BY seq LIMIT ? OFFSET ?"),
+                          ctx.owner(), pageSize, (page - 1) * pageSize);
+    return rowsJson(s, ctx);
+}
+
+Json search(Context &ctx, const std::string &keyword)
+{
+    // LIKE folds ASCII letters only; names in caseless scripts match as typed
+    auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
+                          ctx.owner(), likeContaining(keyword));
+    return rowsJson(s, ctx);
+}
+
+Json all(Context &ctx)
+{
+    auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL ORDER BY seq"), ctx.owner());
+    return rowsJson(s, ctx);
+}
+
+std::optional<Json> byBarcode(Context &ctx, const std::string &barCode)
+{
+    auto s = ctx.db.query(select("WHERE owner = ? AND bar_code = ? AND deleted_at IS NULL ORDER BY seq LIMIT 1"),
+                          ctx.owner(), barCode);
+    if (!s.step())
+        return std::nullopt;
+    return rowJson(s, ctx);
+}
+
+Json expiringBy(Context &ctx, const std::string &lastDay)
+{
+    auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL AND expiry_day IS NOT NULL "
+                                 "AND expiry_day <= ? ORDER BY expiry_day, seq"),
+                          ctx.owner(), lastDay);
+    return rowsJson(s, ctx);
+}
+
+} // namespace product_store
+} // namespace vserver

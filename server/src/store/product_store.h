@@ -1,0 +1,67 @@
+#pragma once
+// The shop's products ("inventory"): their rows, the product object as the client reads it, and stock.
+//
+// A deleted product is only marked: lists, search, barcode and expiry skip it, while stored orders keep
+// resolving it by id.
+
+#include "core/database.h"
+#include "core/http.h"
+#include "core/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vserver {
+
+// The editable fields of a product, amounts already numbers.
+struct ProductFields {
+    std::optional<std::string> name;
+    double sellingPrice = 0;
+    double purchasePrice = 0;
+    std::optional<std::string> barCode;
+    double quantity = 0;  // stock on hand
+    std::optional<std::string> hsn;
+    std::optional<double> mrp;
+    // GST rate and the per-unit amounts and bases, kept as the texts the client sent ("9.00")
+    std::optional<std::string> gstRate, saleSGST, saleCGST, saleIGST, baseSellingPrice;
+    std::optional<std::string> purchaseSGST, purchaseCGST, purchaseIGST, basePurchasePrice;
+    std::optional<std::string> sellerName;
+    bool available = true;
+    std::optional<bool> gstIncluded;
+    std::optional<std::string> batchNumber;
+    std::optional<std::string> expiryDate;  // as sent; its first ten characters are a YYYY-MM-DD date
+    std::optional<std::string> unit;
+    Json subProducts = Json::array();  // [{"name", "inventoryId", "quantity"}], quantity a number
+};
+
+// Reads the body of product creation and update. Amount texts ("12.50") become numbers; a text that is no
+// number, an expiry date that is no date or a malformed sub-product list answers 400 with a message.
+ProductFields readProductFields(const Json &body);
+
+// The product object as the client reads it (deleted ones too, for orders).
+std::optional<Json> productJson(Context &ctx, const std::string &productId, bool includeDeleted);
+
+// Stock change of one product and of its sub-products (quantity x fraction); 404 when not the shop's.
+void adjustStock(Context &ctx, const std::string &productId, double delta);
+
+namespace product_store {
+
+// Returns the new product's id.
+std::string insert(Connection &db, const std::string &owner, const ProductFields &fields, std::int64_t now);
+// Replaces the editable fields of a live product; false when the shop has no such live product.
+bool replace(Connection &db, const std::string &owner, const std::string &id, const ProductFields &fields,
+             std::int64_t now);
+// False when the shop has no such live product.
+bool softDelete(Connection &db, const std::string &owner, const std::string &id, std::int64_t now);
+
+// Live products, as the client reads them, in creation order.
+Json page(Context &ctx, std::int64_t page, std::int64_t pageSize);  // 1-based; past the end gives []
+Json search(Context &ctx, const std::string &keyword);               // case-insensitive part of the name
+Json all(Context &ctx);
+std::optional<Json> byBarcode(Context &ctx, const std::string &barCode);  // exact; the oldest when several
+// Live products whose expiry date (YYYY-MM-DD) is at most lastDay, soonest first.
+Json expiringBy(Context &ctx, const std::string &lastDay);
+
+} // namespace product_store
+} // namespace vserver
