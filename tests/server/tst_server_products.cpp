@@ -105,15 +105,16 @@ struct Shop {
     {
         return server.client()->Delete(("/api/v1" + path).c_str(), withToken(token));
     }
-    // The product form's image step: a multipart form with the one text field "inventoryId".
+    // The product form's image step: a multipart form with the one text field "inventoryId", framed as the
+    // client's network stack frames it (its boundaries carry "+", "/" and "=").
     httplib::Result image(const std::optional<std::string> &productId) const
     {
-        httplib::MultipartFormDataItems items;
-        if (productId)
-            items.push_back({"inventoryId", *productId, "", ""});
-        else
-            items.push_back({"other", "x", "", ""});
-        return server.client()->Post("/api/v1/inventory/image", withToken(token), items);
+        const std::string boundary = "boundary_.oOo._NDE3MmE+ZjQ/OGI5Yw==";
+        const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+                                 (productId ? "inventoryId" : "other") + "\"\r\n\r\n" + productId.value_or("x") +
+                                 "\r\n--" + boundary + "--\r\n";
+        return server.client()->Post("/api/v1/inventory/image", withToken(token), body,
+                                     ("multipart/form-data; boundary=" + boundary).c_str());
     }
 
     // Creates a product and answers its object.
