@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <QTest>
@@ -364,7 +365,8 @@ private Q_SLOTS:
                                              renewed, std::string("482913"), std::string("482914")})
                 QVERIFY2(line.find(secret) == std::string::npos, line.c_str());
         }
-        QCOMPARE(QString::fromStdString(lines.front()), "POST /api/v1/login 401");
+        // lines of requests on different connections may be printed in either order
+        QVERIFY(std::find(lines.begin(), lines.end(), "POST /api/v1/login 401") != lines.end());
     }
 };
 
