@@ -11,6 +11,10 @@ void registerRoutes(Router &router)
     registerUserRoutes(router);
     registerPinRoutes(router);
     registerProductRoutes(router);
+    registerOrderRoutes(router);
+    registerBillingRoutes(router);
+    registerKotRoutes(router);
+    registerPartyRoutes(router);
 }
 
 } // namespace vserver

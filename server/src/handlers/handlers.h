@@ -11,6 +11,10 @@ void registerUserRoutes(Router &router);
 void registerVersionRoutes(Router &router);
 void registerPinRoutes(Router &router);
 void registerProductRoutes(Router &router);
+void registerOrderRoutes(Router &router);
+void registerBillingRoutes(Router &router);
+void registerKotRoutes(Router &router);
+void registerPartyRoutes(Router &router);
 
 // Sets the signed-in shop from the "token" cookie; 401 without a valid session.
 void authenticate(Context &ctx);

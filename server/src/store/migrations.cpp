@@ -94,6 +94,72 @@ CREATE INDEX products_live ON products(owner, seq) WHERE deleted_at IS NULL;
 CREATE INDEX products_barcode ON products(owner, bar_code) WHERE deleted_at IS NULL;
 CREATE INDEX products_expiry ON products(owner, expiry_day) WHERE deleted_at IS NULL AND expiry_day IS NOT NULL;
 )sql"},
+    {4, R"sql(
+CREATE TABLE parties (
+    seq          INTEGER PRIMARY KEY,
+    id           TEXT NOT NULL UNIQUE,
+    owner        TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name         TEXT NOT NULL,
+    type         TEXT NOT NULL,
+    phone_number TEXT,
+    address      TEXT,
+    created_at   INTEGER NOT NULL,
+    updated_at   INTEGER NOT NULL,
+    revision     INTEGER NOT NULL DEFAULT 0,
+    deleted_at   INTEGER
+);
+CREATE INDEX parties_live ON parties(owner, type, seq) WHERE deleted_at IS NULL;
+CREATE TABLE orders (
+    seq              INTEGER PRIMARY KEY,
+    id               TEXT NOT NULL UNIQUE,
+    owner            TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    kind             TEXT NOT NULL,
+    number           TEXT NOT NULL,
+    kot_id           TEXT,
+    party            TEXT,
+    lines            TEXT NOT NULL,
+    payments         TEXT NOT NULL,
+    reciver_name     TEXT,
+    business_name    TEXT,
+    business_address TEXT,
+    gst              TEXT,
+    total            REAL NOT NULL,
+    converted_to     TEXT,
+    created_at       INTEGER NOT NULL,
+    updated_at       INTEGER NOT NULL,
+    revision         INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (owner, kind, number)
+);
+CREATE INDEX orders_created ON orders(owner, kind, created_at);
+CREATE INDEX orders_party ON orders(owner, party, kind);
+CREATE TABLE order_counters (
+    owner TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    kind  TEXT NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY (owner, kind)
+);
+CREATE TABLE pending_bills (
+    seq        INTEGER PRIMARY KEY,
+    id         TEXT NOT NULL UNIQUE,
+    owner      TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    kot_id     TEXT NOT NULL,
+    body       TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (owner, kot_id)
+);
+CREATE TABLE kots (
+    seq        INTEGER PRIMARY KEY,
+    id         TEXT NOT NULL UNIQUE,
+    owner      TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    kot_id     TEXT NOT NULL,
+    items      TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    revision   INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (owner, kot_id)
+);
+)sql"},
 };
 
 } // namespace

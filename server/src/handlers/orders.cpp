@@ -1,0 +1,177 @@
+// Sales, purchases, estimates and sale returns, and their document counts.
+
+#include "handlers/handlers.h"
+
+#include "store/order_store.h"
+
+namespace vserver {
+
+namespace {
+
+Reply created(Json body)
+{
+    Reply r = ok(std::move(body));
+    r.status = 201;
+    return r;
+}
+
+std::optional<std::string> partyOf(const Json &body)
+{
+    auto party = optionalText(body, "party");
+    if (party && party->empty())
+        party.reset();
+    return party;
+}
+
+void readBillTo(const Json &body, OrderFields &f)
+{
+    f.reciverName = optionalText(body, "reciverName");
+    f.businessName = optionalText(body, "businessName");
+    f.businessAddress = optionalText(body, "businessAddress");
+    f.gst = optionalText(body, "gst");
+}
+
+Reply createSale(Context &ctx)
+{
+    const auto &body = ctx.body();
+    OrderFields f;
+    f.kotId = optionalText(body, "kotId");
+    if (f.kotId && f.kotId->empty())
+        f.kotId.reset();  // a sale that never was a pending bill
+    f.lines = readOrderLines(body);
+    f.payments = readPayments(body, ctx.now());
+    f.party = partyOf(body);
+    f.number = readDocumentNumber(body, "invoiceNum");
+    readBillTo(body, f);
+    const auto id = order_store::insert(ctx, OrderKind::Sale, f);
+    return created(Json{{"success", true}, {"salesOrder", order_store::orderJson(ctx, id)}});
+}
+
+Reply createPurchase(Context &ctx)
+{
+    const auto &body = ctx.body();
+    OrderFields f;
+    f.lines = readOrderLines(body);
+    f.payments = readPayments(body, ctx.now());
+    f.party = partyOf(body);
+    f.number = readDocumentNumber(body, "invoiceNum");
+    const auto id = order_store::insert(ctx, OrderKind::Purchase, f);
+    return created(Json{{"success", true}, {"purchaseOrder", order_store::orderJson(ctx, id)}});
+}
+
+Reply createSaleReturn(Context &ctx)
+{
+    // the shop is the session's; a "user" in the body is never taken
+    const auto &body = ctx.body();
+    OrderFields f;
+    f.lines = readOrderLines(body);
+    f.payments = readPayments(body, ctx.now());
+    f.party = partyOf(body);
+    f.number = readDocumentNumber(body, "invoiceNum");
+    readBillTo(body, f);
+    const auto total = body.find("total");
+    if (total != body.end() && !total->is_null()) {
+        f.total = numberOf(*total);
+        if (!f.total)
+            throw HttpError(400, "\"total\" must be a number");
+    }
+    const auto id = order_store::insert(ctx, OrderKind::SaleReturn, f);
+    return created(Json{{"success", true}, {"salesReturn", order_store::orderJson(ctx, id)}});
+}
+
+OrderFields readEstimate(const Json &body)
+{
+    OrderFields f;
+    f.lines = readOrderLines(body);
+    readBillTo(body, f);
+    return f;
+}
+
+Reply createEstimate(Context &ctx)
+{
+    const auto &body = ctx.body();
+    OrderFields f = readEstimate(body);
+    f.number = readDocumentNumber(body, "estimateNum");
+    const auto id = order_store::insert(ctx, OrderKind::Estimate, f);
+    return created(Json{{"success", true}, {"estimate", order_store::orderJson(ctx, id)}});
+}
+
+Reply updateEstimate(Context &ctx)
+{
+    const auto &id = ctx.param("id");
+    const auto stored = order_store::byId(ctx, OrderKind::Estimate, id);
+    if (!stored)
+        throw HttpError(404, "Estimate not found");
+    const auto &body = ctx.body();
+    OrderFields f = readEstimate(body);
+    const auto number = body.find("estimateNum");
+    f.number = number == body.end() || number->is_null() ? stored->fields.number
+                                                         : readDocumentNumber(body, "estimateNum");
+    order_store::replaceEstimate(ctx, id, f);
+    return ok(Json{{"success", true}, {"estimate", order_store::orderJson(ctx, id)}});
+}
+
+// The estimate becomes a sale with its lines and bill-to texts; the estimate itself stays.
+Reply convertEstimate(Context &ctx)
+{
+    const auto &id = ctx.param("id");
+    const auto estimate = order_store::byId(ctx, OrderKind::Estimate, id);
+    if (!estimate)
+        throw HttpError(404, "Estimate not found");
+    if (estimate->convertedTo)
+        throw HttpError(409, "This estimate has already been converted to a sale");
+    const auto &body = ctx.body();
+    OrderFields f = estimate->fields;
+    f.kotId.reset();
+    f.total.reset();
+    f.payments = readPayments(body, ctx.now());
+    f.party = partyOf(body);
+    f.number = readDocumentNumber(body, "invoiceNum");
+    const auto saleId = order_store::insert(ctx, OrderKind::Sale, f);
+    order_store::markConverted(ctx, id, saleId);
+    return created(Json{{"success", true}, {"salesOrder", order_store::orderJson(ctx, saleId)}});
+}
+
+Reply saleByNumber(Context &ctx)
+{
+    const auto sale = order_store::byNumber(ctx, OrderKind::Sale, ctx.param("invoiceNum"));
+    if (!sale)
+        throw HttpError(404, "No sale with invoice number " + ctx.param("invoiceNum"));
+    return ok(Json{{"success", true}, {"salesOrder", order_store::orderJson(ctx, sale->id)}});
+}
+
+Reply estimateByNumber(Context &ctx)
+{
+    const auto estimate = order_store::byNumber(ctx, OrderKind::Estimate, ctx.param("estimateNum"));
+    if (!estimate)
+        throw HttpError(404, "No estimate with number " + ctx.param("estimateNum"));
+    return ok(Json{{"success", true}, {"estimate", order_store::orderJson(ctx, estimate->id)}});
+}
+
+Handler countOf(OrderKind kind, const char *key)
+{
+    return [kind, key](Context &ctx) {
+        return ok(Json{{"success", true}, {key, order_store::count(ctx.db, ctx.owner(), kind)}});
+    };
+}
+
+} // namespace
+
+void registerOrderRoutes(Router &router)
+{
+    router.post("/salesOrder/new", createSale);
+    router.post("/salesOrder/return", createSaleReturn);
+    router.get("/salesOrder/:invoiceNum", saleByNumber);
+    router.get("/salesNum", countOf(OrderKind::Sale, "numSales"));
+
+    router.post("/purchaseOrder/new", createPurchase);
+    router.get("/purchasesNum", countOf(OrderKind::Purchase, "numPurchases"));
+
+    router.post("/estimate/new", createEstimate);
+    router.put("/estimate/:id", updateEstimate);
+    router.post("/estimate/:id", convertEstimate);
+    router.get("/estimate/:estimateNum", estimateByNumber);
+    router.get("/estimatesNum", countOf(OrderKind::Estimate, "numEstimates"));
+}
+
+} // namespace vserver

@@ -1,0 +1,90 @@
+#include "store/billing_store.h"
+
+#include "core/ids.h"
+#include "store/order_store.h"
+
+namespace vserver::billing_store {
+
+namespace {
+
+Json rowJson(const Statement &s, const Context &ctx)
+{
+    Json bill = Json::parse(s.text(1), nullptr, false);
+    if (!bill.is_object())
+        bill = Json::object();
+    bill["_id"] = s.text(0);
+    bill["createdAt"] = ctx.timeText(s.integer(2));
+    bill["updatedAt"] = ctx.timeText(s.integer(3));
+    return bill;
+}
+
+} // namespace
+
+void checkBill(const Json &body)
+{
+    const auto lines = body.find("orderItems");
+    if (lines == body.end() || !lines->is_array())
+        throw HttpError(400, "\"orderItems\" must be a list of lines");
+    for (const auto &line : *lines) {
+        if (!line.is_object())
+            throw HttpError(400, "Each line of \"orderItems\" must be an object");
+        const auto price = line.find("price");
+        if (price == line.end() || !numberOf(*price))
+            throw HttpError(400, "The \"price\" of a line must be a number");
+        const auto quantity = line.find("quantity");
+        if (quantity != line.end() && !quantity->is_null() && !quantity->is_number())
+            throw HttpError(400, "The \"quantity\" of a line must be a number");
+    }
+    const auto payments = body.find("modeOfPayment");
+    if (payments != body.end() && !payments->is_null()) {
+        if (!payments->is_array())
+            throw HttpError(400, "\"modeOfPayment\" must be a list of payments");
+        for (const auto &payment : *payments)
+            if (!payment.is_object())
+                throw HttpError(400, "Each payment must be an object");
+    }
+}
+
+bool insert(Context &ctx, const std::string &kotId, const Json &body)
+{
+    if (byKot(ctx, kotId))
+        return false;
+    const auto now = ctx.now();
+    ctx.db.run("INSERT INTO pending_bills (id, owner, kot_id, body, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)",
+               newRecordId(now), ctx.owner(), kotId, body.dump(), now, now);
+    return true;
+}
+
+bool replace(Context &ctx, const std::string &kotId, const Json &body)
+{
+    ctx.db.run("UPDATE pending_bills SET body = ?, updated_at = ? WHERE owner = ? AND kot_id = ?", body.dump(),
+               ctx.now(), ctx.owner(), kotId);
+    return ctx.db.changes() > 0;
+}
+
+bool remove(Context &ctx, const std::string &kotId)
+{
+    ctx.db.run("DELETE FROM pending_bills WHERE owner = ? AND kot_id = ?", ctx.owner(), kotId);
+    return ctx.db.changes() > 0;
+}
+
+Json all(Context &ctx)
+{
+    auto s = ctx.db.query("SELECT id, body, created_at, updated_at FROM pending_bills WHERE owner = ? ORDER BY seq",
+                          ctx.owner());
+    Json list = Json::array();
+    while (s.step())
+        list.push_back(rowJson(s, ctx));
+    return list;
+}
+
+std::optional<Json> byKot(Context &ctx, const std::string &kotId)
+{
+    auto s = ctx.db.query("SELECT id, body, created_at, updated_at FROM pending_bills WHERE owner = ? AND kot_id = ?",
+                          ctx.owner(), kotId);
+    if (!s.step())
+        return std::nullopt;
+    return rowJson(s, ctx);
+}
+
+} // namespace vserver::billing_store
