@@ -44,7 +44,7 @@ private Q_SLOTS:
             QCOMPARE(line[key].dump(), std::string(key == std::string("saleIGST") ? "\"18.00\"" : "\"9.00\""));
         QCOMPARE(line["baseSellingPrice"].get<std::string>(), std::string("100.00"));
         QCOMPARE(line["discountAmt"].get<std::string>(), std::string("0"));
-        QCOMPARE(line["product"]["_id"], tea["_id"]);
+        QCOMPARE(line["product"]["_id"].dump(), tea["_id"].dump());
         QCOMPARE(line["product"]["name"].get<std::string>(), std::string("Green Tea"));
         QVERIFY(line["product"]["createdAt"].is_string());
 
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(sale["orderItems"][1]["quantity"].dump(), std::string("3"));
         QCOMPARE(a.stock(rusk), 8.0);
         QCOMPARE(a.stock(tea), 7.0);
-        QCOMPARE(bodyOf(a.get("/salesOrder/12"))["salesOrder"]["_id"], sale["_id"]);
+        QCOMPARE(bodyOf(a.get("/salesOrder/12"))["salesOrder"]["_id"].dump(), sale["_id"].dump());
 
         // converting it again would sell the same goods twice
         auto twice = conversion;
