@@ -26,18 +26,6 @@ Json rowJson(const Statement &s, const Context &ctx)
     return p;
 }
 
-// "%" and "_" match themselves; the backslash is the escape character of the LIKE clause.
-std::string likeContaining(const std::string &text)
-{
-    std::string pattern = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
 const char *orderKindOf(const std::string &type) { return type == "supplier" ? "purchase" : "sale"; }
 
 } // namespace
