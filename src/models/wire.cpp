@@ -459,20 +459,16 @@ QString numberText(double v)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-QString twoDecimals(double v)
-{
-    if (std::isnan(v))
-        return QStringLiteral("NaN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+QString fixedDecimals(double v, int places) {
     // Every double's exact decimal expansion has at most 1074 fraction digits, so this is exact
     // and the rounding below sees the true stored value (2.675 is 2.67499999...).
     static thread_local std::array<char, 1500> buf;
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, 1074);
     const std::string exact(buf.data(), res.ptr);
     const auto point = exact.find('.');
-    std::string digits = exact.substr(0, point) + exact.substr(point + 1, 2);
-    if (exact[point + 3] >= '5') {
+    const auto n = std::size_t(places);
+    std::string digits = exact.substr(0, point) + exact.substr(point + 1, n);
+    if (exact[point + 1 + n] >= '5') {
         int i = int(digits.size()) - 1;
         while (i >= 0 && digits[std::size_t(i)] == '9')
             digits[std::size_t(i--)] = '0';
@@ -483,8 +479,17 @@ QString twoDecimals(double v)
     }
     const bool zero = std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
     std::string out = (v < 0 && !zero) ? "-" : "";
-    out += digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
+    out += digits.substr(0, digits.size() - n) + "." + digits.substr(digits.size() - n);
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+QString twoDecimals(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    return fixedDecimals(v, 2);
 }
 
 double round4(double v)

@@ -92,6 +92,8 @@ Json flag(const std::optional<bool> &value);         // null without a value
 QString numberText(double v);
 // Two digits after the point, rounded on the exact binary value, halves away from zero.
 QString twoDecimals(double v);
+// The same rule for any number of places (finite values only).
+QString fixedDecimals(double v, int places);
 // Quantities: round(v * 10000) / 10000 with halves away from zero.
 double round4(double v);
 // Strict decimal syntax: optional sign, digits, at most one point, at least one digit.

@@ -27,25 +27,7 @@ namespace cardText {
 QString threeDecimals(double v) {
     if (!std::isfinite(v))
         return wire::numberText(v);
-    // The exact decimal expansion of the stored value, so the rounding sees what is really held.
-    static thread_local std::array<char, 1500> buf;
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, 1074);
-    const std::string exact(buf.data(), res.ptr);
-    const auto point = exact.find('.');
-    std::string digits = exact.substr(0, point) + exact.substr(point + 1, 3);
-    if (exact[point + 4] >= '5') {
-        int i = int(digits.size()) - 1;
-        while (i >= 0 && digits[std::size_t(i)] == '9')
-            digits[std::size_t(i--)] = '0';
-        if (i < 0)
-            digits.insert(digits.begin(), '1');
-        else
-            ++digits[std::size_t(i)];
-    }
-    const bool zero = std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
-    std::string out = (v < 0 && !zero) ? "-" : "";
-    out += digits.substr(0, digits.size() - 3) + "." + digits.substr(digits.size() - 3);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return wire::fixedDecimals(v, 3);
 }
 
 QString stockText(double stock) { return stock > 9999 ? QStringLiteral("Unlimited") : threeDecimals(stock); }
