@@ -4,7 +4,9 @@
 #include "models/route_args.h"
 #include "models/user.h"
 #include "pages/create_sale.h"
+#include "pages/home.h"
 #include "pages/preferences_page.h"
+#include "pages/search_result.h"
 #include "pages/set_pin.h"
 #include "pages/sign_in.h"
 #include "pages/splash.h"
@@ -45,13 +47,14 @@ const std::vector<Route> &routeTable() {
     static const std::vector<Route> table = {
         {"/sign-in", [](const std::any &) { return std::make_unique<SignInPage>(); }},
 
-        {"/home", placeholder("HomePage")},
+        {"/home", [](const std::any &) { return std::make_unique<HomePage>(); }},
 
         {"/create-product", placeholder<CreateProductArgs>("CreateProduct", Needs::required)},
 
         {"/party_list", placeholder("PartyListPage")},
 
-        {"/search-product-list-screen", placeholder<ProductListPageArgs>("SearchProductListScreen", Needs::required)},
+        {"/search-product-list-screen", [](const std::any &a) {
+             return std::make_unique<SearchProductListScreen>(requiredArgument<ProductListPageArgs>(a)); }},
 
         {"about", placeholder("AboutOptionPage")},
 

@@ -1,5 +1,6 @@
 #include "platform/image_loader.h"
 
+#include "app/assets.h"
 #include "services/api_v1.h"
 
 #include <qcoro/qcoronetworkreply.h>
@@ -156,6 +157,7 @@ NetworkImageView::NetworkImageView(QWidget *parent) : QWidget(parent) {
 }
 
 void NetworkImageView::setPlaceholder(const QString &assetPath) {
+    ensureAssets();
     m_placeholder = QPixmap(QStringLiteral(":/") + assetPath);
     update();
 }

@@ -1,5 +1,7 @@
 #include "widgets/home_card.h"
 
+#include "app/assets.h"
+
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -8,12 +10,15 @@
 #include <QStyleHints>
 #include <QStyleOptionTab>
 
+#include <algorithm>
+
 namespace {
 constexpr int titleHeight = 34;
 constexpr int shadow = 4;
 } // namespace
 
 QPixmap assetPicture(const QString &path) {
+    ensureAssets();
     QPixmap pixmap(QStringLiteral(":/") + path);
     return pixmap;
 }
@@ -26,7 +31,8 @@ HomeCard::HomeCard(QString picture, std::function<void()> onTap, QString title, 
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
@@ -40,6 +46,10 @@ HomeCard::HomeCard(QString picture, std::function<void()> onTap, QString title, 
 QSize HomeCard::sizeHint() const { return {180, 170 + titleHeight}; }
 
 QSize HomeCard::minimumSizeHint() const { return {96, 96 + titleHeight}; }
+
+int HomeCard::heightForWidth(int width) const {
+    return std::clamp(int(width * 0.72), 96, 230) + titleHeight;
+}
 
 QRect HomeCard::cardRect() const {
     return QRect(shadow, shadow / 2, width() - 2 * shadow, height() - titleHeight - shadow);

@@ -1,7 +1,13 @@
 // The keyboard barcode listener: keys into whole codes, the buffer window, secret fields, stacked screens.
 #include "app/navigator.h"
+#include "services/api_v1.h"
+#include "services/global.h"
 #include "widgets/barcode_listener.h"
 #include "widgets/page.h"
+#include "widgets/pin_code_field.h"
+#include "widgets/pin_validation.h"
+
+#include "scripted_responder.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -208,6 +214,52 @@ private Q_SLOTS:
         enter(&navigator);
         QCOMPARE(lower, QStringList({QStringLiteral("11"), QStringLiteral("33")}));
         QCOMPARE(upper, QStringList({QStringLiteral("22")}));
+    }
+
+    // The PIN dialog over a screen that listens: the PIN and its Enter never become a lookup.
+    void aPinTypedIntoThePinDialogIsNoScan() {
+        ScriptedResponder responder;
+        ApiV1Service::setBackendOrigin(responder.origin());
+        responder.on("POST", "/api/v1/verifypin", ScriptedReply::json(200, R"({"success":true})"));
+        Navigator navigator;
+        navigator.resize(800, 600);
+        QStringList scans;
+        navigator.setRouteFactory([&](const QString &name, const std::any &) -> std::unique_ptr<QWidget> {
+            auto page = std::make_unique<Page>(name);
+            auto *layout = new QVBoxLayout(page->body());
+            layout->addWidget(new BarcodeKeyboardListener(
+                new QLabel(name), [&scans](const QString &code) { scans << code; }, 4000ms));
+            return page;
+        });
+        navigator.show();
+        QApplication::setActiveWindow(&navigator);
+        globalServices().navigatorKey->current = &navigator;
+        auto pushed = navigator.push(QStringLiteral("/create_sale"));
+        Q_UNUSED(pushed);
+        QWidget *sale = navigator.top();
+
+        bool answered = false;
+        std::optional<bool> answer;
+        auto dialog = [](QWidget *screen, bool *done, std::optional<bool> *out) -> QCoro::Task<> {
+            auto shown = PinValidation::showPinDialog(screen);
+            *out = co_await std::move(shown);
+            *done = true;
+        }(sale, &answered, &answer);
+        Q_UNUSED(dialog);
+        QTRY_VERIFY(navigator.top()->findChild<PinCodeField *>());
+        auto *field = navigator.top()->findChild<PinCodeField *>();
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        QTest::keyClicks(field, QStringLiteral("123456"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(scans.isEmpty());
+        QTest::mouseClick(navigator.top()->findChild<QWidget *>(QStringLiteral("verifyButton")), Qt::LeftButton);
+        QTRY_VERIFY(answered);
+        QCOMPARE(answer, std::optional(true));
+        QVERIFY(scans.isEmpty());
+        // The request carried the PIN; nothing of it reached the listener.
+        QCOMPARE(responder.lines(), QStringList({QStringLiteral("POST /api/v1/verifypin")}));
+        globalServices().navigatorKey->current = nullptr;
     }
 
     void childIsShownUnchanged() {

@@ -1,0 +1,635 @@
+#include "pages/search_result.h"
+
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "blocs/product/product_cubit.h"
+#include "services/global.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_text_field2.h"
+#include "widgets/expiry_filter.h"
+#include "widgets/icons.h"
+#include "widgets/pin_guard.h"
+#include "widgets/product_card_horizontal.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int cellHeight = 250;
+const QColor green{0x4C, 0xAF, 0x50};
+
+// The app bar's filter action: a funnel.
+class FilterButton : public QAbstractButton {
+public:
+    explicit FilterButton(QWidget *parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("filterButton"));
+        setAccessibleName(QStringLiteral("Filter"));
+        setToolTip(QStringLiteral("Filter"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(48, 48);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
+            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+        }
+        const QPointF c = QRectF(rect()).center();
+        QPainterPath funnel;
+        funnel.moveTo(c + QPointF(-9, -7));
+        funnel.lineTo(c + QPointF(9, -7));
+        funnel.lineTo(c + QPointF(2, 1));
+        funnel.lineTo(c + QPointF(2, 8));
+        funnel.lineTo(c + QPointF(-2, 6));
+        funnel.lineTo(c + QPointF(-2, 1));
+        funnel.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPath(funnel);
+    }
+};
+
+// The round green add button with its white "+".
+class AddButton : public QAbstractButton {
+public:
+    explicit AddButton(QWidget *parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("addProduct"));
+        setAccessibleName(QStringLiteral("Add product"));
+        setToolTip(QStringLiteral("Add product"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(64, 64);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(4, 3, -4, -5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x30));
+        p.drawEllipse(circle.translated(0, 2));
+        QColor fill = green;
+        if (isDown())
+            fill = fill.darker(115);
+        else if (underMouse() || hasFocus())
+            fill = fill.lighter(108);
+        p.setBrush(fill);
+        p.drawEllipse(circle);
+        // A "+" of size 40: two bars across most of the circle.
+        const QPointF c = circle.center();
+        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c + QPointF(-14, 0), c + QPointF(14, 0));
+        p.drawLine(c + QPointF(0, -14), c + QPointF(0, 14));
+    }
+};
+
+// The green round check mark (white tick, radius 15) over a picked card's top right corner.
+class CheckMark : public QWidget {
+public:
+    explicit CheckMark(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("checkMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(30, 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(green);
+        p.drawEllipse(rect());
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(8, 15.5), QPointF(13, 20.5));
+        p.drawLine(QPointF(13, 20.5), QPointF(22, 10));
+    }
+};
+
+// One cell of the grid: the card, with the check mark over its top right corner.
+class PickerCell : public QWidget {
+public:
+    PickerCell(ProductCardHorizontal *card, QWidget *parent) : QWidget(parent), m_card(card) {
+        setFixedHeight(cellHeight);
+        card->setParent(this);
+        m_check = new CheckMark(this);
+        m_check->hide();
+    }
+    QWidget *check() const { return m_check; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override {
+        m_card->setGeometry(0, 8, width() - 8, height() - 8);
+        m_check->move(width() - m_check->width(), 0);
+        m_check->raise();
+    }
+
+private:
+    ProductCardHorizontal *m_card;
+    QWidget *m_check;
+};
+
+
+
+} // namespace
+
+SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidget *parent)
+    : Page(QStringLiteral("Product List"), parent), m_args(std::move(args)), m_productCubit(new ProductCubit(this)),
+      m_searchText(new TextController(this)) {
+
+    setObjectName(QStringLiteral("searchProductListScreen"));
+    if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle"))) {
+        title->setAlignment(Qt::AlignCenter);
+        QFont f = title->font();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        f.setPixelSize(std::max(14, int((screen ? screen->availableGeometry().height() : 800) / 45.0)));
+        f.setWeight(QFont::Bold);
+        title->setFont(f);
+    }
+    auto *filter = new FilterButton(appBar());
+    addAppBarAction(filter);
+    connect(filter, &QAbstractButton::clicked, this, [this] {
+        QPointer<SearchProductListScreen> self(this);
+        detach(expiryFilter::showFilterDialog(Navigator::of(this),
+                                              [self](int days) {
+                                                  if (self)
+                                                      self->getData(days);
+                                              }),
+               "showing the filter");
+    });
+
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The grid fills the body; the search field floats over its top.
+    auto *gridArea = new QWidget(body());
+    auto *gridLayer = new QGridLayout(gridArea);
+    gridLayer->setContentsMargins(0, 0, 0, 0);
+    m_views = new QStackedWidget(gridArea);
+    gridLayer->addWidget(m_views, 0, 0);
+
+    m_scroll = new QScrollArea(m_views);
+    m_scroll->setObjectName(QStringLiteral("productGrid"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_gridContent = new QWidget;
+    m_gridContent->setObjectName(QStringLiteral("productGridContent"));
+    m_gridLayout = new QGridLayout(m_gridContent);
+    m_gridLayout->setContentsMargins(12, 70, 12, 12);
+    m_gridLayout->setHorizontalSpacing(8);
+    m_gridLayout->setVerticalSpacing(8);
+    m_gridLayout->setColumnStretch(0, 1);
+    m_gridLayout->setColumnStretch(1, 1);
+    m_gridLayout->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(m_gridContent);
+    m_views->addWidget(m_scroll);
+
+    m_empty = new QLabel(QStringLiteral("No products found!"), m_views);
+    m_empty->setObjectName(QStringLiteral("noProducts"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    QFont ef = m_empty->font();
+    ef.setPixelSize(18);
+    m_empty->setFont(ef);
+    m_views->addWidget(m_empty);
+
+    m_search = new CustomTextField2(m_searchText, [this](const QString &text) { detach(search(text), "searching"); },
+                                    {.hintText = QStringLiteral("Search"), .prefixIcon = icons::search()}, gridArea);
+    m_search->setObjectName(QStringLiteral("productSearch"));
+    m_search->setAutoFillBackground(true);
+    gridLayer->addWidget(m_search, 0, 0, Qt::AlignTop);
+    m_search->setContentsMargins(12, 10, 12, 10);
+    column->addWidget(gridArea, 1);
+
+    m_loadingCell = new QLabel(QStringLiteral("loading"), m_gridContent);
+    m_loadingCell->setObjectName(QStringLiteral("loadingCell"));
+    static_cast<QLabel *>(m_loadingCell)->setAlignment(Qt::AlignCenter);
+    m_loadingCell->setFixedHeight(cellHeight);
+    m_loadingCell->hide();
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 8, 0, 12);
+    bottom->addStretch(1);
+    if (m_args.isSelecting) {
+        auto *next = new CustomButton(QStringLiteral("Continue"), [this] { onContinue(); }, {.margin = 0}, body());
+        next->setObjectName(QStringLiteral("continueButton"));
+        bottom->addWidget(next);
+        bottom->addSpacing(20);
+    }
+    auto *add = new AddButton(body());
+    connect(add, &QAbstractButton::clicked, this,
+            [this] { detach(openProductForm(CreateProductArgs{}, true), "opening the product form"); });
+    bottom->addWidget(add);
+    bottom->addStretch(1);
+    column->addLayout(bottom);
+
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SearchProductListScreen::scrollListener);
+    redraw();
+}
+
+SearchProductListScreen::~SearchProductListScreen() = default;
+
+void SearchProductListScreen::onShown() {
+    if (m_started)
+        return;
+    m_started = true;
+    detach(fetchSearchedProducts(), "loading the products");
+}
+
+void SearchProductListScreen::dispose() { m_productCubit->close(); }
+
+QString SearchProductListScreen::keyOf(const ProductPtr &product) {
+    if (product->id)
+        return QStringLiteral("id:") + *product->id;
+    return QStringLiteral("record:") + QString::number(quintptr(product.get()), 16);
+}
+
+QList<Product> SearchProductListScreen::shownProducts() const {
+    QList<Product> out;
+    for (const ProductPtr &p : m_shown)
+        out << *p;
+    return out;
+}
+
+QList<Product> SearchProductListScreen::pickedProducts() const {
+    QList<Product> out;
+    for (const ProductPtr &p : m_products)
+        out << *p;
+    return out;
+}
+
+ProductCardHorizontal *SearchProductListScreen::cardOf(const QString &productId) const {
+    const auto it = m_cells.find(QStringLiteral("id:") + productId);
+    return it == m_cells.end() ? nullptr : it->card;
+}
+
+bool SearchProductListScreen::showsCheckMark(const QString &productId) const {
+    const auto it = m_cells.find(QStringLiteral("id:") + productId);
+    return it != m_cells.end() && it->check->isVisible();
+}
+
+double SearchProductListScreen::countNoOfQuatityInArray(const Product &product) const {
+    for (auto it = m_products.crbegin(); it != m_products.crend(); ++it)
+        if ((*it)->id == product.id)
+            return (*it)->quantityToBeSold.value_or(0);
+    return 0;
+}
+
+double SearchProductListScreen::inOrderQuantity(const Product &product) const {
+    for (auto it = m_args.orderItems.crbegin(); it != m_args.orderItems.crend(); ++it)
+        if (it->product && it->product->id == product.id)
+            return it->quantity;
+    return 0;
+}
+
+// --- loading -------------------------------------------------------------------------------------------------
+
+QCoro::Task<> SearchProductListScreen::fetchSearchedProducts() {
+    QPointer<SearchProductListScreen> self(this);
+    const int generation = m_listGeneration;
+    QList<Product> fetched;
+    if (m_listMode == QLatin1String("expiry")) {
+        fetched = co_await m_services.searchByExpiry(m_expiryDays);
+        if (!self)
+            co_return;
+        if (fetched.isEmpty())
+            globalServices().errorSnackBar(QStringLiteral(" No items expiring within the specified days."));
+    } else {
+        fetched = co_await m_services.allproduct(m_page);
+        if (!self)
+            co_return;
+    }
+    // A reply meant for a list that has since been replaced (a search, the expiry filter) adds nothing.
+    if (generation != m_listGeneration)
+        co_return;
+    for (Product &product : fetched) {
+        const bool present = product.id && std::any_of(m_shown.cbegin(), m_shown.cend(), [&](const ProductPtr &p) {
+                                 return p->id == product.id;
+                             });
+        if (!present)
+            m_shown.append(std::make_shared<Product>(std::move(product)));
+    }
+    redraw();
+}
+
+void SearchProductListScreen::scrollListener() {
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (m_loading || bar->maximum() <= 0 || bar->value() != bar->maximum())
+        return;
+    detach(loadNextPage(), "loading more products");
+}
+
+QCoro::Task<> SearchProductListScreen::loadNextPage() {
+    QPointer<SearchProductListScreen> self(this);
+    m_page += 1;
+    m_loading = true;
+    redraw();
+    bool failed = false;
+    try {
+        co_await fetchSearchedProducts();
+    } catch (const std::exception &error) {
+        qWarning() << "product list: page" << m_page << "could not be loaded:" << error.what();
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    // A page that failed is asked for again at the next scroll to the end, not skipped.
+    if (failed && m_listMode == QLatin1String("normalSearch"))
+        m_page -= 1;
+    redraw();
+}
+
+QCoro::Task<> SearchProductListScreen::search(QString text) {
+    if (text.isEmpty())
+        co_return; // the last result stays
+    QPointer<SearchProductListScreen> self(this);
+    const int asked = ++m_searchGeneration;
+    QList<Product> found;
+    try {
+        auto asked = m_services.searchproduct(text);
+        found = co_await std::move(asked);
+    } catch (const std::exception &error) {
+        qWarning() << "product list: the search failed:" << error.what();
+        co_return;
+    }
+    // Replies can overtake each other: only the one for the latest text is shown.
+    if (!self || asked != m_searchGeneration)
+        co_return;
+    ++m_listGeneration;
+    m_shown.clear();
+    for (Product &product : found)
+        m_shown.append(std::make_shared<Product>(std::move(product)));
+    redraw();
+}
+
+void SearchProductListScreen::getData(int days) {
+    ++m_listGeneration;
+    m_shown.clear();
+    m_expiryDays = days;
+    m_listMode = QStringLiteral("expiry");
+    redraw();
+    detach(fetchSearchedProducts(), "loading the expiring products");
+    expiryFilter::closeDialogs(Navigator::of(this));
+}
+
+// --- selection -----------------------------------------------------------------------------------------------
+
+SearchProductListScreen::ProductPtr SearchProductListScreen::pickedEntry(const QString &id) const {
+    for (auto it = m_products.crbegin(); it != m_products.crend(); ++it)
+        if ((*it)->id == id)
+            return *it;
+    return nullptr;
+}
+
+void SearchProductListScreen::removePicked(const QString &id) {
+    m_products.erase(std::remove_if(m_products.begin(), m_products.end(),
+                                    [&](const ProductPtr &p) { return p->id == id; }),
+                     m_products.end());
+}
+
+void SearchProductListScreen::selectProduct(const ProductPtr &product) {
+    if (m_args.isSelecting) {
+        const double stock = product->quantity;
+        const bool available = stock >= 1 && inOrderQuantity(*product) < stock;
+        if (m_args.orderType == OrderType::sale && !available) {
+            globalServices().infoSnackBar(QStringLiteral("Item not available"));
+        } else {
+            product->quantityToBeSold = 1;
+            m_products.append(product);
+        }
+    }
+    redraw();
+}
+
+void SearchProductListScreen::increaseTheQuantity(const ProductPtr &product, double quantity) {
+    if (m_args.isSelecting) {
+        const bool limited = m_args.orderType == OrderType::sale || m_args.orderType == OrderType::estimate;
+        if (limited && quantity + inOrderQuantity(*product) > product->quantity) {
+            globalServices().infoSnackBar(QStringLiteral("Item not available"));
+        } else if (ProductPtr entry = pickedEntry(product->id.value_or(QString()))) {
+            entry->quantityToBeSold = entry->quantityToBeSold.value_or(0) + 1;
+        }
+    }
+    redraw();
+}
+
+void SearchProductListScreen::decreaseTheQuantity(const ProductPtr &product) {
+    if (ProductPtr entry = pickedEntry(product->id.value_or(QString()))) {
+        if (entry->quantityToBeSold.value_or(0) > 1) {
+            entry->quantityToBeSold = *entry->quantityToBeSold - 1;
+        } else {
+            entry->quantityToBeSold = 0;
+            removePicked(product->id.value_or(QString()));
+        }
+    }
+    redraw();
+}
+
+void SearchProductListScreen::setQuantityToBeSold(const ProductPtr &product, double quantity) {
+    const double inOrder = inOrderQuantity(*product);
+    // Purchases add to the stock: their limit is the total a line may hold, not what is on the shelf.
+    const bool purchase = m_args.orderType == OrderType::purchase;
+    const double limit = purchase ? 99999 : product->quantity;
+    if (quantity >= 0 && quantity + inOrder <= limit) {
+        if (ProductPtr entry = pickedEntry(product->id.value_or(QString()))) {
+            entry->quantityToBeSold = quantity;
+            if (quantity == 0)
+                removePicked(product->id.value_or(QString()));
+        }
+    } else if (purchase) {
+        if (quantity >= 0)
+            globalServices().infoSnackBar(QStringLiteral("Total quantity can't exceed 99999"));
+    } else {
+        globalServices().infoSnackBar(QStringLiteral("Quantity not available"));
+    }
+    redraw();
+}
+
+void SearchProductListScreen::onContinue() {
+    if (m_products.isEmpty()) {
+        globalServices().errorSnackBar(QStringLiteral("Please select products before continuing"));
+        return;
+    }
+    Navigator *navigator = Navigator::of(this);
+    if (navigator && navigator->isTopRoute(this))
+        navigator->pop(pickedProducts());
+}
+
+// --- card menu -----------------------------------------------------------------------------------------------
+
+QCoro::Task<> SearchProductListScreen::guardedMenuAction(ProductPtr product, int entry) {
+    QPointer<SearchProductListScreen> self(this);
+    // Tasks are made apart from their co_await: the compiler mishandles temporaries inside one.
+    auto asked = PinGuard::allowed(QPointer<QWidget>(this));
+    const bool allowed = co_await std::move(asked);
+    if (!self || !allowed)
+        co_return;
+    if (entry == 0 || entry == 2) {
+        CreateProductArgs args;
+        args.id = product->id;
+        if (entry == 2)
+            args.isCopy = true;
+        auto opened = openProductForm(std::move(args), entry == 0);
+        co_await std::move(opened);
+    } else {
+        auto deleted = deleteProduct(product);
+        co_await std::move(deleted);
+    }
+}
+
+QCoro::Task<> SearchProductListScreen::openProductForm(CreateProductArgs args, bool reloadAfter) {
+    QPointer<SearchProductListScreen> self(this);
+    QPointer<Navigator> navigator = Navigator::of(this);
+    if (!navigator || !navigator->isTopRoute(this))
+        co_return;
+    auto pushed = navigator->push(QStringLiteral("/create-product"), std::move(args));
+    co_await std::move(pushed);
+    if (self && reloadAfter)
+        detach(self->m_productCubit->getProducts(self->m_page), "reloading the product page");
+}
+
+QCoro::Task<> SearchProductListScreen::deleteProduct(ProductPtr product) {
+    QPointer<SearchProductListScreen> self(this);
+    const qsizetype index = m_shown.indexOf(product);
+    if (index < 0)
+        co_return;
+    m_shown.removeAt(index);
+    // A deleted product is not handed back to the order either.
+    const qsizetype pickedAt = m_products.indexOf(product);
+    if (pickedAt >= 0)
+        m_products.removeAt(pickedAt);
+    redraw();
+
+    bool failed = false;
+    const QMetaObject::Connection watch = connect(m_productCubit, &CubitBase::changed, this, [this, &failed] {
+        if (std::holds_alternative<ProductsError>(m_productCubit->state()))
+            failed = true;
+    });
+    auto deleting = m_productCubit->deleteProduct(*product, m_page);
+    co_await std::move(deleting);
+    if (!self)
+        co_return;
+    disconnect(watch);
+    if (!failed)
+        co_return;
+    // Still on the backend: it comes back where it was.
+    const bool present = std::any_of(m_shown.cbegin(), m_shown.cend(),
+                                     [&](const ProductPtr &p) { return p->id && p->id == product->id; });
+    if (!present)
+        m_shown.insert(std::min(index, m_shown.size()), product);
+    if (pickedAt >= 0 && !pickedEntry(product->id.value_or(QString())))
+        m_products.insert(std::min(pickedAt, m_products.size()), product);
+    globalServices().errorSnackBar(QStringLiteral("The product could not be deleted"));
+    redraw();
+}
+
+// --- the grid ------------------------------------------------------------------------------------------------
+
+SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ProductPtr &product) {
+    const QString key = keyOf(product);
+    auto it = m_cells.find(key);
+    if (it != m_cells.end() && it->shows == product.get())
+        return *it;
+    if (it != m_cells.end()) {
+        // Same product, newer record (a search answered it again): a fresh card shows the new figures.
+        it->widget->hide();
+        it->widget->deleteLater();
+        m_cells.erase(it);
+    }
+    QPointer<SearchProductListScreen> self(this);
+    ProductCardHorizontal::Callbacks callbacks;
+    callbacks.onCardTap = [self, product](double quantity) {
+        if (!self)
+            return;
+        if (!self->m_args.isSelecting)
+            self->redraw();
+        else if (quantity == 0)
+            self->selectProduct(product);
+        else
+            self->decreaseTheQuantity(product);
+    };
+    callbacks.onIncrease = [self, product](double q) {
+        if (self)
+            self->increaseTheQuantity(product, q);
+    };
+    callbacks.onDecrease = [self, product](double) {
+        if (self)
+            self->decreaseTheQuantity(product);
+    };
+    callbacks.onQuantityEntered = [self, product](double q) {
+        if (self)
+            self->setQuantityToBeSold(product, q);
+    };
+    callbacks.onEdit = [self, product] {
+        if (self)
+            detach(self->guardedMenuAction(product, 0), "editing a product");
+    };
+    callbacks.onCopy = [self, product] {
+        if (self)
+            detach(self->guardedMenuAction(product, 2), "copying a product");
+    };
+    callbacks.onDelete = [self, product] {
+        if (self)
+            detach(self->guardedMenuAction(product, 1), "deleting a product");
+    };
+    auto *card = new ProductCardHorizontal(*product, m_args.isSelecting, m_args.orderType,
+                                           countNoOfQuatityInArray(*product), std::move(callbacks));
+    if (product->id)
+        card->setObjectName(QStringLiteral("productCard:") + *product->id);
+    auto *cell = new PickerCell(card, m_gridContent);
+    Cell entry{cell, card, static_cast<PickerCell *>(cell)->check(), product.get()};
+    return *m_cells.insert(key, entry);
+}
+
+void SearchProductListScreen::redraw() {
+    while (m_gridLayout->count() > 0)
+        delete m_gridLayout->takeAt(0);
+
+    QSet<QString> keep;
+    int index = 0;
+    for (const ProductPtr &product : m_shown) {
+        Cell &cell = cellFor(product);
+        keep.insert(keyOf(product));
+        const double picked = countNoOfQuatityInArray(*product);
+        cell.card->setPickedQuantity(picked);
+        cell.check->setVisible(m_args.isSelecting && picked > 0);
+        m_gridLayout->addWidget(cell.widget, index / 2, index % 2);
+        cell.widget->show();
+        ++index;
+    }
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (keep.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // Hidden now, deleted later: the card may be the one whose callback is running.
+        it->widget->hide();
+        it->widget->deleteLater();
+        it = m_cells.erase(it);
+    }
+    m_loadingCell->setVisible(m_loading);
+    if (m_loading)
+        m_gridLayout->addWidget(m_loadingCell, index / 2, index % 2);
+    m_views->setCurrentWidget(m_shown.isEmpty() && !m_loading ? static_cast<QWidget *>(m_empty) : m_scroll);
+}

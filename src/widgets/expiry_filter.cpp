@@ -1,0 +1,217 @@
+#include "widgets/expiry_filter.h"
+
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_text_field.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *filterDialogName = "filterDialog";
+const char *expiryDialogName = "expiryDaysDialog";
+
+// A close cross, drawn in code.
+class CloseButton : public QAbstractButton {
+public:
+    explicit CloseButton(QWidget *parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("dialogClose"));
+        setAccessibleName(QStringLiteral("Close"));
+        setToolTip(QStringLiteral("Close"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(40, 40);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
+            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+        }
+        p.setPen(QPen(QColor(0, 0, 0, 0xDE), 2));
+        const QPointF c = QRectF(rect()).center();
+        p.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
+        p.drawLine(c + QPointF(-6, 6), c + QPointF(6, -6));
+    }
+};
+
+// The "Expiry" row: its caption and a forward arrow.
+class ArrowRow : public QAbstractButton {
+public:
+    ArrowRow(const QString &caption, QWidget *parent) : QAbstractButton(parent) {
+        setText(caption);
+        setObjectName(QStringLiteral("row:") + caption);
+        setAccessibleName(caption);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setFixedHeight(52);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse() || hasFocus())
+            p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+        QFont f = font();
+        f.setPixelSize(17);
+        f.setWeight(QFont::Medium);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(rect().adjusted(16, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.setPen(QPen(QColor(0, 0, 0, 0x8A), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(width() - 24, height() / 2.0);
+        p.drawLine(c + QPointF(-4, -7), c + QPointF(3, 0));
+        p.drawLine(c + QPointF(3, 0), c + QPointF(-4, 7));
+    }
+};
+
+void closeIfOnTop(QWidget *dialogContent) {
+    Navigator *navigator = Navigator::of(dialogContent);
+    if (navigator && navigator->isTopRoute(dialogContent))
+        navigator->pop();
+}
+
+QCoro::Task<> showExpiryDialog(QPointer<Navigator> navigator, std::function<void(int)> onDaysChosen) {
+    if (!navigator)
+        co_return;
+    auto *content = new ExpiryFilterContent(std::move(onDaysChosen));
+    auto frame = std::make_unique<FilterDialogFrame>(QStringLiteral("Select Expiry days"), content, 350);
+    frame->setObjectName(QString::fromLatin1(expiryDialogName));
+    auto shown = navigator->showDialog(std::move(frame), false);
+    co_await std::move(shown);
+}
+
+} // namespace
+
+// --- choice of days ----------------------------------------------------------------------------------------
+
+ExpiryFilterContent::ExpiryFilterContent(std::function<void(int)> onDaysChosen, QWidget *parent)
+    : QWidget(parent), m_onDaysChosen(std::move(onDaysChosen)) {
+    setObjectName(QStringLiteral("expiryFilterContent"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 0);
+    column->setSpacing(2);
+    auto *group = new QButtonGroup(this);
+    for (int days : choices) {
+        auto *radio = new QRadioButton(QString::number(days), this);
+        radio->setObjectName(QStringLiteral("days:") + QString::number(days));
+        QFont f = radio->font();
+        f.setPixelSize(16);
+        radio->setFont(f);
+        radio->setMinimumHeight(30);
+        radio->setCursor(Qt::PointingHandCursor);
+        radio->setChecked(days == m_days);
+        group->addButton(radio);
+        connect(radio, &QRadioButton::clicked, this, [this, days] { choose(days); });
+        column->addWidget(radio);
+    }
+    column->addSpacing(6);
+    m_custom = new CustomTextField(
+        {.hintText = QStringLiteral("Custom Expiry"),
+         .inputType = InputType::number,
+         .onChanged =
+             [this](const QString &text) {
+                 // A whole number of days; anything else (an emptied field too) leaves the choice as it is.
+                 static const QRegularExpression whole(QStringLiteral("^[0-9]{1,5}$"));
+                 if (whole.match(text).hasMatch())
+                     m_days = text.toInt();
+             }},
+        this);
+    m_custom->setObjectName(QStringLiteral("customExpiry"));
+    column->addWidget(m_custom);
+    auto *submit = new CustomButton(QStringLiteral("Submit"), [this] {
+        if (m_onDaysChosen)
+            m_onDaysChosen(m_days);
+    }, {.margin = 8}, this);
+    submit->setObjectName(QStringLiteral("expirySubmit"));
+    m_submit = submit;
+    column->addWidget(submit, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+QRadioButton *ExpiryFilterContent::choice(int days) const {
+    return findChild<QRadioButton *>(QStringLiteral("days:") + QString::number(days));
+}
+
+void ExpiryFilterContent::choose(int days) {
+    m_days = days;
+    if (QRadioButton *radio = choice(days))
+        radio->setChecked(true);
+}
+
+// --- dialog frame --------------------------------------------------------------------------------------------
+
+FilterDialogFrame::FilterDialogFrame(const QString &title, QWidget *body, int bodyHeight, QWidget *parent)
+    : QWidget(parent) {
+    setAccessibleName(title);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 12, 8, 12);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    auto *caption = new QLabel(title, this);
+    caption->setObjectName(QStringLiteral("dialogTitle"));
+    QFont f = caption->font();
+    f.setPixelSize(20);
+    f.setWeight(QFont::Bold);
+    caption->setFont(f);
+    header->addSpacing(16);
+    header->addWidget(caption, 1);
+    auto *close = new CloseButton(this);
+    m_close = close;
+    connect(close, &QAbstractButton::clicked, this, [this] { closeIfOnTop(this); });
+    header->addWidget(close);
+    column->addLayout(header);
+    body->setParent(this);
+    body->setFixedHeight(bodyHeight);
+    column->addWidget(body);
+    setMinimumWidth(360);
+}
+
+// --- the two dialogs -------------------------------------------------------------------------------------------
+
+namespace expiryFilter {
+
+QCoro::Task<> showFilterDialog(QPointer<Navigator> navigator, std::function<void(int)> onDaysChosen) {
+    if (!navigator)
+        co_return;
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *expiry = new ArrowRow(QStringLiteral("Expiry"), body);
+    rows->addWidget(expiry);
+    rows->addStretch(1);
+    QObject::connect(expiry, &QAbstractButton::clicked, expiry, [navigator, onDaysChosen] {
+        detach(showExpiryDialog(navigator, onDaysChosen), "showing the expiry days");
+    });
+    auto frame = std::make_unique<FilterDialogFrame>(QStringLiteral("Filter"), body, 150);
+    frame->setObjectName(QString::fromLatin1(filterDialogName));
+    auto shown = navigator->showDialog(std::move(frame), false);
+    co_await std::move(shown);
+}
+
+void closeDialogs(Navigator *navigator) {
+    if (!navigator)
+        return;
+    for (const char *name : {expiryDialogName, filterDialogName}) {
+        QWidget *top = navigator->top();
+        if (top && top->objectName() == QLatin1String(name))
+            navigator->pop();
+    }
+}
+
+} // namespace expiryFilter
