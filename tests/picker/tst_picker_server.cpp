@@ -1,0 +1,248 @@
+// The product picker against the real backend with a catalogue of 45 products.
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "models/route_args.h"
+#include "pages/create_sale.h"
+#include "pages/search_result.h"
+#include "services/api_v1.h"
+#include "services/global.h"
+#include "services/user.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_text_field2.h"
+#include "widgets/expiry_filter.h"
+#include "widgets/placeholder_page.h"
+#include "widgets/product_card_horizontal.h"
+#include "widgets/snack_bar.h"
+
+#include "../home/shop_server.h"
+#include "await_task.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Outcome {
+    bool done = false;
+    std::any value;
+};
+
+QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcome) {
+    outcome->value = co_await std::move(task);
+    outcome->done = true;
+}
+
+} // namespace
+
+class TestPickerServer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<ShopServer> shop;
+    std::unique_ptr<Navigator> navigator;
+    QString userId;
+    QStringList ids; // of the 45 products, in the order they were made
+
+    QString snack() const {
+        auto *host = navigator->findChild<SnackBarHost *>();
+        return host ? host->currentText() : QString();
+    }
+
+    SearchProductListScreen *open(ProductListPageArgs args, std::shared_ptr<Outcome> outcome) {
+        auto running = record(navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)), outcome);
+        Q_UNUSED(running);
+        return qobject_cast<SearchProductListScreen *>(navigator->top());
+    }
+
+    static void scrollToEnd(SearchProductListScreen *screen) {
+        QScrollBar *bar = screen->grid()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_picker_server"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        registerGlobalServices();
+        shop = std::make_unique<ShopServer>();
+        shop->account();
+        shop->signIn();
+        for (int i = 1; i <= 45; ++i) {
+            Json product = {{"name", QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                            {"sellingPrice", "118"},
+                            {"purchasePrice", "90"},
+                            {"quantity", i == 7 ? "0" : "25"},
+                            {"hsn", "1006"},
+                            {"GSTRate", "18"},
+                            {"saleSGST", "9.00"},
+                            {"saleCGST", "9.00"},
+                            {"saleIGST", "18.00"},
+                            {"baseSellingPrice", "100.00"},
+                            {"sellerName", "Wholesale"}};
+            const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+            ids << QString::fromStdString(reply.body["inventory"]["_id"].get<std::string>());
+        }
+        const ApiReply me = awaitTask(UserService::me());
+        userId = QString::fromStdString(me.body["user"]["_id"].get<std::string>());
+    }
+
+    void init() {
+        navigator = std::make_unique<Navigator>();
+        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+            if (name == QLatin1String("/search-product-list-screen") || name == QLatin1String("/create_sale"))
+                return buildRoute(name, argument);
+            return std::make_unique<PlaceholderPage>(name, argument);
+        });
+        navigator->resize(1280, 800);
+        navigator->show();
+        globalServices().navigatorKey->current = navigator.get();
+        auto root = navigator->push(QStringLiteral("/root"));
+        Q_UNUSED(root);
+        shop->clearLines();
+    }
+
+    void cleanup() { navigator.reset(); }
+
+    void cleanupTestCase() {
+        ApiV1Service::clearInterceptors();
+        shop.reset();
+    }
+
+    void pagesThroughTheCatalogue() {
+        auto outcome = std::make_shared<Outcome>();
+        SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
+        QTRY_COMPARE(screen->shownProducts().size(), 20);
+        scrollToEnd(screen);
+        QTRY_COMPARE(screen->shownProducts().size(), 40);
+        QTRY_VERIFY(!screen->isLoadingMore());
+        scrollToEnd(screen);
+        QTRY_COMPARE(screen->shownProducts().size(), 45);
+        QTRY_VERIFY(!screen->isLoadingMore());
+        scrollToEnd(screen);
+        QTRY_COMPARE(screen->page(), 4);
+        QTRY_VERIFY(!screen->isLoadingMore());
+        QCOMPARE(shop->apiLines(), QStringList({QStringLiteral("GET /inventory/me?page=1&limit=20"),
+                                                QStringLiteral("GET /inventory/me?page=2&limit=20"),
+                                                QStringLiteral("GET /inventory/me?page=3&limit=20"),
+                                                QStringLiteral("GET /inventory/me?page=4&limit=20")}));
+        QCOMPARE(screen->shownProducts().size(), 45);
+        QStringList shownIds;
+        for (const Product &p : screen->shownProducts())
+            shownIds << *p.id;
+        QCOMPARE(shownIds, ids);
+        for (const QString &id : ids)
+            QVERIFY(screen->cardOf(id));
+        QCOMPARE(screen->cardOf(ids[0])->rowValue(QStringLiteral("Available")), QStringLiteral("25.000"));
+        QCOMPARE(screen->cardOf(ids[0])->rowValue(QStringLiteral("GST")), QStringLiteral("₹ 18.00"));
+    }
+
+    void pickingRulesAndTheResult() {
+        auto outcome = std::make_shared<Outcome>();
+        SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
+        QTRY_COMPARE(screen->shownProducts().size(), 20);
+
+        auto *next = screen->findChild<QAbstractButton *>(QStringLiteral("continueButton"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(snack(), QStringLiteral("Please select products before continuing"));
+
+        ProductCardHorizontal *empty = screen->cardOf(ids[6]); // no stock
+        QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE(snack(), QStringLiteral("Please select products before continuing")); // still showing
+        auto *host = navigator->findChild<SnackBarHost *>();
+        QCOMPARE(host->waiting(), 1);
+        QVERIFY(screen->pickedProducts().isEmpty());
+
+        ProductCardHorizontal *card = screen->cardOf(ids[2]);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30));
+        card->quantityField()->selectAll();
+        QTest::keyClicks(card->quantityField(), QStringLiteral("1.23456"));
+        QTest::keyClick(card->quantityField(), Qt::Key_Return);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_VERIFY(outcome->done);
+        const auto picked = std::any_cast<QList<Product>>(outcome->value);
+        QCOMPARE(picked.size(), 1);
+        QCOMPARE(picked[0].id, std::optional(ids[2]));
+        QCOMPARE(picked[0].quantityToBeSold, std::optional(1.23456));
+    }
+
+    // From the sale screen: the typed quantity comes back as typed and lands on the line rounded.
+    void aTypedQuantityReachesTheSaleLine() {
+        auto pushed = navigator->push(QStringLiteral("/create_sale"), BillingPageArgs{});
+        Q_UNUSED(pushed);
+        auto *sale = qobject_cast<CreateSale *>(navigator->top());
+        QVERIFY(sale);
+        QTest::mouseClick(sale->addManuallyButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<SearchProductListScreen *>(navigator->top()));
+        auto *screen = qobject_cast<SearchProductListScreen *>(navigator->top());
+        QTRY_COMPARE(screen->shownProducts().size(), 20);
+        ProductCardHorizontal *card = screen->cardOf(ids[4]);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30));
+        card->quantityField()->selectAll();
+        QTest::keyClicks(card->quantityField(), QStringLiteral("1.23456"));
+        QTest::keyClick(card->quantityField(), Qt::Key_Return);
+        QCOMPARE(screen->pickedProducts().first().quantityToBeSold, std::optional(1.23456));
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
+        QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(sale));
+        QTRY_COMPARE(sale->order().orderItems.size(), 1);
+        QCOMPARE(sale->order().orderItems.first().quantity, 1.2346);
+        QCOMPARE(sale->order().orderItems.first().product->id, std::optional(ids[4]));
+    }
+
+    void noStockMeansNotAvailable() {
+        auto outcome = std::make_shared<Outcome>();
+        SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
+        QTRY_COMPARE(screen->shownProducts().size(), 20);
+        QTest::mouseClick(screen->cardOf(ids[6]), Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(snack(), QStringLiteral("Item not available"));
+        QCOMPARE(screen->cardOf(ids[6])->itemQuantity(), 0.0);
+    }
+
+    void expiryFilterOfThirtyDays() {
+        auto outcome = std::make_shared<Outcome>();
+        SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
+        QTRY_COMPARE(screen->shownProducts().size(), 20);
+        shop->clearLines();
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")), Qt::LeftButton);
+        QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("filterDialog"));
+        QTest::mouseClick(navigator->top()->findChild<QAbstractButton *>(QStringLiteral("row:Expiry")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("expiryDaysDialog"));
+        auto *content = navigator->top()->findChild<ExpiryFilterContent *>();
+        QRadioButton *thirty = content->choice(30);
+        QTest::mouseClick(thirty, Qt::LeftButton, {}, QPoint(8, thirty->height() / 2));
+        QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")), Qt::LeftButton);
+        QTRY_COMPARE(snack(), QStringLiteral(" No items expiring within the specified days."));
+        QCOMPARE(shop->apiLines(), QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token"),
+                                                QStringLiteral("GET /inventory/") + userId +
+                                                    QStringLiteral("/expiring/30")}));
+        QCOMPARE(navigator->top(), static_cast<QWidget *>(screen));
+        QVERIFY(screen->shownProducts().isEmpty());
+        QVERIFY(screen->findChild<QLabel *>(QStringLiteral("noProducts"))->isVisible());
+    }
+
+    void searchFindsByName() {
+        auto outcome = std::make_shared<Outcome>();
+        SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
+        QTRY_COMPARE(screen->shownProducts().size(), 20);
+        QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("Item 4"));
+        QTRY_COMPARE(screen->shownProducts().size(), 6); // Item 40 to Item 45
+        QCOMPARE(screen->shownProducts().first().name, std::optional(QStringLiteral("Item 40")));
+    }
+};
+
+QTEST_MAIN(TestPickerServer)
+#include "tst_picker_server.moc"
