@@ -198,7 +198,12 @@ DefaultPreferences::DefaultPreferences(QWidget *parent) : Page(QStringLiteral("P
         addRow(size.title, size.subtitle, field);
     }
 
-    contentLayout->addWidget(card, 0, Qt::AlignTop | Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so the wrapped subtitles get the height they need.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(card, 100);
+    centred->addStretch(1);
+    contentLayout->addLayout(centred);
     contentLayout->addStretch(1);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     scroll->setWidget(content);

@@ -113,7 +113,9 @@ ExpiryFilterContent::ExpiryFilterContent(std::function<void(int)> onDaysChosen, 
         QFont f = radio->font();
         f.setPixelSize(16);
         radio->setFont(f);
-        radio->setMinimumHeight(30);
+        radio->setMinimumHeight(34);
+        radio->setStyleSheet(QStringLiteral("QRadioButton { spacing: 12px; }"
+                                            "QRadioButton::indicator { width: 20px; height: 20px; }"));
         radio->setCursor(Qt::PointingHandCursor);
         radio->setChecked(days == m_days);
         group->addButton(radio);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -123,6 +124,21 @@ private Q_SLOTS:
         QCOMPARE(field->comboBox()->currentText(), QStringLiteral("A4"));
         choose(field, QStringLiteral("57mm"));
         QCOMPARE(preferences::readSize(QSettings(), preferences::defaultBill), std::optional(QStringLiteral("57mm")));
+    }
+
+    // The screen as drawn, for a person to look at (VANTREL_SCREENSHOT_DIR).
+    void asDrawn() {
+        QSettings().setValue(preferences::defaultBill, QStringLiteral("A4"));
+        auto page = open();
+        page->resize(1100, 760);
+        const QImage shot = page->grab().toImage();
+        const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("preferences.png"))));
+        // The barcode switch is on: its thumb is drawn in the accent blue.
+        QAbstractButton *toggle = page->flagSwitch(preferences::barcodeButton);
+        const QPoint thumb = toggle->mapTo(page.get(), QPoint(toggle->width() - 13, toggle->height() / 2));
+        QCOMPARE(shot.pixelColor(thumb), QColor(0x00, 0x47, 0xFF));
     }
 
     void absentFlagsReadAsTheirDefaults() {

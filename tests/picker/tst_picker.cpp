@@ -449,6 +449,8 @@ private Q_SLOTS:
         QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("expiryDaysDialog"));
         auto *content = navigator->top()->findChild<ExpiryFilterContent *>();
         QVERIFY(content->choice(7)->isChecked());
+        if (const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(navigator->grab().save(QDir(folder).filePath(QStringLiteral("expiry-days.png"))));
         QTest::mouseClick(content->choice(30), Qt::LeftButton, {}, QPoint(8, content->choice(30)->height() / 2));
         QCOMPARE(content->days(), 30);
         // A custom text that is no whole number leaves the choice alone.

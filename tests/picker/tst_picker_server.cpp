@@ -238,7 +238,9 @@ private Q_SLOTS:
         auto outcome = std::make_shared<Outcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
-        QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("Item 4"));
+        QLineEdit *field = screen->searchField()->lineEdit();
+        field->setText(QStringLiteral("Item 4"));
+        Q_EMIT field->textEdited(field->text());
         QTRY_COMPARE(screen->shownProducts().size(), 6); // Item 40 to Item 45
         QCOMPARE(screen->shownProducts().first().name, std::optional(QStringLiteral("Item 40")));
     }
