@@ -1,0 +1,12 @@
+#pragma once
+// The dialog that prints or sends an order from the checkout screen, in its saved form (after the
+// order was stored) or unsaved form (the screen's "Share").
+#include "widgets/share_host.h"
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// Opens the dialog above `context`'s route; `user` is the shop read just before, whose details go
+// into the WhatsApp message. Finishes when the dialog is closed.
+QCoro::Task<> openShareModal(QWidget *context, ShareHost &host, User user, bool saved);
