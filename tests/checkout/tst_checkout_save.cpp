@@ -1,6 +1,7 @@
 // The checkout save against a scripted responder: the counts read in order, what each order type
 // sends, the pending bill removed only after its sale was stored, and a mismatch sending nothing.
 #include "await_task.h"
+#include "fixed_network_time.h"
 #include "scripted_responder.h"
 #include "../services/fixtures.h"
 
@@ -15,18 +16,6 @@ using namespace fixtures;
 
 namespace {
 
-class FixedTime : public platform::NetworkTime {
-public:
-    QDateTime answer;
-    int queries = 0;
-    void query() override
-    {
-        ++queries;
-        QTimer::singleShot(0, this, [this] { Q_EMIT ready(answer, true); });
-    }
-    bool busy() const override { return false; }
-};
-
 const QStringList counts{"GET /api/v1/salesNum", "GET /api/v1/purchasesNum", "GET /api/v1/estimatesNum"};
 
 } // namespace
@@ -34,7 +23,7 @@ const QStringList counts{"GET /api/v1/salesNum", "GET /api/v1/purchasesNum", "GE
 class TstCheckoutSave : public QObject {
     Q_OBJECT
     ScriptedResponder *responder = nullptr;
-    FixedTime fixedTime;
+    FixedNetworkTime fixedTime;
 
 private Q_SLOTS:
     void initTestCase()
