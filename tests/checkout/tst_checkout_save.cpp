@@ -134,6 +134,27 @@ private Q_SLOTS:
         QCOMPARE(responder->lines().filter("POST").size(), 1);
     }
 
+    // A source that fails at once answers inside query(); the sale return must not wait out its
+    // time-out for an answer that already came.
+    void saleReturnTakesAnAnswerGivenAtOnce()
+    {
+        struct FailingAtOnce : platform::NetworkTime {
+            QDateTime local = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+            void query() override { Q_EMIT ready(local, false); }
+            bool busy() const override { return false; }
+        } failing;
+        platform::NetworkTime::setInstance(&failing);
+        responder->on("POST", "/api/v1/salesOrder/return", ScriptedReply::json(201, R"({"success":true})"));
+        CheckoutCubit cubit;
+        CheckoutSave saver(cubit);
+        saver.setTimeWaitMs(600000);
+        CheckoutInput in{OrderType::saleReturn, sale(), "236.00", {""}, {""}, true, false};
+        const CheckoutOutcome outcome = awaitTask(saver.save(in));
+        platform::NetworkTime::setInstance(&fixedTime);
+        QCOMPARE(outcome, CheckoutOutcome::saved);
+        QVERIFY(responder->requests().last().body.contains(R"("05032024140709")"));
+    }
+
     void typesSendTheirRequests_data()
     {
         QTest::addColumn<int>("type");

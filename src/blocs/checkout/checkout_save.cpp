@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <memory>
 
 CheckoutSave::CheckoutSave(CheckoutCubit &cubit, QObject *parent) : QObject(parent), m_cubit(cubit) {}
 
@@ -17,11 +18,18 @@ QCoro::Task<QDateTime> CheckoutSave::stamp()
     if (m_timeStamp.isValid())
         co_return m_timeStamp;
     platform::NetworkTime &source = platform::NetworkTime::instance();
+    // Listen before asking: a query that fails at once answers before any wait could begin.
+    auto answer = std::make_shared<QDateTime>();
+    const QMetaObject::Connection listening =
+        connect(&source, &platform::NetworkTime::ready, this, [answer](const QDateTime &time, bool) {
+            if (!answer->isValid())
+                *answer = time;
+        });
     source.query();
-    const auto answer = co_await qCoro(&source, &platform::NetworkTime::ready, std::chrono::milliseconds(m_waitMs));
-    if (answer && std::get<0>(*answer).isValid())
-        co_return std::get<0>(*answer);
-    co_return QDateTime::currentDateTime();
+    if (!answer->isValid())
+        co_await qCoro(&source, &platform::NetworkTime::ready, std::chrono::milliseconds(m_waitMs));
+    disconnect(listening);
+    co_return answer->isValid() ? *answer : QDateTime::currentDateTime();
 }
 
 QCoro::Task<CheckoutOutcome> CheckoutSave::save(CheckoutInput in)
