@@ -3,6 +3,7 @@
 #include "app/order_type.h"
 #include "models/route_args.h"
 #include "models/user.h"
+#include "pages/checkout.h"
 #include "pages/create_sale.h"
 #include "pages/home.h"
 #include "pages/preferences_page.h"
@@ -77,7 +78,7 @@ const std::vector<Route> &routeTable() {
 
         {"/create_purchase", placeholder<BillingPageArgs>("CreatePurchase", Needs::optional)},
 
-        {"/checkout", placeholder<CheckoutPageArgs>("CheckoutPage", Needs::required)},
+        {"/checkout", [](const std::any &a) { return std::make_unique<CheckoutPage>(requiredArgument<CheckoutPageArgs>(a)); }},
 
         {"/create_sale_return", placeholder("CreateSaleReturn")},
 

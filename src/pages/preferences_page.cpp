@@ -2,6 +2,7 @@
 
 #include "widgets/custom_drop_down.h"
 #include "widgets/look.h"
+#include "widgets/toggle_switch.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -72,38 +73,6 @@ void writeMissingDefaults(QSettings &store, const QStringList &keys) {
 } // namespace preferences
 
 namespace {
-
-// An on/off switch: a rounded track with a round thumb, blue when on.
-class ToggleSwitch : public QAbstractButton {
-public:
-    explicit ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setFixedSize(52, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track(4, 7, width() - 8, 18);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? QColor(look::accent.red(), look::accent.green(), look::accent.blue(), 0x80)
-                               : QColor(0, 0, 0, 0x40));
-        p.drawRoundedRect(track, 9, 9);
-        const qreal d = 24;
-        const QRectF thumb(isChecked() ? width() - d - 1 : 1, (height() - d) / 2.0, d, d);
-        if (hasFocus()) {
-            p.setBrush(QColor(look::accent.red(), look::accent.green(), look::accent.blue(), 0x30));
-            p.drawEllipse(thumb.adjusted(-4, -4, 4, 4));
-        }
-        p.setBrush(QColor(0, 0, 0, 0x30));
-        p.drawEllipse(thumb.translated(0, 1));
-        p.setBrush(isChecked() ? look::accent : QColor(0xFA, 0xFA, 0xFA));
-        p.drawEllipse(thumb);
-    }
-};
 
 QWidget *rowText(const QString &title, const QString &subtitle, QWidget *parent) {
     auto *box = new QWidget(parent);

@@ -1,0 +1,28 @@
+#pragma once
+// The four totals of an order at checkout, as money texts with two decimals, shared by the checkout
+// screen, its documents and the WhatsApp message so that all of them print the same figures; and
+// the re-split of a stored sale shown for viewing.
+#include "app/order_type.h"
+#include "models/order.h"
+
+#include <QString>
+
+namespace checkout {
+
+// Grand Total: quantity times unit price (purchase price on a purchase, selling price otherwise);
+// a line without a product counts with unit price 1.
+QString totalPrice(const Order &order, OrderType type);
+// Tax GST: the line's IGST amount per unit times its quantity, the running sum rounded to two
+// decimals after every line; "null" counts 0.
+QString totalgstPrice(const Order &order, OrderType type);
+// Sub Total: the taxable base times the quantity; a base of "null" falls back to the price.
+QString totalbasePrice(const Order &order, OrderType type);
+// Discount: every line's whole discount added up (not multiplied by the quantity).
+QString totalDiscount(const Order &order);
+
+// A stored sale carries the unit price it was sold at, while its products are as they stand now:
+// each product's price, taxable base and GST split are set again from the line's price and the
+// product's GST rate.
+void resplitForViewing(Order &order);
+
+} // namespace checkout

@@ -1,0 +1,550 @@
+#include "widgets/checkout_form_view.h"
+
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "models/route_args.h"
+#include "pages/checkout.h"
+#include "services/party_service.h"
+#include "widgets/checkout_form.h"
+#include "widgets/custom_drop_down.h"
+#include "widgets/custom_text_field2.h"
+#include "widgets/helpers.h"
+#include "widgets/toggle_switch.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDebug>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor addGreen{0x4C, 0xAF, 0x50};
+const QColor removeRed{0xF4, 0x43, 0x36};
+const QColor disabledGrey{0x9E, 0x9E, 0x9E};
+
+// A filled circle with a plus (add) or a bar (remove), drawn in code.
+QIcon circleIcon(const QColor &color, bool plus)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(4, 4, 40, 40));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(13, 21.5, 22, 5));
+    if (plus)
+        p.drawRect(QRectF(21.5, 13, 5, 22));
+    return QIcon(pixmap);
+}
+
+// A plain plus, the add icon at the end of the party field.
+QIcon plusIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x61, 0x61, 0x61));
+    p.drawRect(QRectF(10, 22, 28, 4));
+    p.drawRect(QRectF(22, 10, 4, 28));
+    return QIcon(pixmap);
+}
+
+// The rounded pill under the payment rows: an add icon and "Payment Mode"; grey while inactive.
+class AddPaymentPill : public QAbstractButton {
+public:
+    explicit AddPaymentPill(QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Payment Mode"));
+        setAccessibleName(text());
+        setObjectName(QStringLiteral("addPaymentMode"));
+        setCursor(Qt::PointingHandCursor);
+        QFont f = font();
+        f.setPixelSize(16);
+        setFont(f);
+        setFixedHeight(44);
+        setFixedWidth(fontMetrics().horizontalAdvance(text()) + 72);
+    }
+
+    void setActive(bool active)
+    {
+        m_active = active;
+        update();
+    }
+    bool isActive() const { return m_active; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(0xEE, 0xEE, 0xEE));
+        p.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+        const QColor tone = m_active ? addGreen : disabledGrey;
+        circleIcon(tone, true).paint(&p, QRect(14, (height() - 24) / 2, 24, 24));
+        p.setPen(m_active ? QColor(Qt::black) : disabledGrey);
+        p.drawText(rect().adjusted(46, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    bool m_active = true;
+};
+
+QLabel *textLabel(const QString &text, int pixelSize, bool bold, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    label->setFont(f);
+    return label;
+}
+
+// A label with a switch at the end; the row's width follows the window.
+QWidget *switchRow(const QString &caption, QAbstractButton *toggle, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 8, 0, 8);
+    line->addWidget(textLabel(caption, 18, false, row));
+    line->addStretch(1);
+    toggle->setParent(row);
+    toggle->setAccessibleName(caption.trimmed().chopped(1));
+    line->addWidget(toggle);
+    return row;
+}
+
+bool isWholeNumber(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    return digits.match(text).hasMatch();
+}
+
+// The search as a coroutine of its own: the form may be gone when the reply arrives.
+QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString type,
+                        std::function<void(const QList<Party> &)> deliver)
+{
+    QList<Party> parties;
+    try {
+        const ApiReply reply = co_await PartyService::shared().getSearch(text, type);
+        const Json *list = wire::field(reply.body, "allParty");
+        if (list && list->is_array())
+            for (const Json &e : *list)
+                parties.append(Party::fromMap(e));
+        else
+            qWarning() << "party search: the reply holds no list of parties";
+    } catch (const std::exception &e) {
+        qWarning() << "party search failed:" << e.what();
+        parties.clear();
+    }
+    if (form)
+        deliver(parties);
+}
+
+// Pushes a route above the screen without waiting for it to close.
+QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any argument)
+{
+    if (navigator)
+        co_await navigator->push(std::move(route), std::move(argument));
+}
+
+} // namespace
+
+CheckoutFormView::CheckoutFormView(CheckoutPage &page, QWidget *parent) : QWidget(parent), m_page(page)
+{
+    setObjectName(QStringLiteral("checkoutForm"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 10, 30, 20);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(20);
+    outer->addLayout(columns);
+    outer->addStretch(1);
+
+    // Left column: totals, switches, bill-to fields.
+    m_left = new QWidget(this);
+    auto *left = new QVBoxLayout(m_left);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(8);
+
+    m_totalsCard = new QFrame(m_left);
+    m_totalsCard->setObjectName(QStringLiteral("totalsCard"));
+    m_totalsCard->setStyleSheet(QStringLiteral(
+        "#totalsCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"));
+    auto *card = new QVBoxLayout(m_totalsCard);
+    card->setContentsMargins(16, 12, 16, 12);
+    card->setSpacing(6);
+    const QStringList labels{QStringLiteral("Sub Total"), QStringLiteral("Tax GST"), QStringLiteral("Discount"),
+                             QStringLiteral("Grand Total")};
+    for (const QString &label : labels) {
+        const bool grand = label == labels.last();
+        if (grand) {
+            auto *line = new QFrame(m_totalsCard);
+            line->setFrameShape(QFrame::HLine);
+            line->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+            card->addWidget(line);
+        }
+        auto *row = new QHBoxLayout;
+        row->addWidget(textLabel(label, 18, grand, m_totalsCard));
+        row->addStretch(1);
+        QLabel *value = textLabel(QString(), 18, grand, m_totalsCard);
+        value->setObjectName(QStringLiteral("total ") + label);
+        value->setAccessibleName(label);
+        row->addWidget(value);
+        card->addLayout(row);
+        m_totals.append({label, value});
+    }
+    left->addWidget(m_totalsCard);
+
+    m_convert = new ToggleSwitch;
+    m_convert->setObjectName(QStringLiteral("convertToSaleSwitch"));
+    m_convertRow = switchRow(QStringLiteral("Convert to Sale: "), m_convert, m_left);
+    connect(m_convert, &QAbstractButton::toggled, this, [this](bool on) { m_page.setConvertToSale(on); });
+    left->addWidget(m_convertRow);
+
+    m_billTo = new ToggleSwitch;
+    m_billTo->setObjectName(QStringLiteral("billToSwitch"));
+    m_billToRow = switchRow(QStringLiteral("Bill to: "), m_billTo, m_left);
+    connect(m_billTo, &QAbstractButton::toggled, this, [this](bool on) { m_page.setBillTo(on); });
+    left->addWidget(m_billToRow);
+
+    m_billToBox = new QWidget(m_left);
+    auto *billTo = new QVBoxLayout(m_billToBox);
+    billTo->setContentsMargins(0, 0, 0, 0);
+    billTo->setSpacing(10);
+    const QStringList billToLabels{QStringLiteral("Receiver name"), QStringLiteral("Business Name"),
+                                   QStringLiteral("Business Address"), QStringLiteral("GSTIN"),
+                                   QStringLiteral("DL Number")};
+    for (int i = 0; i < billToLabels.size(); ++i) {
+        CustomTextField2::Options options;
+        options.label = billToLabels.at(i);
+        auto *field = new CustomTextField2(
+            m_page.billToController(i),
+            [this, i](const QString &text) {
+                Order &order = m_page.order();
+                switch (i) {
+                case 0: order.reciverName = text; break;
+                case 1: order.businessName = text; break;
+                case 2: order.businessAddress = text; break;
+                case 3: order.gst = text; break;
+                default: break; // the DL number stays in its field
+                }
+            },
+            options, m_billToBox);
+        field->setObjectName(QStringLiteral("billTo ") + billToLabels.at(i));
+        billTo->addWidget(field);
+        m_billToFields.append(field);
+    }
+    left->addWidget(m_billToBox);
+    columns->addWidget(m_left, 0, Qt::AlignTop);
+    columns->addStretch(1);
+
+    // Right column: party, payment rows, the add pill.
+    m_right = new QWidget(this);
+    m_right->setObjectName(QStringLiteral("partyColumn"));
+    auto *right = new QVBoxLayout(m_right);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(12);
+
+    CustomTextField2::Options partyOptions;
+    partyOptions.hintText = QStringLiteral("Party");
+    partyOptions.validator = [this](const QString &text) { return m_page.validateParty(text); };
+    m_party = new CustomTextField2(m_page.typeAheadController(), nullptr, partyOptions, m_right);
+    m_party->setObjectName(QStringLiteral("partyField"));
+    m_party->setFixedWidth(400);
+    m_addParty = m_party->lineEdit()->addAction(plusIcon(), QLineEdit::TrailingPosition);
+    m_addParty->setText(QStringLiteral("Add party"));
+    m_addParty->setObjectName(QStringLiteral("addPartyAction"));
+    connect(m_addParty, &QAction::triggered, this, &CheckoutFormView::openCreateParty);
+    connect(m_party, &CustomTextField2::textEdited, this, &CheckoutFormView::onPartyEdited);
+    m_party->lineEdit()->installEventFilter(this);
+    right->addWidget(m_party);
+
+    m_payments = new QWidget(m_right);
+    auto *payments = new QVBoxLayout(m_payments);
+    payments->setContentsMargins(0, 0, 0, 0);
+    payments->setSpacing(12);
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setSpacing(12);
+    payments->addLayout(m_rowsLayout);
+    auto *pill = new AddPaymentPill(m_payments);
+    connect(pill, &QAbstractButton::clicked, this, [this, pill] {
+        if (pill->isActive())
+            m_page.addPaymentMethodField();
+    });
+    m_addPayment = pill;
+    payments->addWidget(pill, 0, Qt::AlignLeft);
+    right->addWidget(m_payments);
+    right->addSpacing(50);
+    columns->addWidget(m_right, 0, Qt::AlignTop);
+
+    // The suggestions float above the form, under the party field.
+    m_suggestions = new QListWidget(this);
+    m_suggestions->setObjectName(QStringLiteral("partySuggestions"));
+    m_suggestions->setFrameShape(QFrame::StyledPanel);
+    m_suggestions->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
+    m_suggestions->hide();
+    connect(m_suggestions, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { pickSuggestion(m_suggestions->row(item)); });
+
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(searchPauseMs);
+    connect(&m_searchTimer, &QTimer::timeout, this, &CheckoutFormView::search);
+
+    refresh();
+}
+
+CheckoutFormView::~CheckoutFormView() = default;
+
+void CheckoutFormView::setWindowWidth(int width)
+{
+    const int column = qMax(320, width * 40 / 100);
+    m_left->setFixedWidth(column);
+    m_right->setFixedWidth(qMax(420, column));
+    m_billToBox->setFixedWidth(qMax(240, width * 30 / 100));
+    placeSuggestions();
+}
+
+QString CheckoutFormView::totalText(const QString &label) const
+{
+    for (const auto &[name, value] : m_totals)
+        if (name == label)
+            return value->text();
+    return QString();
+}
+
+CustomDropDownField *CheckoutFormView::modeField(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).mode : nullptr;
+}
+
+CustomTextField2 *CheckoutFormView::amountField(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).amount : nullptr;
+}
+
+QAbstractButton *CheckoutFormView::removeButton(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).remove : nullptr;
+}
+
+void CheckoutFormView::refresh()
+{
+    const QString values[] = {m_page.totalbasePrice(), m_page.totalgstPrice(), m_page.totalDiscount(),
+                              m_page.totalPrice()};
+    for (int i = 0; i < m_totals.size(); ++i)
+        m_totals[i].second->setText(QStringLiteral("₹ ") + values[i]);
+
+    const Order &order = m_page.currentOrder();
+    m_convertRow->setVisible(m_page.orderType() == OrderType::estimate && order.estimateNum.has_value());
+    {
+        const QSignalBlocker block(m_convert);
+        m_convert->setChecked(m_page.convertToSale());
+    }
+    {
+        const QSignalBlocker block(m_billTo);
+        m_billTo->setChecked(m_page.billTo());
+    }
+    m_billToBox->setVisible(m_page.billTo());
+    m_right->setVisible(m_page.showsPartyColumn());
+    m_payments->setVisible(m_page.showsPaymentRows());
+    if (!m_page.showsPartyColumn())
+        hideSuggestions();
+    syncRows();
+    static_cast<AddPaymentPill *>(m_addPayment)->setActive(m_page.paymentRowCount() < CheckoutPage::maxPaymentRows);
+}
+
+CheckoutFormView::Row CheckoutFormView::makeRow(int index)
+{
+    Row row;
+    row.widget = new QWidget(m_payments);
+    row.widget->setObjectName(QStringLiteral("paymentRow %1").arg(index));
+    auto *line = new QHBoxLayout(row.widget);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+
+    CustomDropDownField::Options modeOptions;
+    modeOptions.hintText = QStringLiteral("Payment Mode");
+    modeOptions.validator = [](const QString &choice) -> std::optional<QString> {
+        if (choice.isEmpty())
+            return checkout::selectMode;
+        return std::nullopt;
+    };
+    const QString chosen = m_page.modeText(index);
+    if (!chosen.isEmpty())
+        modeOptions.value = chosen;
+    row.mode = new CustomDropDownField(
+        checkout::paymentModes, [this, index](const QString &mode) { m_page.chooseMode(index, mode); }, modeOptions,
+        row.widget);
+    row.mode->setFixedWidth(200);
+    line->addWidget(row.mode, 0, Qt::AlignBottom); // level with the amount field under its label
+
+    CustomTextField2::Options amountOptions;
+    amountOptions.label = QStringLiteral("Amount");
+    amountOptions.inputType = InputType::decimal;
+    amountOptions.validator = index == 0 ? Validator(checkout::validateFirstAmount)
+                                         : Validator(checkout::validateFurtherAmount);
+    row.amount = new CustomTextField2(m_page.amountController(index), nullptr, amountOptions, row.widget);
+    row.amount->setFixedWidth(160);
+    line->addWidget(row.amount, 0, Qt::AlignBottom);
+
+    if (index == 0) {
+        row.endGap = new QWidget(row.widget);
+        row.endGap->setFixedWidth(30);
+        line->addWidget(row.endGap);
+    } else {
+        auto *remove = new QToolButton(row.widget);
+        remove->setObjectName(QStringLiteral("removePaymentRow"));
+        remove->setAccessibleName(QStringLiteral("Remove payment row"));
+        remove->setIcon(circleIcon(removeRed, false));
+        remove->setIconSize(QSize(25, 25));
+        remove->setFixedSize(25, row.amount->lineEdit()->sizeHint().height());
+        remove->setAutoRaise(true);
+        remove->setCursor(Qt::PointingHandCursor);
+        connect(remove, &QToolButton::clicked, this, [this, index] { m_page.removePaymentMethodField(index); });
+        row.remove = remove;
+        row.endGap = new QWidget(row.widget);
+        row.endGap->setFixedWidth(25);
+        line->addWidget(remove, 0, Qt::AlignBottom);
+        line->addWidget(row.endGap);
+    }
+    line->addStretch(1);
+    return row;
+}
+
+void CheckoutFormView::syncRows()
+{
+    const int wanted = m_page.paymentRowCount();
+    while (m_rows.size() > wanted) {
+        // The remove icon that asked for this sits inside the row: the row goes once its click is done.
+        QWidget *gone = m_rows.takeLast().widget;
+        gone->hide();
+        gone->deleteLater();
+    }
+    while (m_rows.size() < wanted) {
+        Row row = makeRow(int(m_rows.size()));
+        m_rowsLayout->addWidget(row.widget);
+        row.widget->show(); // at once: a save right after the tap validates the new row too
+        m_rows.append(row);
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row &row = m_rows.at(i);
+        const bool last = i == m_rows.size() - 1;
+        if (row.remove) {
+            row.remove->setVisible(last);
+            row.endGap->setVisible(!last);
+        }
+    }
+    if (!m_rows.isEmpty())
+        m_rows.first().amount->lineEdit()->setEnabled(wanted > 1);
+}
+
+void CheckoutFormView::onPartyEdited(const QString &text)
+{
+    m_page.partyTextEdited(text);
+    m_searchTimer.start();
+}
+
+void CheckoutFormView::search()
+{
+    const QString text = m_party->text();
+    const quint64 serial = ++m_searchSerial;
+    if (text.isEmpty() || isWholeNumber(text.trimmed())) {
+        hideSuggestions();
+        return;
+    }
+    QPointer<CheckoutFormView> self(this);
+    detach(runSearch(self, text, m_page.partyType(),
+                     [self, serial](const QList<Party> &parties) {
+                         // Only the reply to the latest search is shown.
+                         if (self && serial == self->m_searchSerial)
+                             self->showSuggestions(parties);
+                     }),
+           "searching parties");
+}
+
+void CheckoutFormView::showSuggestions(const QList<Party> &parties)
+{
+    if (parties.isEmpty() || !m_right->isVisible()) {
+        hideSuggestions();
+        return;
+    }
+    m_shownParties = parties;
+    m_suggestions->clear();
+    for (const Party &party : parties) {
+        auto *item = new QListWidgetItem(m_suggestions);
+        QWidget *tile = buildPartySuggestionTile(party);
+        item->setSizeHint(QSize(400, tile->minimumHeight()));
+        item->setData(Qt::AccessibleTextRole, party.name.value_or(QString()));
+        m_suggestions->setItemWidget(item, tile);
+    }
+    placeSuggestions();
+    m_suggestions->show();
+    m_suggestions->raise();
+}
+
+void CheckoutFormView::hideSuggestions()
+{
+    m_suggestions->hide();
+    m_suggestions->clear();
+    m_shownParties.clear();
+}
+
+void CheckoutFormView::placeSuggestions()
+{
+    if (!m_party)
+        return;
+    const QPoint below = m_party->lineEdit()->mapTo(this, QPoint(0, m_party->lineEdit()->height()));
+    const int rows = qMin(int(m_shownParties.size()), 5);
+    m_suggestions->setGeometry(below.x(), below.y() + 2, 400, rows * 56 + 4);
+}
+
+void CheckoutFormView::pickSuggestion(int index)
+{
+    if (index < 0 || index >= m_shownParties.size())
+        return;
+    const Party party = m_shownParties.at(index);
+    // Stops a search still pending for the text typed before the choice.
+    m_searchTimer.stop();
+    ++m_searchSerial;
+    hideSuggestions();
+    m_page.chooseParty(party);
+}
+
+void CheckoutFormView::openCreateParty()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    const QString type = m_page.partyType();
+    CreatePartyArguments args{QString(), QString(), QString(), QString(), type};
+    // The form's result is not used; the party is then searched for like any other.
+    detach(pushOnTop(navigator, QStringLiteral("/create_party"), args), "opening the party form");
+}
+
+bool CheckoutFormView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_party->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && m_suggestions->isVisible()) {
+            hideSuggestions();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

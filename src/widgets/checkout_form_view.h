@@ -1,0 +1,100 @@
+#pragma once
+// The body of the checkout screen: the totals card, the "Convert to Sale: " and "Bill to: " switches
+// with the bill-to fields, the party field with its type-ahead, and the payment rows.
+//
+// Its fields write straight into the screen's state and order; it validates only when the screen's
+// save asks (form::validate on it). refresh() brings it in line with the screen after any change.
+#include "models/party.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class CheckoutPage;
+class CustomDropDownField;
+class CustomTextField2;
+class QAbstractButton;
+class QAction;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QVBoxLayout;
+
+class CheckoutFormView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int searchPauseMs = 500;
+
+    explicit CheckoutFormView(CheckoutPage &page, QWidget *parent = nullptr);
+    ~CheckoutFormView() override;
+
+    void refresh();
+    // Widths that follow the window's width.
+    void setWindowWidth(int width);
+
+    // What the totals card shows beside a label ("Sub Total", "Tax GST", "Discount", "Grand Total").
+    QString totalText(const QString &label) const;
+
+    QAbstractButton *convertSwitch() const { return m_convert; }
+    QWidget *convertRow() const { return m_convertRow; }
+    QAbstractButton *billToSwitch() const { return m_billTo; }
+    // The bill-to fields, in their order on screen.
+    QList<CustomTextField2 *> billToFields() const { return m_billToFields; }
+    QWidget *partyColumn() const { return m_right; }
+    CustomTextField2 *partyField() const { return m_party; }
+    QAction *addPartyAction() const { return m_addParty; }
+    QListWidget *suggestions() const { return m_suggestions; }
+    QList<Party> shownSuggestions() const { return m_shownParties; }
+    QTimer *searchTimer() { return &m_searchTimer; }
+
+    int rowCount() const { return int(m_rows.size()); }
+    CustomDropDownField *modeField(int row) const;
+    CustomTextField2 *amountField(int row) const;
+    QAbstractButton *removeButton(int row) const;
+    QAbstractButton *addPaymentButton() const { return m_addPayment; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Row {
+        QWidget *widget = nullptr;
+        CustomDropDownField *mode = nullptr;
+        CustomTextField2 *amount = nullptr;
+        QAbstractButton *remove = nullptr;
+        QWidget *endGap = nullptr;
+    };
+
+    void syncRows();
+    Row makeRow(int index);
+    void onPartyEdited(const QString &text);
+    void search();
+    void showSuggestions(const QList<Party> &parties);
+    void hideSuggestions();
+    void placeSuggestions();
+    void pickSuggestion(int index);
+    void openCreateParty();
+
+    CheckoutPage &m_page;
+    QWidget *m_left = nullptr;
+    QWidget *m_totalsCard = nullptr;
+    QList<QPair<QString, QLabel *>> m_totals;
+    QWidget *m_convertRow = nullptr;
+    QAbstractButton *m_convert = nullptr;
+    QWidget *m_billToRow = nullptr;
+    QAbstractButton *m_billTo = nullptr;
+    QWidget *m_billToBox = nullptr;
+    QList<CustomTextField2 *> m_billToFields;
+    QWidget *m_right = nullptr;
+    CustomTextField2 *m_party = nullptr;
+    QAction *m_addParty = nullptr;
+    QWidget *m_payments = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QList<Row> m_rows;
+    QAbstractButton *m_addPayment = nullptr;
+    QListWidget *m_suggestions = nullptr;
+    QList<Party> m_shownParties;
+    QTimer m_searchTimer;
+    quint64 m_searchSerial = 0;
+};
