@@ -1,6 +1,7 @@
 // The checkout screen driven as a cashier would, against the real backend behind the recording proxy:
 // what the backend received after Save, the validators' messages, the totals, the type-ahead.
 #include "await_task.h"
+#include "fixed_network_time.h"
 #include "real_server.h"
 
 #include "app/navigator.h"
@@ -30,19 +31,6 @@
 #include <memory>
 
 namespace {
-
-// Answers every query at once with a fixed time, so no test waits on a network.
-class FixedTime : public platform::NetworkTime {
-public:
-    QDateTime answer{QDate(2024, 3, 5), QTime(14, 7, 9)};
-    int queries = 0;
-    void query() override
-    {
-        ++queries;
-        QTimer::singleShot(0, this, [this] { Q_EMIT ready(answer, true); });
-    }
-    bool busy() const override { return false; }
-};
 
 // The sale body of a pending bill with one line of two at 118.0, paid in cash, numbered 42.
 QByteArray expectedSaleBody(const QString &kot, const QString &productId);
@@ -110,7 +98,7 @@ class TstCheckoutPage : public QObject {
     Q_OBJECT
 
     QTemporaryDir settingsDir;
-    FixedTime fixedTime;
+    FixedNetworkTime fixedTime;
     std::unique_ptr<RealServer> server;
     std::unique_ptr<Navigator> navigator;
 
@@ -181,6 +169,7 @@ private Q_SLOTS:
         QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_checkout_page"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        fixedTime.answer = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
         platform::NetworkTime::setInstance(&fixedTime);
         registerGlobalServices();
     }
