@@ -130,6 +130,18 @@ QWidget *switchRow(const QString &caption, QAbstractButton *toggle, QWidget *par
     return row;
 }
 
+// A widget pushed down by `above`, so that it lines up with a field under a label.
+QWidget *belowLabel(QWidget *content, int above, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, above, 0, 0);
+    column->setSpacing(0);
+    content->setParent(box);
+    column->addWidget(content, 0, Qt::AlignTop);
+    return box;
+}
+
 bool isWholeNumber(const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
@@ -392,7 +404,6 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index)
         checkout::paymentModes, [this, index](const QString &mode) { m_page.chooseMode(index, mode); }, modeOptions,
         row.widget);
     row.mode->setFixedWidth(200);
-    line->addWidget(row.mode, 0, Qt::AlignBottom); // level with the amount field under its label
 
     CustomTextField2::Options amountOptions;
     amountOptions.label = QStringLiteral("Amount");
@@ -401,7 +412,11 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index)
                                          : Validator(checkout::validateFurtherAmount);
     row.amount = new CustomTextField2(m_page.amountController(index), nullptr, amountOptions, row.widget);
     row.amount->setFixedWidth(160);
-    line->addWidget(row.amount, 0, Qt::AlignBottom);
+    // The drop-down and the remove icon stand level with the amount's box, under its label.
+    const int editHeight = row.amount->lineEdit()->sizeHint().height();
+    const int above = qMax(0, row.amount->sizeHint().height() - editHeight);
+    line->addWidget(belowLabel(row.mode, above, row.widget), 0, Qt::AlignTop);
+    line->addWidget(row.amount, 0, Qt::AlignTop);
 
     if (index == 0) {
         row.endGap = new QWidget(row.widget);
@@ -413,14 +428,14 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index)
         remove->setAccessibleName(QStringLiteral("Remove payment row"));
         remove->setIcon(circleIcon(removeRed, false));
         remove->setIconSize(QSize(25, 25));
-        remove->setFixedSize(25, row.amount->lineEdit()->sizeHint().height());
+        remove->setFixedSize(25, editHeight);
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QToolButton::clicked, this, [this, index] { m_page.removePaymentMethodField(index); });
         row.remove = remove;
         row.endGap = new QWidget(row.widget);
         row.endGap->setFixedWidth(25);
-        line->addWidget(remove, 0, Qt::AlignBottom);
+        line->addWidget(belowLabel(remove, above, row.widget), 0, Qt::AlignTop);
         line->addWidget(row.endGap);
     }
     line->addStretch(1);
