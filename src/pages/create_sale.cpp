@@ -391,6 +391,9 @@ QCoro::Task<> CreateSale::savePendingBill()
     Kot kot;
     kot.kotId = _Order.kotId;
     kot.item = kotDifference(_Order, _prevOrder);
+    // The bill goes out as the order stands now, even if a line changes while the KOT is on its way; the copy read
+    // back through the copy form only serves as the next base.
+    const Order sent = _Order;
     const Order snapshot = deepCopy(_Order);
 
     // A KOT that already went out in an earlier try is not sent again; only changes made since then are.
@@ -408,9 +411,9 @@ QCoro::Task<> CreateSale::savePendingBill()
     _prevOrder = snapshot;
 
     if (m_billStored)
-        co_await m_billing->updateBillingOrder(snapshot);
+        co_await m_billing->updateBillingOrder(sent);
     else
-        co_await m_billing->createBillingOrder(snapshot);
+        co_await m_billing->createBillingOrder(sent);
     if (!self)
         co_return;
     // From here on the saved bill is the base: a later save updates it with only the new changes.

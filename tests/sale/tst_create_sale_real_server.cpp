@@ -1,0 +1,361 @@
+// The sale entry screen against the real backend, driven as a cashier drives it (picker clicks, card steps,
+// "Continue"), asserting on the exact bytes the server received and on what it stored.
+#include "await_task.h"
+#include "real_server.h"
+
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "blocs/billing/billing_cubit.h"
+#include "models/kot.h"
+#include "pages/create_sale.h"
+#include "pages/preferences_page.h"
+#include "pages/search_result.h"
+#include "services/api_v1.h"
+#include "services/global.h"
+#include "services/kot_service.h"
+#include "widgets/custom_button.h"
+#include "widgets/product_card_horizontal.h"
+
+#include <QAbstractButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+// The local time form of KOT ids and KOT item times: milliseconds, and microseconds when not zero.
+const QRegularExpression localTime(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"));
+
+QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
+
+QStringList keys(const Json &object)
+{
+    QStringList out;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        out << QString::fromStdString(it.key());
+    return out;
+}
+
+// The exact KOT body the screen is to send: the given lines, each with the time the body itself carries, which
+// must be a local time text.
+QByteArray expectedKot(const Json &sent, const QString &kotId, const QList<QPair<QString, QString>> &lines)
+{
+    QByteArray out = "{";
+    if (!kotId.isEmpty())
+        out += R"("kotId":")" + kotId.toUtf8() + R"(",)";
+    out += R"("item":[)";
+    const Json &items = sent.at("item");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString createdAt = i < qsizetype(items.size()) && items[i].contains("createdAt")
+                                      && items[i]["createdAt"].is_string()
+                                      ? text(items[i]["createdAt"]) : QStringLiteral("?");
+        if (!localTime.match(createdAt).hasMatch())
+            return "createdAt not in the local time form: " + createdAt.toUtf8();
+        if (i)
+            out += ",";
+        out += R"({"name":")" + lines[i].first.toUtf8() + R"(","quantity":)" + lines[i].second.toUtf8()
+               + R"(,"createdAt":")" + createdAt.toUtf8() + R"("})";
+    }
+    return out + "]}";
+}
+
+const QStringList billKeys{"orderReady", "id",       "kotId",         "orderItems",      "modeOfPayment", "party",
+                           "reciverName", "businessName", "businessAddress", "gst", "tableNo"};
+const QStringList lineKeys{"price",    "quantity", "product",    "saleCGST", "saleSGST", "baseSellingPrice",
+                           "saleIGST", "discountAmt", "originalbaseSellingPrice"};
+
+} // namespace
+
+class TestCreateSaleRealServer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<RealServer> server;
+    std::unique_ptr<Navigator> navigator;
+    QString idA, idB, idC;
+
+    QString seed(Json product)
+    {
+        product["purchasePrice"] = "40";
+        product["hsn"] = "1006";
+        const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+        return text(reply.body.at("inventory").at("_id"));
+    }
+
+    CreateSale *openSale(BillingPageArgs args)
+    {
+        auto pushed = navigator->push(QStringLiteral("/create_sale"), std::move(args));
+        Q_UNUSED(pushed);
+        return qobject_cast<CreateSale *>(navigator->topPage());
+    }
+
+    // "Add manually", then in the picker a tap on each product and its quantity typed, then its "Continue".
+    bool pickInPicker(CreateSale *sale, const QList<QPair<QString, QString>> &picks)
+    {
+        const qsizetype before = sale->order().orderItems.size();
+        QTest::mouseClick(sale->addManuallyButton(), Qt::LeftButton);
+        auto *picker = qobject_cast<SearchProductListScreen *>(navigator->topPage());
+        if (!QTest::qWaitFor([&] { return (picker = qobject_cast<SearchProductListScreen *>(navigator->topPage())); }))
+            return false;
+        if (!QTest::qWaitFor([&] { return picker->shownProducts().size() == 3; }))
+            return false;
+        for (const auto &[id, quantity] : picks) {
+            ProductCardHorizontal *card = picker->cardOf(id);
+            if (!card)
+                return false;
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30));
+            if (quantity != QLatin1String("1")) {
+                card = picker->cardOf(id);
+                card->quantityField()->selectAll();
+                QTest::keyClicks(card->quantityField(), quantity);
+                QTest::keyClick(card->quantityField(), Qt::Key_Return);
+            }
+        }
+        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return sale->order().orderItems.size() == before + picks.size(); });
+    }
+
+    ProductCardPurchase *cardOf(CreateSale *sale, const QString &id)
+    {
+        for (ProductCardPurchase *card : sale->cards())
+            if (card->objectName() == QLatin1String("lineCard_") + id)
+                return card;
+        return nullptr;
+    }
+
+    QList<ScriptedRequest> writes() const
+    {
+        QList<ScriptedRequest> out;
+        for (const ScriptedRequest &r : server->proxy().requests())
+            if (r.method != "GET")
+                out << r;
+        return out;
+    }
+
+    QStringList writeLines() const
+    {
+        QStringList out;
+        for (const ScriptedRequest &r : writes())
+            out << QString::fromUtf8(r.method + ' ' + r.target);
+        return out;
+    }
+
+    QList<Order> storedBills()
+    {
+        BillingCubit cubit;
+        awaitTask(cubit.getBillingOrders());
+        const auto *list = std::get_if<BillingListRender>(&cubit.state());
+        return list ? list->orders : QList<Order>{};
+    }
+
+    QList<QPair<QString, double>> storedKot(const QString &kotId)
+    {
+        const Kot kot = Kot::fromMap(awaitTask(KOTService::getKot(kotId)).at("kot"));
+        QList<QPair<QString, double>> out;
+        for (const Item &item : kot.item)
+            out.append({item.name, item.quantity});
+        return out;
+    }
+
+    // A new bill of A 2 and B 1 picked and saved; the KOT id it was saved under.
+    QString saveNewBill(CreateSale *sale)
+    {
+        if (!pickInPicker(sale, {{idA, "2"}, {idB, "1"}}))
+            return {};
+        server->proxy().clearRequests();
+        QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([this] { return navigator->topRouteName() == QLatin1String("/billing-list"); }))
+            return {};
+        return sale->order().kotId.value_or(QString());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_create_sale_real_server"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        registerGlobalServices();
+    }
+
+    // A fresh shop per test, so that what the server ends up holding is only that test's doing.
+    void init()
+    {
+        QSettings store;
+        store.clear();
+        store.setValue(preferences::pendingOrders, false);
+        store.setValue(preferences::barcodeButton, true);
+        server = std::make_unique<RealServer>();
+        server->signIn();
+        idA = seed({{"name", "A"},
+                    {"sellingPrice", "118"},
+                    {"quantity", "10"},
+                    {"GSTRate", "18"},
+                    {"saleSGST", "9.00"},
+                    {"saleCGST", "9.00"},
+                    {"saleIGST", "18.00"},
+                    {"baseSellingPrice", "100.00"}});
+        idB = seed({{"name", "B"}, {"sellingPrice", "50"}, {"quantity", "10"}});
+        idC = seed({{"name", "C"}, {"sellingPrice", "20"}, {"quantity", "5"}});
+        navigator = std::make_unique<Navigator>();
+        navigator->setRouteFactory(&buildRoute);
+        navigator->resize(1280, 800);
+        navigator->show();
+        globalServices().navigatorKey->current = navigator.get();
+        server->proxy().clearRequests();
+    }
+
+    void cleanup()
+    {
+        globalServices().navigatorKey->current = nullptr;
+        navigator.reset();
+        server.reset();
+    }
+
+    void newBillCreatesItsKotThenTheBill()
+    {
+        CreateSale *sale = openSale({});
+        QVERIFY(sale);
+        const QString kotId = saveNewBill(sale);
+        QVERIFY2(localTime.match(kotId).hasMatch(), qPrintable(kotId));
+        QCOMPARE(writeLines(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new"}));
+
+        const ScriptedRequest kot = writes()[0];
+        QCOMPARE(kot.body, expectedKot(kot.json(), kotId, {{"A", "2.0"}, {"B", "1.0"}}));
+
+        const ScriptedRequest bill = writes()[1];
+        const Json body = bill.json();
+        QCOMPARE(keys(body), billKeys);
+        QCOMPARE(text(body.at("kotId")), kotId);
+        QCOMPARE(body.at("orderItems").size(), 2u);
+        QCOMPARE(keys(body["orderItems"][0]), lineKeys);
+        // The order as the screen holds it: the fields it never sets go as null.
+        QVERIFY2(bill.body.startsWith(R"({"orderReady":null,"id":null,"kotId":")" + kotId.toUtf8()
+                                      + R"(","orderItems":[{"price":118.0,"quantity":2.0,"product":{"name":"A",)"),
+                 bill.body.left(160).constData());
+        QVERIFY2(bill.body.contains(R"("saleCGST":"9.00","saleSGST":"9.00","baseSellingPrice":"100.00",)"
+                                    R"("saleIGST":"18.00","discountAmt":"0","originalbaseSellingPrice":"100.0"},)"
+                                    R"({"price":50.0,"quantity":1.0,"product":{"name":"B",)"),
+                 bill.body.constData());
+        QVERIFY2(bill.body.endsWith(R"("saleCGST":"0","saleSGST":"0","baseSellingPrice":"0","saleIGST":"0",)"
+                                    R"("discountAmt":"0","originalbaseSellingPrice":"0.0"}],)"
+                                    R"("modeOfPayment":null,"party":null,"reciverName":null,"businessName":null,)"
+                                    R"("businessAddress":null,"gst":null,"tableNo":""})"),
+                 bill.body.right(200).constData());
+        // The stored products carry their picked quantity, equal to the line's.
+        QCOMPARE(body["orderItems"][0]["product"]["quantityToBeSold"].dump(), std::string("2.0"));
+        QCOMPARE(body["orderItems"][1]["product"]["quantityToBeSold"].dump(), std::string("1.0"));
+
+        const QList<Order> bills = storedBills();
+        QCOMPARE(bills.size(), 1);
+        QCOMPARE(bills[0].kotId, kotId);
+        QCOMPARE(storedKot(kotId), (QList<QPair<QString, double>>{{"A", 2.0}, {"B", 1.0}}));
+    }
+
+    // Reopened as the pending-bills list reopens it: the bill read back from the server.
+    void reopenedBillUpdatesItsKotAndBill()
+    {
+        const QString kotId = saveNewBill(openSale({}));
+        QVERIFY(!kotId.isEmpty());
+        navigator->pop();
+        navigator->pop();
+
+        const QList<Order> stored = storedBills();
+        QCOMPARE(stored.size(), 1);
+        CreateSale *sale = openSale({stored[0].orderItems, stored[0].kotId, stored[0].tableNo});
+        QVERIFY(sale);
+        QCOMPARE(sale->cards().size(), 2);
+        QTest::mouseClick(cardOf(sale, idA)->plusButton(), Qt::LeftButton);
+        QTest::mouseClick(cardOf(sale, idB)->minusButton(), Qt::LeftButton);
+        QTRY_COMPARE(sale->cards().size(), 1);
+        QVERIFY(pickInPicker(sale, {{idC, "1"}}));
+        server->proxy().clearRequests();
+        QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
+
+        const QByteArray segment = QUrl::toPercentEncoding(kotId);
+        QVERIFY(segment.contains("%20"));
+        QCOMPARE(writeLines(), QStringList({"PUT /api/v1/kot/" + segment, "PUT /api/v1/billingorder/" + segment}));
+        const ScriptedRequest kot = writes()[0];
+        QCOMPARE(kot.body, expectedKot(kot.json(), {}, {{"B", "-1.0"}, {"A", "1.0"}, {"C", "1.0"}}));
+        const Json bill = writes()[1].json();
+        QCOMPARE(keys(bill), billKeys);
+        QCOMPARE(text(bill.at("kotId")), kotId);
+        QVERIFY2(writes()[1].body.startsWith(R"({"orderReady":null,"id":null,"kotId":")" + kotId.toUtf8()
+                                             + R"(","orderItems":[{"price":118.0,"quantity":3.0,"product":{"name":"A",)"),
+                 writes()[1].body.left(160).constData());
+
+        QCOMPARE(storedKot(kotId),
+                 (QList<QPair<QString, double>>{{"A", 2.0}, {"B", 1.0}, {"B", -1.0}, {"A", 1.0}, {"C", 1.0}}));
+        const QList<Order> after = storedBills();
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after[0].kotId, kotId);
+        QCOMPARE(after[0].orderItems.size(), 2);
+        QCOMPARE(after[0].orderItems[0].product->id, idA);
+        QCOMPARE(after[0].orderItems[0].quantity, 3.0);
+        QCOMPARE(after[0].orderItems[0].product->quantityToBeSold, std::optional(3.0));
+        QCOMPARE(after[0].orderItems[1].product->id, idC);
+        QCOMPARE(after[0].orderItems[1].quantity, 1.0);
+    }
+
+    void doubleClickOnContinueSavesOnce()
+    {
+        CreateSale *sale = openSale({});
+        QVERIFY(sale);
+        QVERIFY(pickInPicker(sale, {{idA, "2"}, {idB, "1"}}));
+        server->proxy().clearRequests();
+        QSignalSpy taps(sale->continueButton(), &CustomButton::tapped);
+        // Through the window, so that the platform layer makes the press, release, press, release of a real one.
+        QWindow *window = sale->window()->windowHandle();
+        const QPoint centre = sale->continueButton()->rect().center();
+        QTest::mouseDClick(window, Qt::LeftButton, {}, window->mapFromGlobal(sale->continueButton()->mapToGlobal(centre)));
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
+        QTRY_VERIFY(!sale->saving());
+        QCOMPARE(writeLines(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new"}));
+        QCOMPARE(storedBills().size(), 1);
+        QCOMPARE(taps.count(), 1);
+    }
+
+    void failedBillCreateIsRetriedUnderTheSameKot()
+    {
+        int billCreates = 0;
+        server->proxy().setHandler([&billCreates](const ScriptedRequest &r) -> std::optional<ScriptedReply> {
+            if (r.method == "POST" && r.path() == "/api/v1/billingorder/new" && billCreates++ == 0)
+                return ScriptedReply::json(500, R"({"message":"Could not save the bill"})");
+            return std::nullopt;
+        });
+        CreateSale *sale = openSale({});
+        QVERIFY(sale);
+        QVERIFY(pickInPicker(sale, {{idA, "2"}, {idB, "1"}}));
+        server->proxy().clearRequests();
+        QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
+        QTRY_COMPARE(writes().size(), 2);
+        QTRY_VERIFY(sale->continueButton()->isEnabled());
+        QCOMPARE(navigator->topPage(), sale);
+        QVERIFY(storedBills().isEmpty());
+
+        QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
+        QCOMPARE(writeLines(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new",
+                                            "POST /api/v1/billingorder/new"}));
+        const QString kotId = text(writes()[0].json().at("kotId"));
+        QCOMPARE(text(writes()[2].json().at("kotId")), kotId);
+        // The retry sends the same bill as the failed try.
+        QCOMPARE(writes()[2].body, writes()[1].body);
+
+        const QList<Order> bills = storedBills();
+        QCOMPARE(bills.size(), 1);
+        QCOMPARE(bills[0].kotId, kotId);
+        QCOMPARE(storedKot(kotId), (QList<QPair<QString, double>>{{"A", 2.0}, {"B", 1.0}}));
+    }
+};
+
+QTEST_MAIN(TestCreateSaleRealServer)
+#include "tst_create_sale_real_server.moc"
