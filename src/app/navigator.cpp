@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -59,7 +62,6 @@ void complete(const std::shared_ptr<Completion> &completion, std::any result, bo
 }
 
 constexpr QColor barrierColor{0, 0, 0, 0x8A};
-constexpr int dialogRadius = 4;
 constexpr int sheetRadius = 10;
 constexpr int dialogInsetH = 40;
 constexpr int dialogInsetV = 24;
@@ -70,8 +72,9 @@ constexpr int dialogMinWidth = 280;
 // A dialog or bottom sheet: the barrier over the whole navigator and the card that holds the content.
 class RouteOverlay : public QWidget {
 public:
-    RouteOverlay(Navigator *navigator, RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible)
-        : QWidget(navigator), m_navigator(navigator), m_kind(kind), m_dismissible(dismissible) {
+    RouteOverlay(Navigator *navigator, RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible,
+                 Navigator::DialogLook look = {})
+        : QWidget(navigator), m_navigator(navigator), m_kind(kind), m_dismissible(dismissible), m_look(look) {
         setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogRoute") : QStringLiteral("sheetRoute"));
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -111,6 +114,39 @@ public:
         update();
     }
 
+    // The card is shown as a picture that scales up from its centre; the live card stays in place (so it
+    // takes focus and clicks at once) but is painted only when the picture has grown to full size.
+    void growIn() {
+        if (m_kind != RouteKind::dialog || m_look.growMs <= 0)
+            return;
+        for (QLayout *layout : {m_card->layout(), m_content->layout()})
+            if (layout)
+                layout->activate();
+        // Only the children: the white card under them is painted here, so the picture keeps the rounding.
+        const qreal ratio = devicePixelRatioF();
+        m_growShot = QPixmap((QSizeF(m_card->size()) * ratio).toSize());
+        m_growShot.setDevicePixelRatio(ratio);
+        m_growShot.fill(Qt::transparent);
+        m_card->render(&m_growShot, QPoint(), QRegion(), QWidget::DrawChildren);
+        auto *hidden = new QGraphicsOpacityEffect(m_card);
+        hidden->setOpacity(0);
+        m_card->setGraphicsEffect(hidden);
+        m_grow = new QVariantAnimation(this);
+        m_grow->setStartValue(0.0);
+        m_grow->setEndValue(1.0);
+        m_grow->setDuration(m_look.growMs);
+        m_grow->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_grow, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(m_grow, &QVariantAnimation::finished, this, [this] {
+            m_card->setGraphicsEffect(nullptr);
+            m_growShot = QPixmap();
+            m_grow->deleteLater();
+            m_grow = nullptr;
+            update();
+        });
+        m_grow->start();
+    }
+
     // Focus goes to what the content asked for, else to the overlay itself so Escape reaches it.
     void takeFocus() {
         QWidget *wanted = m_content->focusWidget();
@@ -132,8 +168,16 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), barrierColor);
+        const qreal grown = m_grow ? m_grow->currentValue().toReal() : 1.0;
+        QColor barrier = barrierColor;
+        barrier.setAlphaF(barrier.alphaF() * grown);
+        p.fillRect(rect(), barrier);
         const QRectF card = m_card->geometry();
+        if (m_grow) {
+            p.translate(card.center());
+            p.scale(grown, grown);
+            p.translate(-card.center());
+        }
         QPainterPath shape;
         if (m_kind == RouteKind::sheet) {
             // Only the top corners are rounded; the bottom edge sits on the window's edge.
@@ -144,14 +188,19 @@ protected:
                 return clip;
             }());
         } else {
+            const int radius = m_look.radius;
             for (int i = 1; i <= 6; ++i) {
                 QPainterPath shadow;
-                shadow.addRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), dialogRadius + i, dialogRadius + i);
+                shadow.addRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), radius + i, radius + i);
                 p.fillPath(shadow, QColor(0, 0, 0, 10));
             }
-            shape.addRoundedRect(card, dialogRadius, dialogRadius);
+            shape.addRoundedRect(card, radius, radius);
         }
         p.fillPath(shape, Qt::white);
+        if (m_grow) {
+            p.setClipPath(shape);
+            p.drawPixmap(card.topLeft(), m_growShot);
+        }
     }
 
     void mousePressEvent(QMouseEvent *event) override {
@@ -202,6 +251,9 @@ private:
     QPointer<Navigator> m_navigator;
     RouteKind m_kind;
     bool m_dismissible;
+    Navigator::DialogLook m_look;
+    QVariantAnimation *m_grow = nullptr;
+    QPixmap m_growShot;
     QWidget *m_card = nullptr;
     QWidget *m_content = nullptr;
 };
@@ -334,14 +386,16 @@ struct Navigator::Impl {
         Q_EMIT q->stackChanged();
     }
 
-    std::shared_ptr<Completion> showOverlay(RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible) {
+    std::shared_ptr<Completion> showOverlay(RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible,
+                                            Navigator::DialogLook look = {}) {
         if (dying || !content)
             return nullptr;
         QWidget *raw = content.get();
-        auto *overlay = new RouteOverlay(q, kind, std::move(content), dismissible);
+        auto *overlay = new RouteOverlay(q, kind, std::move(content), dismissible, look);
         auto completion = add(kind, QString(), overlay, raw);
         restack();
         overlay->layoutCard();
+        overlay->growIn();
         return completion;
     }
 };
@@ -387,7 +441,11 @@ QCoro::Task<std::any> Navigator::push(QString route, std::any argument) {
 }
 
 QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible) {
-    auto completion = d->showOverlay(RouteKind::dialog, std::move(content), dismissible);
+    return showDialog(std::move(content), dismissible, DialogLook{});
+}
+
+QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible, DialogLook look) {
+    auto completion = d->showOverlay(RouteKind::dialog, std::move(content), dismissible, look);
     if (!completion)
         co_return std::any{};
     CompletionAwaiter awaiter{completion.get()};
@@ -437,6 +495,17 @@ void Navigator::pushAndRemoveAll(QString route, std::any argument) {
     while (!d->stack.empty())
         removed.push_back(d->takeTop());
     d->addPage(route, std::move(page));
+    d->restack();
+    for (auto &entry : removed)
+        d->discard(std::move(entry), {});
+}
+
+void Navigator::popToFirst() {
+    if (d->dying || d->stack.size() <= 1)
+        return;
+    std::vector<Impl::Entry> removed;
+    while (d->stack.size() > 1)
+        removed.push_back(d->takeTop());
     d->restack();
     for (auto &entry : removed)
         d->discard(std::move(entry), {});

@@ -33,8 +33,15 @@ public:
 
     // Pushes a page built by the route table; completes with the value the route pops with.
     QCoro::Task<std::any> push(QString route, std::any argument = {});
+    // How a dialog's card looks and appears.
+    struct DialogLook {
+        int radius = 4;  // corner radius of the white card
+        int growMs = 0;  // the card grows from its centre over this long when it opens; 0 shows it at once
+    };
+
     // In-window modal overlays with a barrier; dismissible ones close on Escape or a click outside.
     QCoro::Task<std::any> showDialog(std::unique_ptr<QWidget> content, bool dismissible);
+    QCoro::Task<std::any> showDialog(std::unique_ptr<QWidget> content, bool dismissible, DialogLook look);
     QCoro::Task<std::any> showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible);
     // Closes whatever is on top. The last remaining route is never closed: the window is never left empty.
     void pop(std::any result = {});
@@ -42,6 +49,8 @@ public:
     void pushReplacement(QString route, std::any argument = {});
     // Pushes a new page and removes every other route.
     void pushAndRemoveAll(QString route, std::any argument = {});
+    // Removes every route above the first one, top-most first.
+    void popToFirst();
 
     int depth() const;
     bool canPop() const;

@@ -2,6 +2,7 @@
 
 #include "app/detach.h"
 #include "app/navigator.h"
+#include "widgets/close_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 
@@ -18,35 +19,6 @@ namespace {
 
 const char *filterDialogName = "filterDialog";
 const char *expiryDialogName = "expiryDaysDialog";
-
-// A close cross, drawn in code.
-class CloseButton : public QAbstractButton {
-public:
-    explicit CloseButton(QWidget *parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("dialogClose"));
-        setAccessibleName(QStringLiteral("Close"));
-        setToolTip(QStringLiteral("Close"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(40, 40);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
-            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
-        }
-        p.setPen(QPen(QColor(0, 0, 0, 0xDE), 2));
-        const QPointF c = QRectF(rect()).center();
-        p.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
-        p.drawLine(c + QPointF(-6, 6), c + QPointF(6, -6));
-    }
-};
 
 // The "Expiry" row: its caption and a forward arrow.
 class ArrowRow : public QAbstractButton {

@@ -1,12 +1,388 @@
 #include "widgets/share_dialog.h"
 
-#include <QDebug>
+#include "app/assets.h"
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "pages/preferences_page.h"
+#include "platform/animation_view.h"
+#include "platform/url_opener.h"
+#include "widgets/close_button.h"
+#include "widgets/custom_button.h"
+#include "widgets/share_print.h"
+#include "widgets/whatsapp_invoice.h"
 
-QCoro::Task<> openShareModal(QWidget *context, ShareHost &host, User user, bool saved)
-{
-    Q_UNUSED(context)
-    Q_UNUSED(host)
-    Q_UNUSED(user)
-    qDebug() << "share dialog not available yet; saved:" << saved;
-    co_return;
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int growMs = 200;
+constexpr int closeDelayMs = 50;
+constexpr int afterA4DelayMs = 400;
+const QString closedByUser = QStringLiteral("closed");
+
+QString savedMessage(ShareHost &host) {
+    if (host.orderType() != OrderType::estimate)
+        return QStringLiteral("Order created successfully");
+    if (!host.order().estimateNum)
+        return QStringLiteral("Estimate created successfully");
+    if (host.convertToSale())
+        return QStringLiteral("Estimate converted to Sale");
+    return QStringLiteral("Estimate updated successfully");
+}
+
+// The way back to the first screen; a pending one is the navigator's timer "backToFirst".
+void backToFirst(const QPointer<Navigator> &navigator, int delayMs) {
+    if (!navigator)
+        return;
+    if (delayMs <= 0) {
+        navigator->popToFirst();
+        return;
+    }
+    auto *timer = new QTimer(navigator);
+    timer->setObjectName(QStringLiteral("backToFirst"));
+    timer->setSingleShot(true);
+    timer->setInterval(delayMs);
+    QObject::connect(timer, &QTimer::timeout, navigator, [navigator, timer] {
+        timer->deleteLater();
+        if (navigator)
+            navigator->popToFirst();
+    });
+    timer->start();
+}
+
+void closeIfOnTop(QWidget *route) {
+    Navigator *navigator = Navigator::of(route);
+    if (navigator && navigator->isTopRoute(route))
+        navigator->pop();
+}
+
+// A flat button with an accent caption: the rows of the size chooser and the number dialog's actions.
+QPushButton *textButton(const QString &caption, const QString &name, QWidget *parent) {
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(caption);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    return button;
+}
+
+QString chatBase() {
+    const QString base = QSettings().value(QLatin1String(whatsappChatBaseKey)).toString().trimmed();
+    return base.isEmpty() ? whatsappChatBase : base;
+}
+
+// --- the share dialog ----------------------------------------------------------------------------------------
+
+class ShareDialog : public QWidget {
+public:
+    ShareDialog(ShareHost &host, User user, bool saved, Navigator *navigator)
+        : m_host(host), m_user(std::move(user)), m_saved(saved), m_navigator(navigator) {
+        setObjectName(QStringLiteral("shareDialog"));
+        setFocusPolicy(Qt::StrongFocus);
+        const bool titled = !saved || host.isViewOnly();
+        const QString title = QStringLiteral("Share Invoice");
+
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 12, 16, 20);
+        column->setSpacing(0);
+        auto *header = new QHBoxLayout;
+        if (titled) {
+            auto *caption = new QLabel(title, this);
+            caption->setObjectName(QStringLiteral("shareTitle"));
+            QFont f = caption->font();
+            f.setPixelSize(24);
+            caption->setFont(f);
+            header->addWidget(caption, 1);
+        } else {
+            header->addStretch(1);
+        }
+        auto *close = new CloseButton(this);
+        close->setObjectName(QStringLiteral("shareClose"));
+        connect(close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
+        header->addWidget(close);
+        column->addLayout(header);
+
+        column->addSpacing(10);
+        QString message;
+        if (saved) {
+            ensureAssets();
+            auto *check = new platform::AnimationView(QStringLiteral(":/assets/anims/check3.json"),
+                                                      platform::AnimationView::Repeat::once, this);
+            check->setObjectName(QStringLiteral("shareAnimation"));
+            check->setFixedSize(150, 150);
+            column->addWidget(check, 0, Qt::AlignHCenter);
+            column->addSpacing(20);
+            message = savedMessage(host);
+            auto *label = new QLabel(message, this);
+            label->setObjectName(QStringLiteral("shareMessage"));
+            label->setAlignment(Qt::AlignCenter);
+            QFont f = label->font();
+            f.setPixelSize(20);
+            label->setFont(f);
+            column->addWidget(label);
+            column->addSpacing(60);
+        } else {
+            column->addSpacing(20);
+        }
+        setAccessibleName(titled ? title : message);
+
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        const CustomButton::Options outlined{.textStyle = TextStyle{.fontSize = 20},
+                                             .margin = 8,
+                                             .buttonType = ButtonType::outlined};
+        auto *printButton = new CustomButton(QStringLiteral("Print"), [this] { print(); }, outlined, this);
+        printButton->setObjectName(QStringLiteral("sharePrint"));
+        auto *whatsappButton =
+            new CustomButton(QStringLiteral("WhatsApp"), [this] { askNumber(); }, outlined, this);
+        whatsappButton->setObjectName(QStringLiteral("shareWhatsApp"));
+        row->addWidget(printButton, 1);
+        row->addWidget(whatsappButton, 1);
+        column->addLayout(row);
+    }
+
+    ShareHost &host() const { return m_host; }
+    const User &user() const { return m_user; }
+    bool saved() const { return m_saved; }
+    QPointer<Navigator> navigator() const { return m_navigator; }
+    // Still on the route stack: the checkout screen below it is alive.
+    bool isLive() const { return m_live; }
+
+    void closeDialog() {
+        if (m_navigator && m_navigator->isTopRoute(this))
+            m_navigator->pop(closedByUser);
+    }
+
+protected:
+    bool event(QEvent *event) override {
+        if (event->type() == Navigator::RouteRemovedEvent)
+            m_live = false;
+        return QWidget::event(event);
+    }
+
+    // The back action closes the dialog like its close icon; a tap outside does not.
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            closeDialog();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    void print();
+    void askNumber();
+
+    ShareHost &m_host;
+    User m_user;
+    bool m_saved;
+    QPointer<Navigator> m_navigator;
+    bool m_live = true;
+};
+
+bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive(); }
+
+// A document whose outcome changes nothing in the dialog.
+QCoro::Task<> startBill(ShareHost &host, BillSize size, bool saved) { co_await printBill(host, size, saved); }
+
+// The A4 invoice; a saved order then returns to the first screen.
+QCoro::Task<> printA4(QPointer<ShareDialog> dialog) {
+    const bool saved = dialog->saved();
+    const QPointer<Navigator> navigator = dialog->navigator();
+    const bool made = co_await printBill(dialog->host(), BillSize::a4, saved);
+    if (made && saved && live(dialog))
+        backToFirst(navigator, afterA4DelayMs);
+}
+
+// --- the size chooser ------------------------------------------------------------------------------------------
+
+QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser, BillSize size) {
+    if (!live(share))
+        co_return;
+    const bool saved = share->saved();
+    const QPointer<Navigator> navigator = share->navigator();
+    bool made = true;
+    if (size == BillSize::a4)
+        detach(startBill(share->host(), BillSize::a4, saved), "printing the A4 invoice");
+    else
+        made = co_await printBill(share->host(), size, saved);
+    if (saved && made && live(share))
+        backToFirst(navigator, 0);
+    else if (chooser)
+        closeIfOnTop(chooser);
+}
+
+QCoro::Task<> showSizeChooser(QPointer<ShareDialog> share) {
+    const QPointer<Navigator> navigator = share->navigator();
+    if (!navigator)
+        co_return;
+    auto chooser = std::make_unique<QWidget>();
+    chooser->setObjectName(QStringLiteral("billSizeChooser"));
+    chooser->setAccessibleName(QStringLiteral("Bill size"));
+    chooser->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 24px; border: none;"
+                                          " font-size: 16px; color: black; }"
+                                          "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
+    auto *column = new QVBoxLayout(chooser.get());
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(0);
+    const QPointer<QWidget> self(chooser.get());
+    const std::pair<const char *, BillSize> choices[] = {
+        {"58mm", BillSize::mm57}, {"80mm", BillSize::mm80}, {"A4", BillSize::a4}};
+    for (const auto &[caption, size] : choices) {
+        const QString text = QString::fromLatin1(caption);
+        auto *row = textButton(text, QStringLiteral("billSize:") + text, chooser.get());
+        QObject::connect(row, &QPushButton::clicked, row, [share, self, size] {
+            detach(printChosen(share, self, size), "printing the chosen bill");
+        });
+        column->addWidget(row);
+    }
+    chooser->setMinimumWidth(280);
+    auto shown = navigator->showDialog(std::move(chooser), true);
+    co_await std::move(shown);
+}
+
+void ShareDialog::print() {
+    const QPointer<ShareDialog> self(this);
+    if (m_host.orderType() == OrderType::estimate) {
+        detach(printA4(self), "printing the estimate");
+        return;
+    }
+    const std::optional<QString> size = preferences::readSize(QSettings(), preferences::defaultBill);
+    if (!size) {
+        detach(showSizeChooser(self), "showing the bill sizes");
+        return;
+    }
+    if (*size == QLatin1String("57mm") || *size == QLatin1String("80mm")) {
+        const BillSize bill = *size == QLatin1String("57mm") ? BillSize::mm57 : BillSize::mm80;
+        detach(startBill(m_host, bill, m_saved), "printing the bill");
+    } else if (*size == QLatin1String("A4")) {
+        detach(printA4(self), "printing the A4 invoice");
+    }
+    // Any other stored text prints nothing.
+}
+
+// --- the WhatsApp number ------------------------------------------------------------------------------------------
+
+// Opens the chat with the invoice message; the payment entries are the order's as they stand.
+void sendInvoice(ShareDialog &share, const QString &number) {
+    ShareHost &host = share.host();
+    const QString address =
+        whatsappInvoiceAddress(number, share.user(), host.order().modeOfPayment, host.totalbasePrice(),
+                               host.totalgstPrice(), host.totalDiscount(), host.order().orderItems,
+                               QDate::currentDate(), chatBase());
+    platform::launchUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
+}
+
+class NumberDialog : public QWidget {
+public:
+    explicit NumberDialog(QPointer<ShareDialog> share) : m_share(std::move(share)) {
+        setObjectName(QStringLiteral("whatsappNumberDialog"));
+        const QString title = QStringLiteral("Enter Whatsapp number\n(10-digit number only)");
+        setAccessibleName(title);
+        setStyleSheet(QStringLiteral(
+            "QLineEdit { border: none; border-bottom: 1px solid #9E9E9E; padding: 8px 0; font-size: 16px;"
+            " background: transparent; }"
+            "QLineEdit:focus { border-bottom: 2px solid #0047FF; }"
+            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
+            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); border-radius: 4px; }"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 12);
+        column->setSpacing(16);
+        auto *caption = new QLabel(title, this);
+        caption->setObjectName(QStringLiteral("whatsappTitle"));
+        caption->setAlignment(Qt::AlignCenter);
+        QFont f = caption->font();
+        f.setPixelSize(17);
+        f.setWeight(QFont::Bold);
+        caption->setFont(f);
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        caption->setPalette(palette);
+        column->addWidget(caption);
+
+        m_field = new QLineEdit(this);
+        m_field->setObjectName(QStringLiteral("whatsappNumberField"));
+        m_field->setPlaceholderText(QStringLiteral("Enter 10-digit number"));
+        m_field->setAccessibleName(QStringLiteral("Enter 10-digit number"));
+        connect(m_field, &QLineEdit::returnPressed, this, [this] { send(false); });
+        column->addWidget(m_field);
+
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto *yes = textButton(QStringLiteral("Yes"), QStringLiteral("whatsappYes"), this);
+        connect(yes, &QPushButton::clicked, this, [this] { send(true); });
+        auto *cancel = textButton(QStringLiteral("Cancel"), QStringLiteral("whatsappCancel"), this);
+        connect(cancel, &QPushButton::clicked, this, [this] { closeIfOnTop(this); });
+        actions->addWidget(yes);
+        actions->addWidget(cancel);
+        column->addLayout(actions);
+        setMinimumWidth(340);
+    }
+
+    QLineEdit *field() const { return m_field; }
+
+private:
+    // "Yes" first rebuilds the payment entries from the payment rows; Enter sends the entries the order
+    // already carries. A stored sale shown for viewing keeps the entries it was saved with: its screen has no
+    // payment rows to rebuild them from. The dialog stays open for a further number.
+    void send(bool rebuildPayments) {
+        if (!live(m_share))
+            return;
+        const std::optional<QString> number = whatsappNumber(m_field->text());
+        if (!number)
+            return;
+        ShareHost &host = m_share->host();
+        if (rebuildPayments && !host.isViewOnly())
+            host.includePayments();
+        sendInvoice(*m_share, *number);
+    }
+
+    QPointer<ShareDialog> m_share;
+    QLineEdit *m_field = nullptr;
+};
+
+QCoro::Task<> showNumberDialog(QPointer<ShareDialog> share) {
+    const QPointer<Navigator> navigator = share->navigator();
+    if (!navigator)
+        co_return;
+    const Navigator::DialogLook look{.radius = 20};
+    auto dialog = std::make_unique<NumberDialog>(share);
+    QLineEdit *field = dialog->field();
+    auto shown = navigator->showDialog(std::move(dialog), true, look);
+    field->setFocus();
+    co_await std::move(shown);
+}
+
+void ShareDialog::askNumber() { detach(showNumberDialog(QPointer<ShareDialog>(this)), "asking for the number"); }
+
+} // namespace
+
+QCoro::Task<> openShareModal(QWidget *context, ShareHost &host, User user, bool saved) {
+    const QPointer<Navigator> navigator = Navigator::of(context);
+    if (!navigator) {
+        qWarning() << "share dialog: no navigator to show it in";
+        co_return;
+    }
+    const Navigator::DialogLook look{.growMs = growMs};
+    auto dialog = std::make_unique<ShareDialog>(host, std::move(user), saved, navigator);
+    ShareDialog *shownDialog = dialog.get();
+    auto shown = navigator->showDialog(std::move(dialog), false, look);
+    // Focus in the dialog, so the back action (Escape) reaches it.
+    shownDialog->setFocus();
+    const std::any result = co_await std::move(shown);
+    // Only a close by the user goes back from here; a dialog removed by an earlier way back already went.
+    const bool closed = result.type() == typeid(QString) && std::any_cast<QString>(result) == closedByUser;
+    if (saved && closed)
+        backToFirst(navigator, closeDelayMs);
 }

@@ -250,6 +250,62 @@ private Q_SLOTS:
         QCOMPARE(navigator->depth(), 1);
     }
 
+    void popToFirstRemovesEverythingAboveTheFirstRoute() {
+        auto a = track(navigator->push(QStringLiteral("/a")));
+        auto dialog = track(navigator->showDialog(dialogContent(), false));
+        auto b = track(navigator->push(QStringLiteral("/b")));
+        auto sheet = track(navigator->showBottomSheet(dialogContent(QStringLiteral("sheet")), false));
+        QPointer<CountingPage> aPage = page(QStringLiteral("/a"));
+        QPointer<CountingPage> bPage = page(QStringLiteral("/b"));
+        QSignalSpy changed(navigator.get(), &Navigator::stackChanged);
+
+        navigator->popToFirst();
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/root"));
+        QVERIFY(page(QStringLiteral("/root"))->isVisible());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(aPage->disposed, 1);
+        QCOMPARE(bPage->disposed, 1);
+        for (const auto &outcome : {a, dialog, b, sheet}) {
+            QTRY_VERIFY(outcome->done);
+            QVERIFY(!outcome->value.has_value());
+        }
+        QTRY_VERIFY(aPage.isNull() && bPage.isNull());
+
+        navigator->popToFirst(); // nothing above the first route: nothing happens
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void dialogLook_data() {
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<int>("growMs");
+        QTest::newRow("plain") << 4 << 0;
+        QTest::newRow("round, growing") << 20 << 150;
+    }
+
+    void dialogLook() {
+        QFETCH(int, radius);
+        QFETCH(int, growMs);
+        auto content = dialogContent();
+        QPointer<QLineEdit> first = content->findChild<QLineEdit *>(QStringLiteral("first"));
+        track(navigator->showDialog(std::move(content), false, {.radius = radius, .growMs = growMs}));
+        QWidget *card = navigator->top()->parentWidget();
+        QCOMPARE(bool(card->graphicsEffect()), growMs > 0);
+        first->setFocus();
+        // While it grows the card is live: it has the focus and takes typing at once.
+        QTRY_COMPARE(QApplication::focusWidget(), first.data());
+        QTest::keyClicks(first, QStringLiteral("ok"));
+        QCOMPARE(first->text(), QStringLiteral("ok"));
+        QTRY_VERIFY(!card->graphicsEffect());
+
+        // A corner pixel is outside a wide rounding, inside a narrow one.
+        const QImage shot = navigator->grab().toImage();
+        const QPoint corner = card->geometry().topLeft() + QPoint(2, 2);
+        const QColor pixel = shot.pixelColor(corner);
+        QCOMPARE(pixel == QColor(Qt::white), radius < 8);
+    }
+
     void routesThatCannotBeBuiltLeaveTheStack_data() {
         QTest::addColumn<QString>("route");
         QTest::newRow("factory throws") << QStringLiteral("/broken");
