@@ -4,7 +4,10 @@
 #include "models/route_args.h"
 #include "models/user.h"
 #include "pages/checkout.h"
+#include "pages/create_estimate.h"
+#include "pages/create_purchase.h"
 #include "pages/create_sale.h"
+#include "pages/create_sale_return.h"
 #include "pages/home.h"
 #include "pages/preferences_page.h"
 #include "pages/search_result.h"
@@ -74,13 +77,15 @@ const std::vector<Route> &routeTable() {
         {"/create_sale", [](const std::any &a) {
              return std::make_unique<CreateSale>(optionalArgument<BillingPageArgs>(a).value_or(BillingPageArgs{})); }},
 
-        {"/create_estimate", placeholder<EstimateBillingPageArgs>("CreateEstimate", Needs::required)},
+        {"/create_estimate", [](const std::any &a) {
+             return std::make_unique<CreateEstimate>(requiredArgument<EstimateBillingPageArgs>(a)); }},
 
-        {"/create_purchase", placeholder<BillingPageArgs>("CreatePurchase", Needs::optional)},
+        {"/create_purchase", [](const std::any &a) {
+             return std::make_unique<CreatePurchase>(optionalArgument<BillingPageArgs>(a)); }},
 
         {"/checkout", [](const std::any &a) { return std::make_unique<CheckoutPage>(requiredArgument<CheckoutPageArgs>(a)); }},
 
-        {"/create_sale_return", placeholder("CreateSaleReturn")},
+        {"/create_sale_return", [](const std::any &) { return std::make_unique<CreateSaleReturn>(); }},
 
         {"Switch_Account", placeholder("SwitchAccountPage")},
 

@@ -9,36 +9,21 @@
 #include "services/global.h"
 #include "services/kot_service.h"
 #include "services/product_service.h"
-#include "widgets/add_discount_dialog.h"
 #include "widgets/barcode_listener.h"
 #include "widgets/custom_button.h"
-#include "widgets/product_card_horizontal.h"
 
 #include <QDebug>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QSet>
 #include <QSettings>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include <chrono>
 
+using entry::productId;
+using entry::productName;
+
 namespace {
-
-QString productId(const OrderItemInput &line)
-{
-    return line.product ? line.product->id.value_or(QString()) : QString();
-}
-
-QString productName(const OrderItemInput &line)
-{
-    return line.product ? line.product->name.value_or(QString()) : QString();
-}
 
 Order deepCopy(const Order &order)
 {
@@ -54,22 +39,13 @@ Item kotItem(const QString &name, double quantity)
     return item;
 }
 
-OrderItemInput newLine(const Product &product, double quantity)
+EntryRules saleRules()
 {
-    OrderItemInput line;
-    line.price = 0;
-    line.quantity = quantity;
-    line.product = product;
-    line.discountAmt = QStringLiteral("0");
-    return line;
-}
-
-// Pushes a route on top of the screen without waiting for it to close.
-QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any argument)
-{
-    if (!navigator)
-        co_return;
-    co_await navigator->push(std::move(route), std::move(argument));
+    EntryRules rules;
+    rules.orderType = OrderType::sale;
+    rules.cardType = QStringLiteral("sale");
+    rules.discountDialog = DiscountDialogKind::sale;
+    return rules;
 }
 
 } // namespace
@@ -106,7 +82,8 @@ QList<Item> kotDifference(const Order &current, const Order &previous)
     return decreases + removals + growths;
 }
 
-CreateSale::CreateSale(BillingPageArgs args, QWidget *parent) : Page(QStringLiteral("Sales"), parent)
+CreateSale::CreateSale(BillingPageArgs args, QWidget *parent)
+    : OrderEntryPage(QStringLiteral("Sales"), saleRules(), parent)
 {
     setObjectName(QStringLiteral("CreateSale"));
     for (const OrderItemInput &line : args.orderItems)
@@ -119,52 +96,26 @@ CreateSale::CreateSale(BillingPageArgs args, QWidget *parent) : Page(QStringLite
 
     m_billing = new BillingCubit(this);
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    m_stack = new QStackedWidget(content);
-    m_empty = new QLabel(QStringLiteral("No products added yet"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_empty);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_grid = new QWidget;
-    m_gridLayout = new QGridLayout(m_grid);
-    m_gridLayout->setAlignment(Qt::AlignTop);
-    scroll->setWidget(m_grid);
-    m_stack->addWidget(scroll);
-    column->addWidget(m_stack, 1);
-
-    auto *buttons = new QHBoxLayout;
-    m_addManually = new CustomButton(QStringLiteral("Add manually"), [this] { detach(addManually(), "adding products"); });
-    m_addManually->setObjectName(QStringLiteral("addManuallyButton"));
-    m_continue = new CustomButton(QStringLiteral("Continue"), [this] { detach(onContinue(), "continuing the sale"); });
-    m_continue->setObjectName(QStringLiteral("continueButton"));
+    auto *addManuallyButton =
+        new CustomButton(QStringLiteral("Add manually"), [this] { detach(addManually(), "adding products"); });
+    addManuallyButton->setObjectName(QStringLiteral("addManuallyButton"));
+    auto *continueButton =
+        new CustomButton(QStringLiteral("Continue"), [this] { detach(onContinue(), "continuing the sale"); });
+    continueButton->setObjectName(QStringLiteral("continueButton"));
     CustomButton::Options outlined;
     outlined.buttonType = ButtonType::outlined;
     // Scans arrive through the keyboard listener; the button itself has nothing to start.
-    m_scan = new CustomButton(QStringLiteral("Scan barcode"), [] {}, outlined);
-    m_scan->setObjectName(QStringLiteral("scanBarcodeButton"));
-    buttons->addWidget(m_addManually);
-    buttons->addWidget(m_continue);
-    buttons->addWidget(m_scan);
-    column->addLayout(buttons);
+    auto *scan = new CustomButton(QStringLiteral("Scan barcode"), [] {}, outlined);
+    scan->setObjectName(QStringLiteral("scanBarcodeButton"));
+    setButtons(addManuallyButton, continueButton, scan);
 
     m_listener = new BarcodeKeyboardListener(
-        content, [this](const QString &code) { detach(onBarcode(code), "reading a barcode"); },
+        content(), [this](const QString &code) { detach(onBarcode(code), "reading a barcode"); },
         std::chrono::seconds(4));
-    auto *bodyLayout = new QVBoxLayout(body());
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(m_listener);
-    redraw();
+    mountContent(m_listener);
 }
 
 CreateSale::~CreateSale() = default;
-
-const ProductService &CreateSale::products() const
-{
-    return m_products ? *m_products : ProductService::shared();
-}
 
 void CreateSale::onShown()
 {
@@ -180,54 +131,6 @@ void CreateSale::dispose()
     m_billing->close();
 }
 
-QCoro::Task<> CreateSale::addManually()
-{
-    QPointer<CreateSale> self(this);
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        co_return;
-    ProductListPageArgs args;
-    args.isSelecting = true;
-    args.orderType = OrderType::sale;
-    args.orderItems = _Order.orderItems;
-    const std::any result = co_await navigator->push(QStringLiteral("/search-product-list-screen"), args);
-    if (!self)
-        co_return;
-    if (const auto *picked = std::any_cast<QList<Product>>(&result))
-        mergePicked(*picked);
-}
-
-void CreateSale::mergePicked(const QList<Product> &picked)
-{
-    QList<OrderItemInput> candidates;
-    QSet<QString> seen;
-    for (Product product : picked) {
-        const QString id = product.id.value_or(QString());
-        if (seen.contains(id))
-            continue;
-        seen.insert(id);
-        const double quantity = wire::round4(product.quantityToBeSold.value_or(0));
-        product.quantityToBeSold = quantity;
-        if (quantity == 0)
-            continue;
-        candidates.append(newLine(product, quantity));
-    }
-    for (OrderItemInput &line : _Order.orderItems) {
-        for (qsizetype i = 0; i < candidates.size(); ++i) {
-            if (productId(candidates[i]) != productId(line))
-                continue;
-            line.quantity = wire::round4(line.quantity + candidates[i].quantity);
-            if (line.product)
-                line.product->quantityToBeSold = wire::round4(line.product->quantityToBeSold.value_or(0)
-                                                              + candidates[i].product->quantityToBeSold.value_or(0));
-            candidates.removeAt(i);
-            break;
-        }
-    }
-    _Order.orderItems.append(candidates);
-    redraw();
-}
-
 QCoro::Task<> CreateSale::onBarcode(QString code)
 {
     QPointer<CreateSale> self(this);
@@ -241,100 +144,15 @@ QCoro::Task<> CreateSale::onBarcode(QString code)
             throw ReadError("no inventory in the reply");
         const Product product = Product::fromMap(*inventory);
         const QString id = product.id.value_or(QString());
-        bool present = false;
-        for (const OrderItemInput &line : _Order.orderItems)
-            present = present || productId(line) == id;
-        if (present)
+        if (entry::lineOf(_Order.orderItems, id) >= 0)
             globalServices().infoSnackBar(QStringLiteral("Product already present"));
         else
-            _Order.orderItems.append(newLine(product, 1));
+            _Order.orderItems.append(entry::newLine(product, 1));
     } catch (const std::exception &e) {
         qWarning() << "barcode lookup failed:" << e.what();
     }
     if (self)
         redraw();
-}
-
-void CreateSale::increase(int index)
-{
-    if (index < 0 || index >= _Order.orderItems.size())
-        return;
-    OrderItemInput &line = _Order.orderItems[index];
-    const double stock = line.product ? line.product->quantity : 0;
-    if (line.quantity + 1 > stock) {
-        globalServices().infoSnackBar(QStringLiteral("Quantity not available"));
-    } else {
-        const double discount = wire::numberOrZero(line.discountAmt);
-        if (line.quantity != 0)
-            line.discountAmt = wire::twoDecimals(discount + discount / line.quantity);
-        line.quantity = wire::round4(line.quantity + 1);
-        if (line.product)
-            line.product->quantityToBeSold = line.quantity;
-    }
-    redraw();
-}
-
-void CreateSale::decrease(int index)
-{
-    if (index < 0 || index >= _Order.orderItems.size())
-        return;
-    OrderItemInput &line = _Order.orderItems[index];
-    if (line.quantity > 1) {
-        line.quantity = wire::round4(line.quantity - 1);
-        if (line.product)
-            line.product->quantityToBeSold = line.quantity;
-        redraw();
-    } else {
-        removeLine(index);
-    }
-}
-
-void CreateSale::quantityTyped(int index, double value)
-{
-    if (index < 0 || index >= _Order.orderItems.size())
-        return;
-    OrderItemInput &line = _Order.orderItems[index];
-    const double stock = line.product ? line.product->quantity : 0;
-    if (value > stock) {
-        globalServices().infoSnackBar(QStringLiteral("Quantity not available"));
-        redraw();
-    } else if (value > 0) {
-        line.quantity = value;
-        if (line.product)
-            line.product->quantityToBeSold = value;
-        redraw();
-    } else {
-        removeLine(index);
-    }
-}
-
-void CreateSale::removeLine(int index)
-{
-    if (_Order.orderItems[index].product)
-        _Order.orderItems[index].product->quantityToBeSold = 0;
-    _Order.orderItems.removeAt(index);
-    redraw();
-}
-
-QCoro::Task<> CreateSale::editDiscount(int index)
-{
-    QPointer<CreateSale> self(this);
-    if (index < 0 || index >= _Order.orderItems.size())
-        co_return;
-    const QString id = productId(_Order.orderItems[index]);
-    const std::optional<OrderItemInput> changed =
-        co_await showaddDiscountDialouge(Navigator::of(this), _Order.orderItems[index], products());
-    if (!self || !changed)
-        co_return;
-    // The line may have moved or gone while the dialog was open.
-    for (OrderItemInput &line : _Order.orderItems) {
-        if (productId(line) == id) {
-            line.product = changed->product;
-            line.discountAmt = changed->discountAmt;
-            break;
-        }
-    }
-    redraw();
 }
 
 QCoro::Task<> CreateSale::onContinue()
@@ -345,36 +163,29 @@ QCoro::Task<> CreateSale::onContinue()
     QPointer<Navigator> navigator(Navigator::of(this));
     const bool hasLines = !_Order.orderItems.isEmpty();
     if (m_skip) {
-        if (!hasLines) {
-            globalServices().errorSnackBar(QStringLiteral("No products added !"));
-            co_return;
-        }
-        CheckoutPageArgs args;
-        args.orderType = OrderType::sale;
-        args.order = _Order;
-        detach(pushOnTop(navigator, QStringLiteral("/checkout"), args), "opening checkout");
+        continueToCheckout(QStringLiteral("No products added !"));
         co_return;
     }
     if (hasLines) {
         m_saving = true;
-        m_continue->setEnabled(false);
-        m_continue->setLoading(true);
+        continueButton()->setEnabled(false);
+        continueButton()->setLoading(true);
         try {
             co_await savePendingBill();
         } catch (const std::exception &e) {
             qWarning() << "saving the pending bill failed:" << e.what();
             if (self) {
                 m_saving = false;
-                m_continue->setLoading(false);
-                m_continue->setEnabled(true);
+                continueButton()->setLoading(false);
+                continueButton()->setEnabled(true);
             }
             co_return;
         }
         if (!self)
             co_return;
         m_saving = false;
-        m_continue->setLoading(false);
-        m_continue->setEnabled(true);
+        continueButton()->setLoading(false);
+        continueButton()->setEnabled(true);
     }
     detach(pushOnTop(navigator, QStringLiteral("/billing-list"), OrderType::sale), "opening the pending bills");
 }
@@ -419,36 +230,4 @@ QCoro::Task<> CreateSale::savePendingBill()
     // From here on the saved bill is the base: a later save updates it with only the new changes.
     m_billStored = true;
     m_kotSent = false;
-}
-
-void CreateSale::redraw()
-{
-    for (ProductCardPurchase *card : std::as_const(m_cards)) {
-        card->hide();
-        card->deleteLater();
-    }
-    m_cards.clear();
-    for (qsizetype i = 0; i < _Order.orderItems.size(); ++i) {
-        const OrderItemInput &line = _Order.orderItems[i];
-        const QString id = productId(line);
-        // Cards find their line by product id: the list may change between a card's build and its callback.
-        auto indexOf = [this, id] {
-            for (qsizetype j = 0; j < _Order.orderItems.size(); ++j)
-                if (productId(_Order.orderItems[j]) == id)
-                    return int(j);
-            return -1;
-        };
-        ProductCardPurchase::Callbacks callbacks{
-            .onAdd = [this, indexOf] { increase(indexOf()); },
-            .onRemove = [this, indexOf] { decrease(indexOf()); },
-            .onQuantityChanged = [this, indexOf](double value) { quantityTyped(indexOf(), value); },
-        };
-        auto *card = new ProductCardPurchase(line.product.value_or(Product{}), line.quantity, QStringLiteral("sale"),
-                                             line.discountAmt, std::move(callbacks), m_grid);
-        card->setObjectName(QStringLiteral("lineCard_") + id);
-        card->setOnLongPress([this, indexOf] { detach(editDiscount(indexOf()), "editing a line discount"); });
-        m_gridLayout->addWidget(card, int(i / 2), int(i % 2));
-        m_cards.append(card);
-    }
-    m_stack->setCurrentIndex(_Order.orderItems.isEmpty() ? 0 : 1);
 }

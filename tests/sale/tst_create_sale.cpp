@@ -1,6 +1,7 @@
 // The sale entry screen driven as a cashier drives it, against a recording responder: the KOT difference, the
 // pending-bill writes, the quantity steps, barcode reads and the picker merge.
 #include "await_task.h"
+#include "entry_driver.h"
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
@@ -11,7 +12,6 @@
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/product_card_horizontal.h"
-#include "widgets/snack_bar.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -106,28 +106,9 @@ class TestCreateSale : public QObject {
         return screen;
     }
 
-    // Opens the picker from "Add manually" and closes it with the given products; true once they are merged.
-    bool pick(CreateSale *screen, QList<Product> picked)
-    {
-        bool done = false;
-        auto task = finishPick(screen, &done);
-        if (!QTest::qWaitFor([this] { return navigator->topRouteName() == QLatin1String("/search-product-list-screen"); }))
-            return false;
-        navigator->pop(std::move(picked));
-        return QTest::qWaitFor([&done] { return done; });
-    }
+    bool pick(CreateSale *screen, QList<Product> picked) { return pickWith(*navigator, screen, std::move(picked)); }
 
-    static QCoro::Task<> finishPick(CreateSale *screen, bool *done)
-    {
-        co_await screen->addManually();
-        *done = true;
-    }
-
-    QString snack() const
-    {
-        auto *host = navigator->findChild<SnackBarHost *>();
-        return host ? host->currentText() : QString();
-    }
+    QString snack() const { return shownSnack(*navigator); }
 
     QStringList writes() const
     {

@@ -1,0 +1,33 @@
+#include "entry_driver.h"
+
+#include "app/navigator.h"
+#include "pages/order_entry.h"
+#include "widgets/snack_bar.h"
+
+#include <QTest>
+
+namespace {
+
+QCoro::Task<> finishPick(OrderEntryPage *page, bool *done)
+{
+    co_await page->addManually();
+    *done = true;
+}
+
+} // namespace
+
+bool pickWith(Navigator &navigator, OrderEntryPage *page, QList<Product> picked)
+{
+    bool done = false;
+    auto task = finishPick(page, &done);
+    if (!QTest::qWaitFor([&] { return navigator.topRouteName() == QLatin1String("/search-product-list-screen"); }))
+        return false;
+    navigator.pop(std::move(picked));
+    return QTest::qWaitFor([&done] { return done; });
+}
+
+QString shownSnack(const Navigator &navigator)
+{
+    auto *host = navigator.findChild<SnackBarHost *>();
+    return host ? host->currentText() : QString();
+}
