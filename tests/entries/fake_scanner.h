@@ -19,7 +19,9 @@ public:
         topDuringScan = navigator && navigator->top() ? navigator->top()->objectName() : QString();
         if (noCamera)
             throw std::runtime_error("no camera");
-        co_return code;
+        // A copy: co_return of a member would move out of it.
+        std::optional<QString> answer = code;
+        co_return answer;
     }
 
     platform::ScanOptions lastOptions;

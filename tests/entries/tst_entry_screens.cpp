@@ -129,11 +129,7 @@ private Q_SLOTS:
         scanner = FakeScanner{};
         responder = std::make_unique<ScriptedResponder>();
         ApiV1Service::setBackendOrigin(responder->origin());
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(&buildRoute);
-        navigator->resize(1000, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
+        navigator = mountedNavigator({1000, 800});
     }
 
     void cleanup()

@@ -1,6 +1,8 @@
 #include "entry_driver.h"
 
 #include "app/navigator.h"
+#include "app/routes.h"
+#include "services/global.h"
 #include "pages/order_entry.h"
 #include "widgets/snack_bar.h"
 
@@ -30,4 +32,14 @@ QString shownSnack(const Navigator &navigator)
 {
     auto *host = navigator.findChild<SnackBarHost *>();
     return host ? host->currentText() : QString();
+}
+
+std::unique_ptr<Navigator> mountedNavigator(QSize size)
+{
+    auto navigator = std::make_unique<Navigator>();
+    navigator->setRouteFactory(&buildRoute);
+    navigator->resize(size);
+    navigator->show();
+    globalServices().navigatorKey->current = navigator.get();
+    return navigator;
 }
