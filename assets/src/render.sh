@@ -9,7 +9,7 @@ tool=$(mktemp -d)/render
 g++ -std=c++20 -fPIC -O1 "$here/render.cpp" -o "$tool" $(pkg-config --cflags --libs Qt6Svg Qt6Gui)
 mkdir -p "$assets/images" "$assets/icon"
 r() { "$tool" "$here/$1.svg" "$assets/$2" "$3" "$4" $5; }
-for p in products party expense reports purchase sale shop lock about logout image_placeholder; do
+for p in products party teamwork expense reports purchase sale shop lock about logout image_placeholder; do
   r "$p" "images/$p.png" 256 256
 done
 r calculator images/calcicon3.jpeg 256 256 "#ffffff"

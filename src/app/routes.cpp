@@ -5,10 +5,12 @@
 #include "models/user.h"
 #include "pages/checkout.h"
 #include "pages/create_estimate.h"
+#include "pages/create_party.h"
 #include "pages/create_purchase.h"
 #include "pages/create_sale.h"
 #include "pages/create_sale_return.h"
 #include "pages/home.h"
+#include "pages/party_list.h"
 #include "pages/preferences_page.h"
 #include "pages/search_result.h"
 #include "pages/set_pin.h"
@@ -55,7 +57,7 @@ const std::vector<Route> &routeTable() {
 
         {"/create-product", placeholder<CreateProductArgs>("CreateProduct", Needs::required)},
 
-        {"/party_list", placeholder("PartyListPage")},
+        {"/party_list", [](const std::any &) { return std::make_unique<PartyListPage>(); }},
 
         {"/search-product-list-screen", [](const std::any &a) {
              return std::make_unique<SearchProductListScreen>(requiredArgument<ProductListPageArgs>(a)); }},
@@ -72,7 +74,8 @@ const std::vector<Route> &routeTable() {
 
         {"/create_expense", placeholder<QString>("CreateExpensePage", Needs::optional)},
 
-        {"/create_party", placeholder<CreatePartyArguments>("CreatePartyPage", Needs::required)},
+        {"/create_party", [](const std::any &a) {
+             return std::make_unique<CreatePartyPage>(requiredArgument<CreatePartyArguments>(a)); }},
 
         {"/create_sale", [](const std::any &a) {
              return std::make_unique<CreateSale>(optionalArgument<BillingPageArgs>(a).value_or(BillingPageArgs{})); }},

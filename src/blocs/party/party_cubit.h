@@ -1,0 +1,42 @@
+#pragma once
+// The party screens' holder: the two credit lists, and creating, updating and deleting a party.
+#include "app/cubit.h"
+#include "blocs/party/party_state.h"
+#include "services/party_service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+
+class PartyCubit : public Cubit<PartyState> {
+    Q_OBJECT
+public:
+    explicit PartyCubit(QObject *parent = nullptr);
+    // Tests give their own service; it must outlive the holder.
+    explicit PartyCubit(const PartyService &service, QObject *parent = nullptr);
+
+    static inline const QString fetchFailed = QStringLiteral("Error fetching parties");
+    static inline const QString createFailed = QStringLiteral("Error creating party");
+    static inline const QString updateFailed = QStringLiteral("Error updating party");
+    static inline const QString deleteFailed = QStringLiteral("Error deleting party");
+
+    const QList<Party> &customers() const { return m_customers; }
+    const QList<Party> &suppliers() const { return m_suppliers; }
+
+    // PartyLoading, then CreditPartiesListRender, or PartyError when either list fails. When fetches
+    // overlap, only the latest one is shown: an older reply may predate a deletion.
+    QCoro::Task<> getInitialCreditParties();
+    // PartyLoading, then PartySuccess or PartyError; a request failure is a PartyError too.
+    QCoro::Task<> createParty(PartyInput party);
+    // PartySuccess or PartyError; a request failure reaches the caller and emits nothing.
+    QCoro::Task<> updateParty(PartyInput party);
+    // On success the lists are fetched again (not awaited); a refused reply gives PartyError; a request
+    // failure reaches the caller and emits nothing.
+    QCoro::Task<> deleteParty(Party party);
+
+private:
+    const PartyService &m_service;
+    QList<Party> m_customers;
+    QList<Party> m_suppliers;
+    quint64 m_fetchSerial = 0;
+};

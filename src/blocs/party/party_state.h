@@ -1,0 +1,24 @@
+#pragma once
+// States of the party holder.
+#include "models/party.h"
+
+#include <QList>
+#include <QString>
+
+#include <variant>
+
+struct PartyInitial {};
+// A fetch or a party creation is running.
+struct PartyLoading {};
+// The customers and suppliers with their credit balances, as the last fetch read them.
+struct CreditPartiesListRender {
+    QList<Party> customers;
+    QList<Party> suppliers;
+};
+// A party was created or updated.
+struct PartySuccess {};
+struct PartyError {
+    QString message;
+};
+
+using PartyState = std::variant<PartyInitial, PartyLoading, CreditPartiesListRender, PartySuccess, PartyError>;
