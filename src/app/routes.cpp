@@ -3,6 +3,7 @@
 #include "app/order_type.h"
 #include "models/route_args.h"
 #include "models/user.h"
+#include "pages/billing_list.h"
 #include "pages/checkout.h"
 #include "pages/create_estimate.h"
 #include "pages/create_party.h"
@@ -96,7 +97,7 @@ const std::vector<Route> &routeTable() {
 
         {"changepassword", placeholder<User>("ChangePassword", Needs::optional)},
 
-        {"/billing-list", placeholder<OrderType>("BillingListScreen", Needs::required)},
+        {"/billing-list", [](const std::any &a) { return std::make_unique<BillingListScreen>(requiredArgument<OrderType>(a)); }},
 
         {"set-pin", [](const std::any &a) { return std::make_unique<SetPinPage>(requiredArgument<bool>(a)); }},
 

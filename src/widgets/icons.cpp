@@ -100,4 +100,63 @@ static QIcon chevron(const QColor &color, bool left) {
 QIcon chevronLeft(const QColor &color) { return chevron(color, true); }
 QIcon chevronRight(const QColor &color) { return chevron(color, false); }
 
+QIcon history(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            QPen pen(c, 2);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            // A clock face whose rim opens at the upper left, with the arrow that winds it back.
+            p.drawArc(QRectF(4, 4, 16, 16), 150 * 16, -300 * 16);
+            p.drawPolyline(QVector<QPointF>{{2.5, 6.5}, {4.6, 9.9}, {8, 8}});
+            p.drawPolyline(QVector<QPointF>{{12, 8}, {12, 12.5}, {15, 14.5}});
+        },
+        color));
+}
+
+QIcon print(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            QPainterPath body;
+            body.addRoundedRect(QRectF(3, 8, 18, 9), 2, 2);
+            QPainterPath slot;
+            slot.addRect(QRectF(7, 13, 10, 8));
+            p.drawPath(body.subtracted(slot));
+            p.drawRect(QRectF(7, 3, 10, 4));
+            p.drawRect(QRectF(8, 15, 8, 5));
+        },
+        color));
+}
+
+QIcon deleteBin(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRect(QRectF(5, 5, 14, 2));
+            p.drawRect(QRectF(9.5, 3, 5, 2));
+            p.drawRoundedRect(QRectF(6.5, 8, 11, 13), 1.5, 1.5);
+        },
+        color));
+}
+
+QIcon refresh(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            QPen pen(c, 2.2);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawPolygon(QPolygonF(QVector<QPointF>{{13, 2.5}, {19.5, 5.5}, {14, 9.5}}));
+        },
+        color));
+}
+
 } // namespace icons

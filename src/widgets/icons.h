@@ -9,5 +9,9 @@ QIcon person(const QColor &color = QColor(0x61, 0x61, 0x61));
 QIcon search(const QColor &color = QColor(0x61, 0x61, 0x61));
 QIcon chevronLeft(const QColor &color);
 QIcon chevronRight(const QColor &color);
+QIcon history(const QColor &color);
+QIcon print(const QColor &color);
+QIcon deleteBin(const QColor &color);
+QIcon refresh(const QColor &color = QColor(0x21, 0x21, 0x21));
 
 } // namespace icons

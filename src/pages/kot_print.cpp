@@ -1,0 +1,403 @@
+#include "pages/kot_print.h"
+
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "pages/preferences_page.h"
+#include "services/billing_service.h"
+#include "services/kot_service.h"
+#include "services/service_util.h"
+#include "services/user.h"
+#include "widgets/custom_text_field2.h"
+#include "widgets/helpers.h"
+#include "widgets/icons.h"
+#include "widgets/look.h"
+#include "widgets/pdf_kot_template.h"
+
+#include <QDebug>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList kotHeadings{QStringLiteral("Item"), QStringLiteral("Qty")};
+
+// Adds two backend quantities, keeping whole numbers whole so the ticket prints them as the backend sent them.
+Json addQuantities(const Json &a, const Json &b)
+{
+    if (a.is_number_integer() && b.is_number_integer())
+        return a.get<qint64>() + b.get<qint64>();
+    return a.get<double>() + b.get<double>();
+}
+
+QCoro::Task<User> signedInUser()
+{
+    try {
+        const ApiReply reply = co_await UserService::me();
+        if (svc::accepted(reply))
+            co_return svc::userOf(reply);
+    } catch (const std::exception &e) {
+        // The ticket then prints without the shop's name.
+        qWarning() << "KOT: the signed-in shop could not be read:" << e.what();
+    }
+    co_return User{};
+}
+
+// The small grey handle at the top of the sheet.
+class DragHandle : public QWidget {
+public:
+    explicit DragHandle(QWidget *parent) : QWidget(parent) { setFixedSize(40, 4); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xBD, 0xBD, 0xBD));
+        p.drawRoundedRect(rect(), 2, 2);
+    }
+};
+
+// White with the top corners rounded.
+class SheetFrame : public QWidget {
+public:
+    explicit SheetFrame(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r = rect();
+        path.addRoundedRect(r, 20, 20);
+        path.addRect(r.adjusted(0, 20, 0, 0));
+        p.fillPath(path.simplified(), Qt::white);
+    }
+};
+
+} // namespace
+
+namespace kot {
+
+QList<Json> linesSincePrint(const Json &items)
+{
+    if (!items.is_array())
+        throw ReadError("\"item\": expected a list");
+    QList<Json> lines;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        wire::requireObject(*it, "KOT item");
+        const QString name = wire::readAsText(*it, "name");
+        if (name == printedMarker)
+            break;
+        const Json *quantity = wire::field(*it, "quantity");
+        if (!quantity || !quantity->is_number())
+            throw ReadError("\"quantity\": expected a number");
+        bool found = false;
+        for (Json &line : lines) {
+            if (wire::asText(line["name"]) == name) {
+                line["qty"] = addQuantities(line["qty"], *quantity);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            lines.append(Json{{"name", wire::text(name)}, {"qty", *quantity}});
+    }
+    lines.removeIf([](const Json &line) { return line.at("qty").get<double>() <= 0; });
+    return lines;
+}
+
+QCoro::Task<QList<Json>> getKotData(QString kotId)
+{
+    const Json data = co_await KOTService::getKot(kotId);
+    const Json *ticket = wire::field(data, "kot");
+    if (!ticket)
+        throw ReadError("no KOT in the reply");
+    wire::requireObject(*ticket, "KOT");
+    const Json *items = wire::field(*ticket, "item");
+    co_return linesSincePrint(items ? *items : Json());
+}
+
+QCoro::Task<bool> printKot(Roll roll, QString kotId, QPointer<TextController> tableNo, QString fallbackTable)
+{
+    const User user = co_await signedInUser();
+    QList<Json> lines;
+    try {
+        lines = co_await getKotData(kotId);
+    } catch (const std::exception &e) {
+        qWarning() << "KOT: the ticket could not be read, nothing printed:" << e.what();
+        co_return false;
+    }
+    const QString table = tableNo ? tableNo->text() : fallbackTable;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path = roll == Roll::mm80 ? PdfKotUI::generate80mmKot(now, kotHeadings, lines, table, user)
+                                            : PdfKotUI::generate57mmKot(now, kotHeadings, lines, table, user);
+    if (path.isEmpty())
+        co_return false;
+
+    Item marker;
+    marker.name = printedMarker;
+    marker.quantity = 0;
+    marker.createdAt = DateTime::now();
+    Kot printed;
+    printed.kotId = kotId;
+    printed.item = {marker};
+    try {
+        co_await KOTService::updateKot(printed);
+    } catch (const std::exception &e) {
+        // The same lines then print again next time.
+        qWarning() << "KOT: the print could not be recorded:" << e.what();
+    }
+    co_return true;
+}
+
+void closeIfOnTop(QWidget *route)
+{
+    Navigator *navigator = Navigator::of(route);
+    if (navigator && navigator->isTopRoute(route))
+        navigator->pop();
+}
+
+QPushButton *flatButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(caption);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    return button;
+}
+
+QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    return label;
+}
+
+QString tableNumberOf(const Order &bill)
+{
+    const QString table = bill.tableNo.value_or(QStringLiteral("null"));
+    return table == u"-1" || table == u"null" ? QString() : table;
+}
+
+QCoro::Task<> showNewDialog(QPointer<QWidget> screen, Order bill, TextController *tableNo,
+                            std::function<void()> refreshPage)
+{
+    Navigator *navigator = screen ? Navigator::of(screen) : nullptr;
+    if (!navigator)
+        co_return;
+    tableNo->setText(tableNumberOf(bill));
+    const std::optional<QString> size = preferences::readSize(QSettings(), preferences::defaultKot);
+    auto dialog = std::make_unique<KotPrintDialog>(std::move(bill), tableNo, size, std::move(refreshPage));
+    co_await navigator->showDialog(std::move(dialog), true);
+}
+
+QCoro::Task<> showKotHistory(QPointer<QWidget> screen, QString kotId)
+{
+    Kot ticket;
+    try {
+        const Json data = co_await KOTService::getKot(kotId);
+        const Json *map = wire::field(data, "kot");
+        if (!map)
+            throw ReadError("no KOT in the reply");
+        ticket = Kot::fromMap(*map);
+    } catch (const std::exception &e) {
+        qWarning() << "KOT history could not be read:" << e.what();
+        co_return;
+    }
+    Navigator *navigator = screen ? Navigator::of(screen) : nullptr;
+    if (!navigator)
+        co_return;
+    co_await navigator->showBottomSheet(std::make_unique<KotHistorySheet>(ticket), true);
+}
+
+} // namespace kot
+
+namespace {
+
+// The dialog starts the print and goes on without it.
+QCoro::Task<> printInBackground(kot::Roll roll, QString kotId, QPointer<TextController> tableNo, QString table)
+{
+    co_await kot::printKot(roll, std::move(kotId), std::move(tableNo), std::move(table));
+}
+
+} // namespace
+
+// --- print dialog ---------------------------------------------------------------------------------------------
+
+KotPrintDialog::KotPrintDialog(Order bill, TextController *tableNo, std::optional<QString> paperSize,
+                               std::function<void()> refreshPage, QWidget *parent)
+    : QWidget(parent), m_bill(std::move(bill)), m_tableNo(tableNo), m_paperSize(std::move(paperSize)),
+      m_refreshPage(std::move(refreshPage))
+{
+    setObjectName(QStringLiteral("kotPrintDialog"));
+    setMinimumWidth(320);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(8);
+
+    CustomTextField2::Options options;
+    options.hintText = QStringLiteral("Enter Table No (optional)");
+    options.inputType = InputType::number;
+    options.onsubmitted = [this](const QString &) { detach(submit(), "saving the table number"); };
+    m_field = new CustomTextField2(tableNo, {}, options, this);
+    m_field->setObjectName(QStringLiteral("tableNoField"));
+    column->addWidget(m_field);
+
+    if (!m_paperSize) {
+        setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 8px; border: none; font-size: 16px; }"
+                                     "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
+        auto *narrow = kot::flatButton(QStringLiteral("58mm"), QStringLiteral("tile58mm"), this);
+        auto *wide = kot::flatButton(QStringLiteral("80mm"), QStringLiteral("tile80mm"), this);
+        connect(narrow, &QPushButton::clicked, this, [this] { detach(chooseTile(kot::Roll::mm57), "printing the KOT"); });
+        connect(wide, &QPushButton::clicked, this, [this] { detach(chooseTile(kot::Roll::mm80), "printing the KOT"); });
+        column->addWidget(narrow);
+        column->addWidget(wide);
+    } else {
+        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
+                                     "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"));
+        auto *button = kot::flatButton(QStringLiteral("Submit"), QStringLiteral("submitButton"), this);
+        connect(button, &QPushButton::clicked, this, [this] { detach(submit(), "printing the KOT"); });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    setFocusProxy(m_field);
+}
+
+QCoro::Task<> KotPrintDialog::chooseTile(kot::Roll roll)
+{
+    if (m_busy)
+        co_return;
+    QSettings().setValue(preferences::defaultKot,
+                         roll == kot::Roll::mm80 ? QStringLiteral("80mm") : QStringLiteral("57mm"));
+    co_await act(roll);
+}
+
+QCoro::Task<> KotPrintDialog::submit()
+{
+    std::optional<kot::Roll> roll;
+    if (m_paperSize == u"57mm")
+        roll = kot::Roll::mm57;
+    else if (m_paperSize == u"80mm")
+        roll = kot::Roll::mm80;
+    co_await act(roll);
+}
+
+QCoro::Task<> KotPrintDialog::act(std::optional<kot::Roll> print)
+{
+    // One action at a time: a double click would send a second ticket to the kitchen.
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    QPointer<KotPrintDialog> self(this);
+    const std::function<void()> refresh = m_refreshPage;
+    const QString table = m_field->text();
+    m_bill.tableNo = table;
+    const QString kotId = m_bill.kotId.value_or(QString());
+    if (print)
+        detach(printInBackground(*print, kotId, m_tableNo, table), "printing the KOT");
+    try {
+        co_await BillingService::shared().updateBillingOrder(m_bill);
+    } catch (const std::exception &e) {
+        qWarning() << "KOT: the table number could not be saved with the bill:" << e.what();
+        if (self)
+            m_busy = false;
+        co_return;
+    }
+    if (self)
+        kot::closeIfOnTop(self);
+    if (refresh)
+        refresh();
+}
+
+// --- history sheet --------------------------------------------------------------------------------------------
+
+KotHistorySheet::KotHistorySheet(const Kot &kot, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("kotHistorySheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new SheetFrame(this);
+    auto *shadow = new QGraphicsDropShadowEffect(frame);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0x9E, 0x9E, 0x9E, 0x80));
+    frame->setGraphicsEffect(shadow);
+    outer->addWidget(frame);
+
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 10, 16, 10);
+    column->setSpacing(0);
+    column->addWidget(new DragHandle(frame), 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+    QLabel *title = kot::textLabel(QStringLiteral("KOT History"), 22, QFont::Bold, frame);
+    title->setObjectName(QStringLiteral("kotHistoryTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addSpacing(20);
+
+    auto *scroll = new QScrollArea(frame);
+    scroll->setObjectName(QStringLiteral("kotHistoryList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    for (const Item &item : kot.item) {
+        auto *row = new QWidget(list);
+        auto *rowColumn = new QVBoxLayout(row);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setSpacing(5);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(4);
+        line->addStretch(1);
+        const bool marker = item.name == kot::printedMarker;
+        if (marker) {
+            auto *icon = new QLabel(row);
+            icon->setPixmap(icons::print(Qt::black).pixmap(18, 18));
+            line->addWidget(icon);
+        }
+        QLabel *text = kot::textLabel(marker ? QStringLiteral(" KOT Printed at")
+                                             : item.name + QStringLiteral(" x ") + wire::numberText(item.quantity),
+                                      16, QFont::Normal, row);
+        text->setObjectName(QStringLiteral("kotHistoryRow"));
+        line->addWidget(text);
+        line->addStretch(1);
+        rowColumn->addLayout(line);
+        rowColumn->addWidget(currentdate(item.createdAt, row), 0, Qt::AlignHCenter);
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false); // the sheet's white shows through
+    column->addWidget(scroll, 1);
+    if (kot.item.size() < 5) {
+        auto *closing = new QWidget(frame);
+        closing->setObjectName(QStringLiteral("kotHistoryEnd"));
+        closing->setFixedHeight(50);
+        column->addWidget(closing);
+    }
+    setMinimumHeight(qMin(600, 120 + int(kot.item.size()) * 50));
+}
+
+QStringList KotHistorySheet::rowTexts() const
+{
+    QStringList out;
+    for (const QLabel *label : findChildren<QLabel *>(QStringLiteral("kotHistoryRow")))
+        out << label->text();
+    return out;
+}

@@ -1,0 +1,292 @@
+#pragma once
+// The pending-bills screen against the real backend: a fresh shop per test, bills and KOTs stored through the
+// services the sale screen uses, and the screen opened in a navigator as the sale screen opens it.
+#include "await_task.h"
+#include "real_server.h"
+
+#include "app/app.h"
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "blocs/billing/billing_cubit.h"
+#include "models/kot.h"
+#include "pages/billing_list.h"
+#include "pages/preferences_page.h"
+#include "platform/file_opener.h"
+#include "services/billing_service.h"
+#include "services/global.h"
+#include "services/kot_service.h"
+#include "widgets/placeholder_page.h"
+#include "widgets/snack_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace bills {
+
+struct RecordingOpener : platform::FileOpener {
+    QStringList opened;
+    bool open(const QString &path) override
+    {
+        opened << path;
+        return true;
+    }
+};
+
+inline Product product(const QString &name, double selling, const QString &base = QStringLiteral("null"),
+                       const QString &igst = QStringLiteral("null"))
+{
+    Product p;
+    p.id = name.toLower();
+    p.name = name;
+    p.sellingPrice = selling;
+    p.quantity = 100;
+    p.GSTRate = QStringLiteral("null");
+    p.baseSellingPrice = base;
+    p.saleIGST = igst;
+    p.saleCGST = QStringLiteral("null");
+    p.saleSGST = QStringLiteral("null");
+    p.createdAt = DateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    return p;
+}
+
+inline OrderItemInput line(Product p, double quantity, const QString &discount = QStringLiteral("0"))
+{
+    p.quantityToBeSold = quantity;
+    OrderItemInput l;
+    l.price = p.sellingPrice;
+    l.product = p;
+    l.quantity = quantity;
+    l.discountAmt = discount;
+    return l;
+}
+
+inline QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
+
+// Types the way a keyboard does, one key at a time.
+inline void typeInto(QLineEdit *edit, const QString &typed)
+{
+    edit->setFocus();
+    for (const QChar c : typed)
+        QTest::keyClick(edit, c.toLatin1());
+}
+
+// Every message the process logs, kept for the tests that wait on one; the test log still gets them all.
+inline QStringList &messages()
+{
+    static QStringList all;
+    return all;
+}
+
+inline void recordMessages()
+{
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        messages() << message;
+        if (previous)
+            previous(type, context, message);
+    });
+}
+
+inline bool logged(const QString &part)
+{
+    for (const QString &m : messages())
+        if (m.contains(part))
+            return true;
+    return false;
+}
+
+class Fixture {
+public:
+    QTemporaryDir settingsDir;
+    std::unique_ptr<RealServer> server;
+    std::unique_ptr<Navigator> navigator;
+    RecordingOpener opener;
+
+    static void initTestCase(const char *name, Fixture &f)
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
+        QCoreApplication::setApplicationName(QString::fromLatin1(name));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, f.settingsDir.path());
+        registerGlobalServices();
+        registerAppStores();
+        SnackBarHost::setDisplayDuration(std::chrono::milliseconds(60000));
+        platform::FileOpener::setInstance(&f.opener);
+        recordMessages();
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        opener.opened.clear();
+        messages().clear();
+        server = std::make_unique<RealServer>();
+        server->signIn();
+        navigator = std::make_unique<Navigator>();
+        // The first screen stands in for the home screen, whose own requests would outlive the test.
+        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+            if (name == u"/home")
+                return std::make_unique<PlaceholderPage>(QStringLiteral("HomePage"), std::any{});
+            return buildRoute(name, argument);
+        });
+        navigator->resize(1280, 800);
+        navigator->show();
+        globalServices().navigatorKey->current = navigator.get();
+    }
+
+    void cleanup()
+    {
+        globalServices().navigatorKey->current = nullptr;
+        navigator.reset();
+        server.reset();
+    }
+
+    // Stores a pending bill as the sale screen does; returns its KOT id.
+    QString storeBill(const QString &kotId, const std::optional<QString> &tableNo, QList<OrderItemInput> lines,
+                      std::optional<bool> ready = std::nullopt)
+    {
+        Order bill;
+        bill.kotId = kotId;
+        bill.tableNo = tableNo;
+        bill.orderItems = std::move(lines);
+        bill.orderReady = ready;
+        awaitTask(BillingService::shared().createBillingOrder(bill));
+        return kotId;
+    }
+
+    // Stores a KOT of (name, quantity) lines.
+    void storeKot(const QString &kotId, const QList<QPair<QString, double>> &lines)
+    {
+        Kot kot;
+        kot.kotId = kotId;
+        for (const auto &[name, quantity] : lines) {
+            Item item;
+            item.name = name;
+            item.quantity = quantity;
+            item.createdAt = DateTime(QDateTime(QDate(2024, 3, 5), QTime(21, 5)));
+            kot.item.append(item);
+        }
+        awaitTask(KOTService::createKot(kot));
+    }
+
+    QList<Order> storedBills()
+    {
+        BillingCubit cubit;
+        awaitTask(cubit.getBillingOrders());
+        const auto *list = std::get_if<BillingListRender>(&cubit.state());
+        return list ? list->orders : QList<Order>{};
+    }
+
+    QList<QPair<QString, double>> storedKot(const QString &kotId)
+    {
+        const Kot kot = Kot::fromMap(awaitTask(KOTService::getKot(kotId)).at("kot"));
+        QList<QPair<QString, double>> out;
+        for (const Item &item : kot.item)
+            out.append({item.name, item.quantity});
+        return out;
+    }
+
+    // Opens the list over a first page, as it is opened after a saved bill, and waits for its first list.
+    BillingListScreen *openList(OrderType type = OrderType::sale)
+    {
+        auto below = navigator->push(QStringLiteral("/party_list"));
+        Q_UNUSED(below);
+        auto pushed = navigator->push(QStringLiteral("/billing-list"), type);
+        Q_UNUSED(pushed);
+        auto *screen = qobject_cast<BillingListScreen *>(navigator->topPage());
+        if (!screen || !QTest::qWaitFor([screen] {
+                return screen->billingCubit()
+                       && std::holds_alternative<BillingListRender>(screen->billingCubit()->state());
+            }))
+            return nullptr;
+        return screen;
+    }
+
+    static BillCard *cardOf(BillingListScreen *screen, const QString &kotId)
+    {
+        for (BillCard *card : screen->cards())
+            if (card->bill().kotId == kotId)
+                return card;
+        return nullptr;
+    }
+
+    static QString labelText(QWidget *card, const char *name)
+    {
+        auto *label = card ? card->findChild<QLabel *>(QString::fromLatin1(name)) : nullptr;
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    QStringList lines(const QByteArray &method) const
+    {
+        QStringList out;
+        for (const ScriptedRequest &r : server->proxy().requests())
+            if (r.method == method)
+                out << QString::fromUtf8(r.method + ' ' + r.target);
+        return out;
+    }
+
+    const ScriptedRequest *lastRequest(const QByteArray &method, const QByteArray &pathStart) const
+    {
+        const QList<ScriptedRequest> &all = server->proxy().requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->method == method && it->path().startsWith(pathStart))
+                return &*it;
+        return nullptr;
+    }
+
+    QString snackText() const
+    {
+        auto *host = navigator->findChild<SnackBarHost *>();
+        return host ? host->currentText() : QString();
+    }
+
+    QWidget *overlay(const char *name) const { return navigator->findChild<QWidget *>(QString::fromLatin1(name)); }
+
+    // Drags a card sideways by half its width, as a finger swipes it.
+    static void swipe(BillCard *card)
+    {
+        const QPoint start(card->width() / 2, 20);
+        QTest::mousePress(card, Qt::LeftButton, {}, start);
+        QTest::mouseMove(card, start + QPoint(card->width() / 4, 0));
+        QTest::mouseMove(card, start + QPoint(card->width() / 2, 0));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, start + QPoint(card->width() / 2, 0));
+    }
+};
+
+// The text layer of a PDF, blanks squeezed; empty when poppler cannot read it.
+inline QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    // Compatibility form: a ligature such as "ﬀ" reads as the letters it joins.
+    const QString all = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QStringList out;
+    for (const QString &l : all.split(u'\n'))
+        if (!l.simplified().isEmpty())
+            out << l.simplified();
+    return out.join(u'\n');
+}
+
+// The page width in points, as pdfinfo reports it.
+inline QString pdfWidth(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression size(QStringLiteral("Page size: +([\\d.]+) x"));
+    return size.match(info).captured(1);
+}
+
+} // namespace bills
