@@ -7,6 +7,7 @@
 #include "pages/checkout.h"
 #include "pages/create_estimate.h"
 #include "pages/create_party.h"
+#include "pages/create_product.h"
 #include "pages/create_purchase.h"
 #include "pages/create_sale.h"
 #include "pages/create_sale_return.h"
@@ -56,7 +57,8 @@ const std::vector<Route> &routeTable() {
 
         {"/home", [](const std::any &) { return std::make_unique<HomePage>(); }},
 
-        {"/create-product", placeholder<CreateProductArgs>("CreateProduct", Needs::required)},
+        {"/create-product", [](const std::any &a) {
+             return std::make_unique<CreateProduct>(requiredArgument<CreateProductArgs>(a)); }},
 
         {"/party_list", [](const std::any &) { return std::make_unique<PartyListPage>(); }},
 

@@ -159,4 +159,61 @@ QIcon refresh(const QColor &color) {
         color));
 }
 
+QIcon plus(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRect(QRectF(5, 11, 14, 2));
+            p.drawRect(QRectF(11, 5, 2, 14));
+        },
+        color));
+}
+
+QIcon cart(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            QPen pen(c, 1.8);
+            pen.setJoinStyle(Qt::RoundJoin);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(QVector<QPointF>{{2, 4}, {5, 4}, {7.5, 15}, {18, 15}, {20.5, 7}, {6, 7}});
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawEllipse(QPointF(9, 19), 1.8, 1.8);
+            p.drawEllipse(QPointF(17, 19), 1.8, 1.8);
+        },
+        color));
+}
+
+QIcon barcode(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            const qreal bars[][2] = {{3, 1.5}, {5.5, 1}, {7.5, 2}, {10.5, 1}, {12.5, 1.5}, {15, 2}, {18, 1}, {20, 1.5}};
+            for (const auto &bar : bars)
+                p.drawRect(QRectF(bar[0], 5, bar[1], 14));
+        },
+        color));
+}
+
+QIcon pencil(const QColor &color) {
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            QPainterPath body;
+            body.moveTo(4, 20);
+            body.lineTo(5, 15.5);
+            body.lineTo(15.5, 5);
+            body.lineTo(19, 8.5);
+            body.lineTo(8.5, 19);
+            body.closeSubpath();
+            p.drawPath(body);
+        },
+        color));
+}
+
 } // namespace icons

@@ -13,5 +13,9 @@ QIcon history(const QColor &color);
 QIcon print(const QColor &color);
 QIcon deleteBin(const QColor &color);
 QIcon refresh(const QColor &color = QColor(0x21, 0x21, 0x21));
+QIcon plus(const QColor &color = QColor(0x61, 0x61, 0x61));
+QIcon cart(const QColor &color = QColor(0x61, 0x61, 0x61));
+QIcon barcode(const QColor &color = QColor(0x21, 0x21, 0x21));
+QIcon pencil(const QColor &color = QColor(Qt::white));
 
 } // namespace icons

@@ -1,0 +1,608 @@
+// The product form against the real backend, driven as a shop owner drives it (typing, the GST switch and
+// radios, sub-product rows, "Save"), asserting on the exact bodies the server received and on what it stored.
+#include "await_task.h"
+#include "real_server.h"
+
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "models/product.h"
+#include "pages/create_product.h"
+#include "platform/image_loader.h"
+#include "services/api_v1.h"
+#include "services/global.h"
+#include "services/search_product.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_date_picker.h"
+#include "widgets/form_field.h"
+#include "widgets/helpers.h"
+#include "widgets/placeholder_page.h"
+#include "widgets/snack_bar.h"
+
+#include "../entries/fake_scanner.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
+
+const QStringList gstKeys{"GSTRate",       "saleSGST",     "saleCGST",          "saleIGST",
+                          "purchaseSGST",  "purchaseCGST", "purchaseIGST",      "condition",
+                          "baseSellingPrice", "basePurchasePrice", "GSTincluded"};
+
+} // namespace
+
+class TestCreateProduct : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<RealServer> server;
+    std::unique_ptr<Navigator> navigator;
+    FakeScanner scanner;
+
+    QString seed(Json product)
+    {
+        if (!product.contains("sellingPrice"))
+            product["sellingPrice"] = "10";
+        const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+        return text(reply.body.at("inventory").at("_id"));
+    }
+
+    Json stored(const QString &id)
+    {
+        return awaitTask(ApiV1Service::getRequest(QStringLiteral("/inventory/") + id)).body.at("inventory");
+    }
+
+    CreateProduct *open(CreateProductArgs args = {})
+    {
+        server->proxy().clearRequests();
+        auto pushed = navigator->push(QStringLiteral("/create-product"), std::move(args));
+        Q_UNUSED(pushed);
+        return qobject_cast<CreateProduct *>(navigator->topPage());
+    }
+
+    CreateProduct *openLoaded(CreateProductArgs args)
+    {
+        CreateProduct *page = open(std::move(args));
+        if (!page || !QTest::qWaitFor([page] { return page->loaded(); }))
+            return nullptr;
+        server->proxy().clearRequests();
+        return page;
+    }
+
+    static FormFieldWidget *field(QWidget *root, const QString &name)
+    {
+        return root->findChild<FormFieldWidget *>(name);
+    }
+
+    static QLineEdit *edit(QWidget *root, const QString &name)
+    {
+        FormFieldWidget *f = field(root, name);
+        return f ? f->findChild<QLineEdit *>() : nullptr;
+    }
+
+    static QString shown(QWidget *root, const QString &name) { return edit(root, name)->text(); }
+
+    // Replaces the field's text the way a user does: select all, then type (or delete).
+    static void type(QWidget *root, const QString &name, const QString &value)
+    {
+        QLineEdit *e = edit(root, name);
+        QVERIFY2(e, qPrintable(name));
+        e->setFocus();
+        e->selectAll();
+        if (value.isEmpty())
+            QTest::keyClick(e, Qt::Key_Delete);
+        else
+            QTest::keyClicks(e, value);
+    }
+
+    static void click(QWidget *root, const QString &name)
+    {
+        auto *button = root->findChild<QAbstractButton *>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+    static void save(CreateProduct *page)
+    {
+        auto *button = page->findChild<CustomButton *>(QStringLiteral("saveButton"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->buttonRect().center());
+    }
+
+    // Row i's name or quantity field.
+    static QWidget *rowPart(CreateProduct *page, int row, const char *part)
+    {
+        return page->subProductRow(row)->findChild<FormFieldWidget *>(QString::fromLatin1(part));
+    }
+
+    static void typeInRow(CreateProduct *page, int row, const char *part, const QString &value)
+    {
+        QLineEdit *e = rowPart(page, row, part)->findChild<QLineEdit *>();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, value);
+    }
+
+    QList<ScriptedRequest> writes() const
+    {
+        QList<ScriptedRequest> out;
+        for (const ScriptedRequest &r : server->proxy().requests())
+            if (r.method != "GET")
+                out << r;
+        return out;
+    }
+
+    QStringList writeLines() const
+    {
+        QStringList out;
+        for (const ScriptedRequest &r : writes())
+            out << QString::fromUtf8(r.method + ' ' + r.path());
+        return out;
+    }
+
+    bool formClosed() const { return !qobject_cast<CreateProduct *>(navigator->topPage()); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_create_product"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        registerGlobalServices();
+        SnackBarHost::setDisplayDuration(5000ms); // long enough to be read after the fact
+    }
+
+    void init()
+    {
+        server = std::make_unique<RealServer>();
+        server->signIn();
+        navigator = std::make_unique<Navigator>();
+        // A quiet first screen under the form, so that only the form talks to the server.
+        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+            if (name == QLatin1String("/root"))
+                return std::make_unique<PlaceholderPage>(name, argument);
+            return buildRoute(name, argument);
+        });
+        navigator->resize(1280, 800);
+        navigator->show();
+        globalServices().navigatorKey->current = navigator.get();
+        auto root = navigator->push(QStringLiteral("/root"));
+        Q_UNUSED(root);
+        server->proxy().clearRequests();
+    }
+
+    void cleanup()
+    {
+        platform::CameraScanner::setInstance(nullptr);
+        globalServices().navigatorKey->current = nullptr;
+        navigator.reset();
+        server.reset();
+    }
+
+    void newProductIsCreatedWithItsGstSplit()
+    {
+        CreateProduct *page = open();
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Create Product"));
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("gstSection"))->isVisible());
+        type(page, "nameField", "Basmati Rice");
+        type(page, "batchField", "B-7");
+        type(page, "sellingPriceField", "118");
+        type(page, "purchasePriceField", "59");
+        click(page, "gstSwitch");
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("gstSection"))->isVisible());
+        QVERIFY(page->findChild<QRadioButton *>(QStringLiteral("includedRadio"))->isChecked());
+        type(page, "gstRateField", "18");
+        QCOMPARE(shown(page, "baseSellingPriceField"), QStringLiteral("100.00"));
+        QVERIFY(edit(page, "baseSellingPriceField")->isReadOnly());
+        QCOMPARE(shown(page, "basePurchasePriceField"), QStringLiteral("50.00"));
+        const QDate expiry = QDate::currentDate().addDays(30);
+        auto *picker = page->findChild<CustomDatePicker *>(QStringLiteral("expiryDateField"));
+        picker->openPicker();
+        QCOMPARE(picker->firstDate(), QDate::currentDate());
+        QCOMPARE(picker->lastDate(), QDate::currentDate().addDays(1095));
+        Q_EMIT picker->calendar()->clicked(expiry);
+        type(page, "hsnField", "1006");
+        type(page, "mrpField", "125");
+        type(page, "quantityField", "40");
+        type(page, "unitField", "kg");
+        type(page, "barcodeField", "8901234");
+        save(page);
+
+        // The form closes as soon as the save has started.
+        QVERIFY(formClosed());
+        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        const QByteArray expiryText = expiry.toString(Qt::ISODate).toUtf8() + "T00:00:00.000";
+        QCOMPARE(writes()[0].body,
+                 QByteArray("{\"name\":\"Basmati Rice\",\"purchasePrice\":\"59\",\"sellingPrice\":\"118\",\"barCode\":\"8901234\","
+                            "\"quantity\":\"40\",\"hsn\":\"1006\",\"id\":null,\"expiryDate\":\"")
+                     + expiryText
+                     + "\",\"GSTRate\":\"18\",\"saleSGST\":\"9.00\",\"saleCGST\":\"9.00\",\"saleIGST\":\"18.00\","
+                       "\"purchaseSGST\":\"4.50\",\"purchaseCGST\":\"4.50\",\"purchaseIGST\":\"9.00\",\"condition\":true,"
+                       "\"baseSellingPrice\":\"100.00\",\"basePurchasePrice\":\"50.00\",\"sellerName\":null,\"available\":true,"
+                       "\"GSTincluded\":true,\"batchNumber\":\"B-7\",\"mrp\":\"125\",\"subProducts\":[],\"unit\":\"kg\"}");
+
+        const QList<Product> all = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Basmati")));
+        QCOMPARE(all.size(), 1);
+        const Product &p = all[0];
+        QCOMPARE(p.sellingPrice, 118.0);
+        QCOMPARE(p.purchasePrice, 59.0);
+        QCOMPARE(p.quantity, 40.0);
+        QCOMPARE(p.mrp, std::optional(125.0));
+        QCOMPARE(p.saleIGST, QStringLiteral("18.00"));
+        QCOMPARE(p.baseSellingPrice, QStringLiteral("100.00"));
+        QCOMPARE(p.purchaseSGST, QStringLiteral("4.50"));
+        QCOMPARE(p.expiryDate, std::optional(expiry));
+        QCOMPARE(p.barCode, std::optional(QStringLiteral("8901234")));
+    }
+
+    void editShowsTheProductAndUpdatesIt()
+    {
+        const QString sugar = seed({{"name", "Sugar"}, {"sellingPrice", "40"}});
+        const QString tea = seed({{"name", "Masala Tea"},
+                                  {"sellingPrice", "100"},
+                                  {"purchasePrice", "59"},
+                                  {"quantity", "12"},
+                                  {"hsn", "0902"},
+                                  {"GSTRate", "18"},
+                                  {"GSTincluded", true},
+                                  {"saleSGST", "7.63"},
+                                  {"saleCGST", "7.63"},
+                                  {"saleIGST", "15.25"},
+                                  {"baseSellingPrice", "84.75"},
+                                  {"subProducts", Json::array({{{"name", "Sugar"}, {"inventoryId", sugar.toStdString()},
+                                                                {"quantity", 0.5}}})}});
+        CreateProduct *page = openLoaded({tea, std::nullopt});
+        QVERIFY(page);
+        QCOMPARE(shown(page, "nameField"), QStringLiteral("Masala Tea"));
+        QCOMPARE(shown(page, "sellingPriceField"), QStringLiteral("100"));
+        QCOMPARE(shown(page, "purchasePriceField"), QStringLiteral("59"));
+        QCOMPARE(shown(page, "gstRateField"), QStringLiteral("18"));
+        QCOMPARE(shown(page, "baseSellingPriceField"), QStringLiteral("84.75"));
+        QCOMPARE(shown(page, "basePurchasePriceField"), QStringLiteral("50.00"));
+        QCOMPARE(shown(page, "hsnField"), QStringLiteral("0902"));
+        QCOMPARE(shown(page, "quantityField"), QStringLiteral("12"));
+        QVERIFY(page->gstSwitch());
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("gstSection"))->isVisible());
+        QCOMPARE(page->subProductRowCount(), 1);
+        QCOMPARE(page->subProductRow(0)->findChild<QLabel *>(QStringLiteral("subProductHeading"))->text(),
+                 QStringLiteral("Sub Product 1"));
+        QCOMPARE(rowPart(page, 0, "subProductName")->findChild<QLineEdit *>()->text(), QStringLiteral("Sugar"));
+        QCOMPARE(rowPart(page, 0, "subProductQuantity")->findChild<QLineEdit *>()->text(), QStringLiteral("0.5"));
+
+        type(page, "sellingPriceField", "118");
+        save(page);
+        QTRY_VERIFY(formClosed());
+        QCOMPARE(server->proxy().lines().first(), QStringLiteral("GET /api/v1/inventory/me?keyword=Sugar"));
+        QTRY_COMPARE(writeLines(), QStringList({"PUT /api/v1/update/inventory/" + tea, "POST /api/v1/inventory/image"}));
+        const Json body = writes()[0].json();
+        QCOMPARE(text(body.at("id")), tea);
+        QCOMPARE(text(body.at("sellingPrice")), QStringLiteral("118"));
+        QCOMPARE(text(body.at("saleIGST")), QStringLiteral("18.00"));
+        QCOMPARE(body.at("subProducts").dump(),
+                 "[{\"name\":\"Sugar\",\"inventoryId\":\"" + sugar.toStdString() + "\",\"quantity\":0.5}]");
+
+        const Product p = Product::fromMap(stored(tea));
+        QCOMPARE(p.sellingPrice, 118.0);
+        QCOMPARE(p.baseSellingPrice, QStringLiteral("100.00"));
+        QCOMPARE(p.hsn, std::optional(QStringLiteral("0902")));
+        QCOMPARE(stored(tea).at("subProducts").size(), 1u);
+    }
+
+    // A product without a purchase price, HSN or MRP shows "0" and blanks, and sends "0" and "".
+    void missingValuesShowAndSendTheirStandIns()
+    {
+        const QString id = seed({{"name", "Salt"}, {"sellingPrice", "20"}});
+        Json reply = {{"success", true}, {"inventory", stored(id)}};
+        reply["inventory"].erase("purchasePrice");
+        reply["inventory"].erase("hsn");
+        reply["inventory"].erase("mrp");
+        server->proxy().on("GET", "/api/v1/inventory/" + id.toUtf8(), ScriptedReply::json(200, reply));
+        CreateProduct *page = openLoaded({id, std::nullopt});
+        QVERIFY(page);
+        QCOMPARE(shown(page, "purchasePriceField"), QStringLiteral("0"));
+        QCOMPARE(shown(page, "hsnField"), QStringLiteral(" "));
+        QCOMPARE(shown(page, "mrpField"), QStringLiteral(" "));
+        QVERIFY(!page->gstSwitch());
+        // The MRP typed after the blank goes as the number alone.
+        QLineEdit *mrp = edit(page, "mrpField");
+        mrp->setFocus();
+        mrp->end(false);
+        QTest::keyClicks(mrp, "25");
+        save(page);
+        QTRY_COMPARE(writeLines(), QStringList({"PUT /api/v1/update/inventory/" + id, "POST /api/v1/inventory/image"}));
+        const Json body = writes()[0].json();
+        QCOMPARE(text(body.at("purchasePrice")), QStringLiteral("0"));
+        QCOMPARE(text(body.at("mrp")), QStringLiteral("25"));
+        for (const QString &key : gstKeys)
+            QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
+        // Read back by search: the product's own address is scripted above.
+        const QList<Product> saltNow = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Salt")));
+        QCOMPARE(saltNow.size(), 1);
+        QCOMPARE(saltNow[0].mrp, std::optional(25.0));
+        QCOMPARE(saltNow[0].purchasePrice, 0.0);
+    }
+
+    void copyIsCreatedAsANewProduct()
+    {
+        const QString rice = seed({{"name", "Rice"}, {"sellingPrice", "60"}, {"barCode", "890"}, {"quantity", "7"},
+                                   {"batchNumber", "R1"}, {"GSTRate", "5"}, {"GSTincluded", false},
+                                   {"baseSellingPrice", "60"}});
+        Json reply = {{"success", true}, {"inventory", stored(rice)}};
+        reply["inventory"]["image"] = "https://images.invalid/rice.png";
+        server->proxy().on("GET", "/api/v1/inventory/" + rice.toUtf8(), ScriptedReply::json(200, reply));
+        CreateProduct *page = openLoaded({rice, true});
+        QVERIFY(page);
+        QCOMPARE(shown(page, "nameField"), QStringLiteral("Rice (copy)"));
+        QCOMPARE(shown(page, "barcodeField"), QString());
+        QCOMPARE(page->findChild<NetworkImageView *>(QStringLiteral("productImage"))->source(), QString());
+        QCOMPARE(shown(page, "batchField"), QStringLiteral("R1"));
+        QVERIFY(page->findChild<QRadioButton *>(QStringLiteral("excludedRadio"))->isChecked());
+        QCOMPARE(shown(page, "sellingPriceField"), QStringLiteral("63.00"));
+        save(page);
+        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        const Json body = writes()[0].json();
+        QVERIFY(body.at("id").is_null());
+        QVERIFY(!body.contains("barCode"));
+        QCOMPARE(text(body.at("name")), QStringLiteral("Rice (copy)"));
+        QCOMPARE(text(body.at("sellingPrice")), QStringLiteral("63.0"));
+        QVERIFY(body.at("GSTincluded") == Json(false));
+
+        const QList<Product> both = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Rice")));
+        QCOMPARE(both.size(), 2);
+        QCOMPARE(Product::fromMap(stored(rice)).name, std::optional(QStringLiteral("Rice")));
+        QCOMPARE(Product::fromMap(stored(rice)).barCode, std::optional(QStringLiteral("890")));
+    }
+
+    void refusedFieldsKeepTheFormOpen_data()
+    {
+        QTest::addColumn<bool>("gst");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString comma = QStringLiteral("(,) characters are not allowed");
+        const QString notNumber = QStringLiteral("Enter a valid number");
+        QTest::newRow("quantity above the maximum") << false << "quantityField" << "100000" << "Maximum value is 99999";
+        QTest::newRow("quantity with a comma") << false << "quantityField" << "1,000" << comma;
+        QTest::newRow("quantity in words") << false << "quantityField" << "ten" << notNumber;
+        QTest::newRow("no selling price") << false << "sellingPriceField" << "" << "Please enter selling price";
+        QTest::newRow("selling price with a comma") << false << "sellingPriceField" << "1,180" << comma;
+        QTest::newRow("purchase price with a comma") << false << "purchasePriceField" << "5,9" << comma;
+        QTest::newRow("purchase price in words") << false << "purchasePriceField" << "fifty" << notNumber;
+        QTest::newRow("MRP in words") << false << "mrpField" << "abc" << notNumber;
+        QTest::newRow("GST on without a rate") << true << "gstRateField" << "" << "Enter Rate";
+        QTest::newRow("GST rate with a sign") << true << "gstRateField" << "18%" << notNumber;
+    }
+
+    void refusedFieldsKeepTheFormOpen()
+    {
+        QFETCH(bool, gst);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        CreateProduct *page = open();
+        type(page, "nameField", "Rice");
+        type(page, "sellingPriceField", "118");
+        if (gst) {
+            click(page, "gstSwitch");
+            type(page, "gstRateField", "18");
+        }
+        type(page, field, value);
+        save(page);
+        QCOMPARE(this->field(page, field)->errorText(), message);
+        QVERIFY(!formClosed());
+        QVERIFY(!page->saving());
+        QVERIFY(writes().isEmpty());
+
+        // Mended, the same form saves.
+        type(page, field, field == u"gstRateField" ? "18" : field == u"sellingPriceField" ? "118" : "");
+        save(page);
+        QVERIFY(formClosed());
+        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+    }
+
+    void gstSwitchedOffIsNotSent()
+    {
+        CreateProduct *page = open();
+        type(page, "nameField", "Rice");
+        type(page, "sellingPriceField", "118");
+        click(page, "gstSwitch");
+        type(page, "gstRateField", "18");
+        click(page, "gstSwitch");
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("gstSection"))->isVisible());
+        save(page);
+        QTRY_COMPARE(writes().size(), 2);
+        const Json body = writes()[0].json();
+        for (const QString &key : gstKeys)
+            QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
+        const QList<Product> stored = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Rice")));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].GSTRate, QStringLiteral("null"));
+    }
+
+    // Included 118 at 18 %, then "Excluded": the price becomes the base and GST goes on top; a typed base then
+    // gives a stored price with every digit while the field shows paise.
+    void modesTakeTheOtherFigureAsIs()
+    {
+        CreateProduct *page = open();
+        type(page, "nameField", "Ghee");
+        click(page, "gstSwitch");
+        type(page, "gstRateField", "18");
+        type(page, "sellingPriceField", "118");
+        QCOMPARE(shown(page, "baseSellingPriceField"), QStringLiteral("100.00"));
+        click(page, "excludedRadio");
+        QCOMPARE(shown(page, "baseSellingPriceField"), QStringLiteral("118"));
+        QCOMPARE(shown(page, "sellingPriceField"), QStringLiteral("139.24"));
+        QVERIFY(edit(page, "sellingPriceField")->isReadOnly());
+        QVERIFY(!edit(page, "baseSellingPriceField")->isReadOnly());
+        type(page, "baseSellingPriceField", "99.99");
+        QCOMPARE(shown(page, "sellingPriceField"), QStringLiteral("117.99"));
+        QCOMPARE(page->formInput().sellingPrice, std::optional(QStringLiteral("117.98819999999999")));
+
+        click(page, "includedRadio");
+        QCOMPARE(shown(page, "sellingPriceField"), QStringLiteral("99.99"));
+        QCOMPARE(shown(page, "baseSellingPriceField"), QStringLiteral("84.74"));
+        click(page, "excludedRadio");
+        type(page, "baseSellingPriceField", "99.99");
+        save(page);
+        QTRY_COMPARE(writes().size(), 2);
+        const QByteArray body = writes()[0].body;
+        QVERIFY2(body.contains("\"sellingPrice\":\"117.98819999999999\""), body.constData());
+        QVERIFY2(body.contains("\"GSTRate\":\"18\",\"saleSGST\":\"9.00\",\"saleCGST\":\"9.00\",\"saleIGST\":\"18.00\","), body.constData());
+        QVERIFY2(body.contains("\"baseSellingPrice\":\"99.99\""), body.constData());
+        QVERIFY2(body.contains("\"GSTincluded\":false"), body.constData());
+        const Product p = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Ghee")))[0];
+        QCOMPARE(p.sellingPrice, 117.98819999999999);
+    }
+
+    // Rows link every product named exactly as typed, drop names of no product, and a matched row needs a
+    // quantity; a second "Save" after a refusal links each product once.
+    void subProductsAreLinkedByExactName()
+    {
+        const QString sugar = seed({{"name", "Sugar"}});
+        seed({{"name", "sugar"}});
+        CreateProduct *page = open();
+        type(page, "nameField", "Kheer mix");
+        type(page, "sellingPriceField", "90");
+        for (int i = 0; i < 3; ++i)
+            click(page, "addSubProductButton");
+        QCOMPARE(page->subProductRowCount(), 3);
+        typeInRow(page, 0, "subProductName", "Sugar");
+        typeInRow(page, 0, "subProductQuantity", "0.5");
+        typeInRow(page, 1, "subProductName", "sugar");
+        typeInRow(page, 2, "subProductName", "Jaggery");
+        typeInRow(page, 2, "subProductQuantity", "1");
+        save(page);
+        QTRY_VERIFY(!page->saving());
+        QCOMPARE(qobject_cast<FormFieldWidget *>(rowPart(page, 1, "subProductQuantity"))->errorText(),
+                 QStringLiteral("Enter a valid number"));
+        QVERIFY(!formClosed());
+        QVERIFY(writes().isEmpty());
+
+        click(page->subProductRow(1), "removeSubProduct");
+        QCOMPARE(page->subProductRowCount(), 2);
+        QTRY_COMPARE(page->findChildren<QLabel *>(QStringLiteral("subProductHeading")).size(), 2);
+        QCOMPARE(page->subProductRow(1)->findChild<QLabel *>(QStringLiteral("subProductHeading"))->text(),
+                 QStringLiteral("Sub Product 2"));
+        server->proxy().clearRequests();
+        save(page);
+        QTRY_VERIFY(formClosed());
+        QCOMPARE(server->proxy().lines().mid(0, 2),
+                 QStringList({"GET /api/v1/inventory/me?keyword=Sugar", "GET /api/v1/inventory/me?keyword=Jaggery"}));
+        QTRY_COMPARE(writes().size(), 2);
+        QCOMPARE(writes()[0].json().at("subProducts").dump(),
+                 "[{\"name\":\"Sugar\",\"inventoryId\":\"" + sugar.toStdString() + "\",\"quantity\":0.5}]");
+    }
+
+    void nameSuggestionsFillTheRow()
+    {
+        seed({{"name", "Sugar"}});
+        seed({{"name", "sugar cubes"}});
+        seed({{"name", "Salt"}});
+        CreateProduct *page = open();
+        click(page, "addSubProductButton");
+        typeInRow(page, 0, "subProductName", "sug");
+        QListWidget *list = page->suggestions();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("sugar cubes"));
+        // One search for the three keystrokes.
+        QCOMPARE(server->proxy().lines(), QStringList({"GET /api/v1/inventory/me?keyword=sug"}));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QVERIFY(!list->isVisible());
+        QCOMPARE(rowPart(page, 0, "subProductName")->findChild<QLineEdit *>()->text(), QStringLiteral("sugar cubes"));
+    }
+
+    // The product cannot be loaded: the form stays empty and "Save" creates a product.
+    void unloadableProductLeavesANewForm()
+    {
+        server->proxy().on("GET", "/api/v1/inventory/p404", ScriptedReply::json(500, "{\"message\":\"Server down\"}"));
+        CreateProduct *page = open({QStringLiteral("p404"), std::nullopt});
+        SnackBarHost *snacks = SnackBarHost::of(navigator.get());
+        QTRY_COMPARE(snacks->currentText(), QStringLiteral("Server down"));
+        QVERIFY(!page->loaded());
+        QCOMPARE(shown(page, "nameField"), QString());
+        type(page, "nameField", "Dal");
+        type(page, "sellingPriceField", "80");
+        save(page);
+        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+    }
+
+    // Without every row looked up, the save would drop links: nothing is sent and the form stays.
+    void failedLookupSendsNothing()
+    {
+        server->proxy().on("GET", "/api/v1/inventory/me", ScriptedReply::json(500, "{\"message\":\"Search is down\"}"));
+        CreateProduct *page = open();
+        type(page, "nameField", "Kheer mix");
+        type(page, "sellingPriceField", "90");
+        click(page, "addSubProductButton");
+        typeInRow(page, 0, "subProductName", "Sugar");
+        typeInRow(page, 0, "subProductQuantity", "1");
+        save(page);
+        QTRY_VERIFY(!page->saving());
+        QVERIFY(!formClosed());
+        QVERIFY(writes().isEmpty());
+        QTRY_COMPARE(SnackBarHost::of(navigator.get())->currentText(), QStringLiteral("Search is down"));
+    }
+
+    void scannedCodeBecomesTheBarcode_data()
+    {
+        QTest::addColumn<bool>("noCamera");
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("barcode");
+        QTest::newRow("a code") << false << std::optional(QStringLiteral("8901234567890")) << "8901234567890";
+        QTest::newRow("cancelled") << false << std::optional<QString>() << "111";
+        QTest::newRow("empty answer") << false << std::optional(QString()) << "111";
+        QTest::newRow("no camera") << true << std::optional(QStringLiteral("x")) << "111";
+    }
+
+    void scannedCodeBecomesTheBarcode()
+    {
+        QFETCH(bool, noCamera);
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, barcode);
+        scanner = FakeScanner();
+        scanner.noCamera = noCamera;
+        scanner.code = answer;
+        platform::CameraScanner::setInstance(&scanner);
+        CreateProduct *page = open();
+        type(page, "nameField", "Soap");
+        type(page, "sellingPriceField", "35");
+        type(page, "barcodeField", "111");
+        if (noCamera)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("camera scan failed")));
+        click(page, "scanBarcodeButton");
+        QTRY_COMPARE(scanner.scans, 1);
+        QCOMPARE(scanner.lastOptions.lineColor, QColor(0, 0, 0));
+        QTRY_COMPARE(shown(page, "barcodeField"), barcode);
+        save(page);
+        QTRY_COMPARE(writes().size(), 2);
+        QCOMPARE(text(writes()[0].json().at("barCode")), barcode);
+    }
+
+    void imageTapPointsToTheMobileApp()
+    {
+        CreateProduct *page = open();
+        QWidget *box = page->findChild<QWidget *>(QStringLiteral("imageBox"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTRY_COMPARE(SnackBarHost::of(navigator.get())->currentText(),
+                     QStringLiteral("Please use mobile version to add image"));
+    }
+};
+
+QTEST_MAIN(TestCreateProduct)
+#include "tst_create_product.moc"
