@@ -230,6 +230,22 @@ private Q_SLOTS:
         QCOMPARE(kotIds(std::get<BillingListRender>(cubit.state()).orders), found);
     }
 
+    // The search typed last wins, whichever reply comes back first.
+    void overlappingSearchesShowTheLatest()
+    {
+        Json list = Json::array();
+        list.push_back(bill("five", "5"));
+        list.push_back(bill("seven", "7"));
+        responder->enqueue(ScriptedReply::json(200, Json{{"allBillingOrder", list}}).after(300));
+        responder->enqueue(ScriptedReply::json(200, Json{{"allBillingOrder", list}}));
+        BillingCubit cubit;
+        auto older = cubit.searchByTableNo(QStringLiteral("7"));
+        awaitTask(cubit.getBillingOrders());
+        QCOMPARE(kotIds(std::get<BillingListRender>(cubit.state()).orders), (QStringList{"five", "seven"}));
+        awaitTask(std::move(older));
+        QCOMPARE(kotIds(std::get<BillingListRender>(cubit.state()).orders), (QStringList{"five", "seven"}));
+    }
+
     void writeVerdicts_data()
     {
         QTest::addColumn<QString>("op");

@@ -35,9 +35,10 @@ void BillingCubit::emitVerdict(const ApiReply &reply)
 QCoro::Task<> BillingCubit::getBillingOrders()
 {
     QPointer<BillingCubit> self(this);
+    const quint64 ticket = ++m_listTicket;
     emitState(BillingLoading{});
     const Json list = co_await m_service.getAllBillingOrder();
-    if (!self)
+    if (!self || ticket != m_listTicket)
         co_return;
     emitState(BillingListRender{readOrders(list)});
 }
@@ -45,8 +46,9 @@ QCoro::Task<> BillingCubit::getBillingOrders()
 QCoro::Task<> BillingCubit::searchByTableNo(QString tableNo)
 {
     QPointer<BillingCubit> self(this);
+    const quint64 ticket = ++m_listTicket;
     const Json list = co_await m_service.getAllBillingOrder();
-    if (!self)
+    if (!self || ticket != m_listTicket)
         co_return;
     const QString wanted = tableNo.trimmed();
     QList<Order> matching;

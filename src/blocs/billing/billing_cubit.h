@@ -21,6 +21,7 @@ public:
     // BillingLoading, then BillingListRender with every pending bill.
     QCoro::Task<> getBillingOrders();
     // BillingListRender with the bills whose table number, trimmed, equals the trimmed text.
+    // Of overlapping list reads and searches only the latest asked is shown: replies can arrive out of order.
     QCoro::Task<> searchByTableNo(QString tableNo);
     // BillingLoading, then BillingSuccess or BillingError.
     QCoro::Task<> deleteBillingOrder(QString kotId);
@@ -30,4 +31,5 @@ public:
 private:
     void emitVerdict(const ApiReply &reply);
     const BillingService &m_service;
+    quint64 m_listTicket = 0;
 };
