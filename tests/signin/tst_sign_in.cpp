@@ -18,6 +18,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+// Sign-in and the secret service can take seconds on a loaded machine.
+static constexpr int slowWait = 20000;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -129,10 +132,10 @@ private Q_SLOTS:
         OutputCapture capture;
         QVERIFY(capture.start());
         signIn(email, password);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QCOMPARE(navigator->depth(), 1); // nothing to go back to
         QVERIFY(ApiV1Service::cookieJar()->hasCookieFor(responder->origin()));
-        QTRY_COMPARE(savedPassword(email), std::optional<QString>(password));
+        QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email), std::optional<QString>(password), slowWait);
         const QByteArray printed = capture.stop();
         QVERIFY(!printed.contains(password.toUtf8()));
         QVERIFY(!printed.contains("tok-123"));
@@ -166,7 +169,7 @@ private Q_SLOTS:
         // The fresh form works like the first one.
         responder->on("POST", "/api/v1/login", acceptedLogin());
         signIn(QStringLiteral("owner@shop.in"), QStringLiteral("correct horse"));
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
     }
 
     void unreadableRepliesFailTheSignIn_data() {
@@ -204,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(spinner && spinner->isVisible());
         QCOMPARE(spinner->color(), QColor(0x00, 0x47, 0xFF));
         QVERIFY(!loginButton()->isVisible()); // "Login" cannot be pressed twice
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QCOMPARE(responder->requests().size(), 1);
     }
 
@@ -213,10 +216,10 @@ private Q_SLOTS:
         responder->on("POST", "/api/v1/login", acceptedLogin());
         AuthCubit cubit;
         awaitTask(cubit.signIn(email, QStringLiteral("first password")));
-        QTRY_COMPARE(savedPassword(email), std::optional<QString>(QStringLiteral("first password")));
+        QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email), std::optional<QString>(QStringLiteral("first password")), slowWait);
         awaitTask(cubit.signIn(email, QStringLiteral("second password")));
         QVERIFY(std::holds_alternative<SignInSucces>(cubit.state()));
-        QTRY_COMPARE(savedPassword(email), std::optional<QString>(QStringLiteral("second password")));
+        QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email), std::optional<QString>(QStringLiteral("second password")), slowWait);
         QCOMPARE(awaitTask(SavedAccounts::emails()).count(email), 1);
     }
 

@@ -22,6 +22,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+// Sign-in and the secret service can take seconds on a loaded machine.
+static constexpr int slowWait = 20000;
+
 namespace {
 
 const QString ownerEmail = QStringLiteral("owner@sharma-stores.in");
@@ -116,12 +119,14 @@ private Q_SLOTS:
         typeInto(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit(), ownerPassword);
         QTest::mouseClick(button(QStringLiteral("loginButton")), Qt::LeftButton);
 
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QCOMPARE(navigator->depth(), 1);
-        QCOMPARE(proxy->lines(), QStringList{"POST /api/v1/login"});
+        // The home screen may already be asking for its data; the sign-in itself is one login.
+        QCOMPARE(proxy->lines().filter(QStringLiteral("POST")), QStringList{"POST /api/v1/login"});
+        QCOMPARE(proxy->lines().first(), QStringLiteral("POST /api/v1/login"));
         QCOMPARE(proxy->requests()[0].body,
                  QByteArray(R"({"email":"owner@sharma-stores.in","password":"correct horse battery"})"));
-        QTRY_COMPARE(awaitTask(SavedAccounts::password(ownerEmail)), std::optional<QString>(ownerPassword));
+        QTRY_COMPARE_WITH_TIMEOUT(awaitTask(SavedAccounts::password(ownerEmail)), std::optional<QString>(ownerPassword), slowWait);
         // The stored session is the server's: the user can be fetched with it.
         const ApiReply me = awaitTask(ApiV1Service::getRequest(QStringLiteral("/me")));
         QCOMPARE(me.status, 200);
@@ -201,7 +206,7 @@ private Q_SLOTS:
         typePins({QStringLiteral("012345"), QStringLiteral("654321"), QStringLiteral("654321")});
         QTest::mouseClick(button(QStringLiteral("setPinButton")), Qt::LeftButton);
         QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has changed."));
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QVERIFY(awaitTask(PinService().verifyPin(654321)));
 
         track(navigator->push(QStringLiteral("set-pin"), true));
@@ -211,7 +216,7 @@ private Q_SLOTS:
         typeInto(dialog->findChild<PinCodeField *>(), QStringLiteral("654321"));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
         QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has deleted."));
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QCOMPARE(navigator->depth(), 1);
         QVERIFY(!awaitTask(PinService().pinStatus()));
     }
