@@ -185,22 +185,22 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent) {
     connect(m_account, &QAbstractButton::clicked, this, &HomeDrawer::accountTapped);
     column->addWidget(m_account);
 
-    struct EntrySpec {
+    struct DrawerEntry {
         const char *picture;
         const char *title;
         void (HomeDrawer::*signal)();
     };
-    const EntrySpec specs[] = {
+    const DrawerEntry entries[] = {
         {"assets/images/calcicon3.jpeg", "Estimates", &HomeDrawer::estimatesTapped},
         {"assets/icon/preferences_icon.png", "Preferences", &HomeDrawer::preferencesTapped},
         {"assets/images/lock.png", "Change Password", &HomeDrawer::changePasswordTapped},
         {"assets/images/about.png", "About", &HomeDrawer::aboutTapped},
         {"assets/images/logout.png", "Logout", &HomeDrawer::logoutTapped},
     };
-    for (const EntrySpec &spec : specs) {
+    for (const DrawerEntry &entry : entries) {
         column->addSpacing(4); // the invisible dividers between entries
-        auto *tile = new DrawerTile(QString::fromLatin1(spec.picture), QString::fromLatin1(spec.title), m_panel);
-        connect(tile, &QAbstractButton::clicked, this, spec.signal);
+        auto *tile = new DrawerTile(QString::fromLatin1(entry.picture), QString::fromLatin1(entry.title), m_panel);
+        connect(tile, &QAbstractButton::clicked, this, entry.signal);
         column->addWidget(tile);
     }
     column->addStretch(1);
@@ -310,20 +310,20 @@ QWidget *HomePage::buildMainView() {
 
     auto *cards = new QGridLayout;
     cards->setHorizontalSpacing(20);
-    struct CardSpec {
+    struct CardEntry {
         const char *title;
         const char *picture;
         QColor colour;
     };
-    const CardSpec specs[] = {
+    const CardEntry entries[] = {
         {"Products", "assets/images/products.png", QColor(0xDC, 0xEB, 0xFF)},
         {"Party", "assets/images/party.png", QColor(0xDA, 0xF2, 0xE1)},
         {"Expense", "assets/images/expense.png", QColor(0xFF, 0xE4, 0xDC)},
         {"Reports", "assets/images/reports.png", QColor(0xEC, 0xE4, 0xFA)},
     };
     for (int i = 0; i < 4; ++i) {
-        const QString title = QString::fromLatin1(specs[i].title);
-        auto *card = new HomeCard(QString::fromLatin1(specs[i].picture), {}, title, specs[i].colour, view);
+        const QString title = QString::fromLatin1(entries[i].title);
+        auto *card = new HomeCard(QString::fromLatin1(entries[i].picture), {}, title, entries[i].colour, view);
         card->setObjectName(QStringLiteral("card:") + title);
         cards->addWidget(card, 0, i);
         cards->setColumnStretch(i, 1);
