@@ -2,6 +2,7 @@
 
 #include "app/detach.h"
 #include "app/navigator.h"
+#include "widgets/app_bar_button.h"
 #include "models/route_args.h"
 #include "pages/preferences_page.h"
 #include "provider/billing.h"
@@ -34,33 +35,13 @@ Billing &billingStore() {
 }
 
 // The drawer's leading button: three bars.
-class MenuButton : public QAbstractButton {
-public:
-    explicit MenuButton(QWidget *parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("drawerButton"));
-        setAccessibleName(QStringLiteral("Open navigation menu"));
-        setToolTip(QStringLiteral("Open navigation menu"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(48, 48);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
-            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
-        }
-        p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::SquareCap));
-        const qreal x0 = width() / 2.0 - 9, x1 = width() / 2.0 + 9, c = height() / 2.0;
-        for (qreal y : {c - 6, c, c + 6})
-            p.drawLine(QPointF(x0, y), QPointF(x1, y));
-    }
-};
+void drawMenuBars(QPainter &p, const QRectF &r)
+{
+    p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::SquareCap));
+    const qreal x0 = r.width() / 2.0 - 9, x1 = r.width() / 2.0 + 9, c = r.height() / 2.0;
+    for (qreal y : {c - 6, c, c + 6})
+        p.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
 
 QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent) {
     auto *label = new QLabel(text, parent);
@@ -252,7 +233,7 @@ HomePage::HomePage(QWidget *parent) : Page(QString(), parent), m_homeCubit(new H
     if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle")))
         title->setAlignment(Qt::AlignCenter);
     auto *bar = static_cast<QHBoxLayout *>(appBar()->layout());
-    auto *menu = new MenuButton(appBar());
+    auto *menu = new AppBarButton(QStringLiteral("drawerButton"), QStringLiteral("Open navigation menu"), drawMenuBars, appBar());
     m_menuButton = menu;
     // After the back button and its spacer, before the title; a blank of the same width after the title keeps
     // the title in the middle.

@@ -4,6 +4,7 @@
 #include "app/navigator.h"
 #include "blocs/product/product_cubit.h"
 #include "services/global.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/expiry_filter.h"
@@ -31,41 +32,21 @@ constexpr int cellHeight = 250;
 const QColor green{0x4C, 0xAF, 0x50};
 
 // The app bar's filter action: a funnel.
-class FilterButton : public QAbstractButton {
-public:
-    explicit FilterButton(QWidget *parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("filterButton"));
-        setAccessibleName(QStringLiteral("Filter"));
-        setToolTip(QStringLiteral("Filter"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(48, 48);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
-            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
-        }
-        const QPointF c = QRectF(rect()).center();
-        QPainterPath funnel;
-        funnel.moveTo(c + QPointF(-9, -7));
-        funnel.lineTo(c + QPointF(9, -7));
-        funnel.lineTo(c + QPointF(2, 1));
-        funnel.lineTo(c + QPointF(2, 8));
-        funnel.lineTo(c + QPointF(-2, 6));
-        funnel.lineTo(c + QPointF(-2, 1));
-        funnel.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawPath(funnel);
-    }
-};
+void drawFunnel(QPainter &p, const QRectF &r)
+{
+    const QPointF c = r.center();
+    QPainterPath funnel;
+    funnel.moveTo(c + QPointF(-9, -7));
+    funnel.lineTo(c + QPointF(9, -7));
+    funnel.lineTo(c + QPointF(2, 1));
+    funnel.lineTo(c + QPointF(2, 8));
+    funnel.lineTo(c + QPointF(-2, 6));
+    funnel.lineTo(c + QPointF(-2, 1));
+    funnel.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(funnel);
+}
 
 // The round green add button with its white "+".
 class AddButton : public QAbstractButton {
@@ -165,7 +146,7 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
         f.setWeight(QFont::Bold);
         title->setFont(f);
     }
-    auto *filter = new FilterButton(appBar());
+    auto *filter = new AppBarButton(QStringLiteral("filterButton"), QStringLiteral("Filter"), drawFunnel, appBar());
     addAppBarAction(filter);
     connect(filter, &QAbstractButton::clicked, this, [this] {
         QPointer<SearchProductListScreen> self(this);

@@ -1,6 +1,7 @@
 #include "widgets/page.h"
 
 #include "app/navigator.h"
+#include "widgets/app_bar_button.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -14,41 +15,20 @@ namespace {
 
 constexpr int appBarHeight = 56;
 
-// The leading back arrow, drawn in code so it stays sharp at any scale.
-class BackButton : public QAbstractButton {
-public:
-    explicit BackButton(QWidget *parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("backButton"));
-        setAccessibleName(QStringLiteral("Back"));
-        setToolTip(QStringLiteral("Back"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(48, 48);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
-            p.drawEllipse(rect().adjusted(2, 2, -2, -2));
-        }
-        // A 24-unit arrow pointing left, centred in the button.
-        p.translate((width() - 24) / 2.0, (height() - 24) / 2.0);
-        QPen pen(Qt::black, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawLine(QPointF(5.5, 12), QPointF(20, 12));
-        QPainterPath head;
-        head.moveTo(12, 5);
-        head.lineTo(5, 12);
-        head.lineTo(12, 19);
-        p.drawPath(head);
-    }
-};
+// The leading back arrow, drawn in code so it stays sharp at any scale: 24 units pointing left.
+void drawBackArrow(QPainter &p, const QRectF &r)
+{
+    p.translate(r.center() - QPointF(12, 12));
+    QPen pen(Qt::black, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(5.5, 12), QPointF(20, 12));
+    QPainterPath head;
+    head.moveTo(12, 5);
+    head.lineTo(5, 12);
+    head.lineTo(12, 19);
+    p.drawPath(head);
+}
 
 } // namespace
 
@@ -66,7 +46,7 @@ Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
     bar->setContentsMargins(16, 0, 4, 0);
     bar->setSpacing(0);
 
-    m_back = new BackButton(m_appBar);
+    m_back = new AppBarButton(QStringLiteral("backButton"), QStringLiteral("Back"), drawBackArrow, m_appBar);
     m_back->hide();
     connect(m_back, &QAbstractButton::clicked, this, [this] {
         Navigator *navigator = Navigator::of(this);
