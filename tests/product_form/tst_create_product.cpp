@@ -136,14 +136,7 @@ class TestCreateProduct : public QObject {
         QTest::keyClicks(e, value);
     }
 
-    QList<ScriptedRequest> writes() const
-    {
-        QList<ScriptedRequest> out;
-        for (const ScriptedRequest &r : server->proxy().requests())
-            if (r.method != "GET")
-                out << r;
-        return out;
-    }
+    QList<ScriptedRequest> writes() const { return server->proxy().writes(); }
 
     QStringList writeLines() const
     {

@@ -119,14 +119,7 @@ class TestCreateSale : public QObject {
         return out;
     }
 
-    QList<ScriptedRequest> writeRequests() const
-    {
-        QList<ScriptedRequest> out;
-        for (const ScriptedRequest &r : responder->requests())
-            if (r.method != "GET")
-                out << r;
-        return out;
-    }
+    QList<ScriptedRequest> writeRequests() const { return responder->writes(); }
 
 private Q_SLOTS:
     void initTestCase()

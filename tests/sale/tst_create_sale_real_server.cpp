@@ -129,14 +129,7 @@ class TestCreateSaleRealServer : public QObject {
         return nullptr;
     }
 
-    QList<ScriptedRequest> writes() const
-    {
-        QList<ScriptedRequest> out;
-        for (const ScriptedRequest &r : server->proxy().requests())
-            if (r.method != "GET")
-                out << r;
-        return out;
-    }
+    QList<ScriptedRequest> writes() const { return server->proxy().writes(); }
 
     QStringList writeLines() const
     {

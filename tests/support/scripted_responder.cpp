@@ -173,6 +173,14 @@ QStringList ScriptedResponder::lines() const {
     return out;
 }
 
+QList<ScriptedRequest> ScriptedResponder::writes() const {
+    QList<ScriptedRequest> out;
+    for (const ScriptedRequest &r : m_requests)
+        if (r.method != "GET")
+            out.append(r);
+    return out;
+}
+
 void ScriptedResponder::reset() {
     m_requests.clear();
     m_queue.clear();

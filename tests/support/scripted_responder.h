@@ -77,6 +77,7 @@ public:
 
     const QList<ScriptedRequest> &requests() const { return m_requests; }
     QStringList lines() const; // "METHOD target" of each request, in order
+    QList<ScriptedRequest> writes() const; // every request but the GETs, in order
     void clearRequests() { m_requests.clear(); }
     void reset(); // forgets requests, routes, queue and handler (not the upstream)
 
