@@ -2,6 +2,7 @@
 
 #include "core/crypto.h"
 #include "core/database.h"
+#include "core/front.h"
 #include "core/http.h"
 #include "core/json.h"
 #include "core/router.h"
@@ -9,6 +10,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -50,18 +52,26 @@ std::string printablePath(const std::string &target)
     return path;
 }
 
+// httplib's request handling (parse, routing, reply) over a request that our front has read whole.
+class Routing : public httplib::Server {
+public:
+    bool serveOne(httplib::Stream &stream, bool closeAfter, bool &closed)
+    {
+        return process_request(stream, closeAfter, closed, nullptr);
+    }
+};
+
 } // namespace
 
 struct Server::Impl {
-    explicit Impl(Config c) : config(std::move(c)), env{config, TimeZone::utc(), {}}, db(config.database) {}
+    explicit Impl(Config c) : config(std::move(c)), env{config, TimeZone::utc(), {}}, db(config.database, config.fullSync) {}
 
     Config config;
     Environment env;
     Database db;
     Router router;
-    httplib::Server http;
-    std::thread thread;
-    std::atomic<bool> finished{false};
+    Routing http;
+    std::unique_ptr<Front> front;
     std::mutex logMutex;
     enum { Idle, Running, Stopped } state = Idle;
 
@@ -82,18 +92,26 @@ struct Server::Impl {
             if (path.compare(0, kBase.size() + 1, kBase + "/") != 0)
                 return failure(404, "Not found");
             const std::string method = req.method == "HEAD" ? "GET" : req.method;
+            refuseNulInQuery(req);
             auto match = router.match(method, path.substr(kBase.size()));
             if (!match)
                 return failure(404, "Not found");
 
-            auto connection = db.acquire();
-            Transaction tx(*connection);
-            Context ctx(req, *connection, env, std::move(match->params));
-            if (match->access == Access::SignedIn)
-                vserver::authenticate(ctx);
-            Reply reply = (*match->handler)(ctx);
-            tx.commit();
-            return reply;
+            const auto run = [&](Connection &connection, Transaction::Kind kind) {
+                Transaction tx(connection, kind);
+                Context ctx(req, connection, env, std::move(match->params), &db);
+                if (match->access == Access::SignedIn)
+                    vserver::authenticate(ctx);
+                Reply reply = (*match->handler)(ctx);
+                tx.commit();
+                return reply;
+            };
+            if (match->work == Work::Write) {
+                auto writer = db.acquireWriter();
+                return run(*writer, Transaction::Write);
+            }
+            auto reader = db.acquire();
+            return run(*reader, Transaction::Read);
         } catch (const HttpError &e) {
             return failure(e.status, e.what());
         } catch (const std::exception &e) {
@@ -141,20 +159,14 @@ int Server::start()
         };
     }
     {
-        auto connection = d->db.acquire();
-        migrate(*connection);
+        auto writer = d->db.acquireWriter();
+        migrate(*writer);
     }
     registerRoutes(d->router);
 
     auto &http = d->http;
-    // address reuse only: a second server must fail to bind a port in use rather than share it
-    http.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     http.set_payload_max_length(d->config.bodyLimit);
-    // a reply leaves in two writes (head, then body); with Nagle the body waits for the peer's delayed ACK (~40 ms)
-    http.set_tcp_nodelay(true);
+    http.set_keep_alive_max_count(1000);
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty())
             res.set_content(writeJson(Json{{"message", defaultMessage(res.status)}}), "application/json; charset=utf-8");
@@ -170,22 +182,28 @@ int Server::start()
     http.Patch(any, handler);
     http.Delete(any, handler);
 
-    int port = d->config.port;
-    if (port == 0)
-        port = http.bind_to_any_port(d->config.host);
-    else if (!http.bind_to_port(d->config.host, port))
-        port = -1;
-    if (port <= 0)
+    FrontLimits limits;
+    limits.bodyLimit = d->config.bodyLimit;
+    limits.workers = std::max(16, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+    d->front = std::make_unique<Front>(
+        limits,
+        [this](httplib::Stream &stream, bool closeAfter, bool &closed) {
+            return d->http.serveOne(stream, closeAfter, closed);
+        },
+        [this](int status, const std::string &line) {
+            const auto method = line.substr(0, line.find(' '));
+            const auto rest = line.find(' ') == std::string::npos ? std::string() : line.substr(line.find(' ') + 1);
+            d->log(printablePath(method) + " " + printablePath(rest.substr(0, rest.find(' '))) + " " +
+                   std::to_string(status));
+        });
+    int port = -1;
+    try {
+        port = d->front->bind(d->config.host, d->config.port);
+    } catch (const std::exception &) {
         throw std::runtime_error("cannot listen on " + d->config.host + ":" + std::to_string(d->config.port));
-
+    }
+    d->front->start();
     d->state = Impl::Running;
-    d->thread = std::thread([this] {
-        d->http.listen_after_bind();
-        d->finished = true;
-    });
-    // stop() is only heard once the loop runs; wait for it so that an early stop cannot be lost
-    while (!http.is_running() && !d->finished)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port;
 }
 
@@ -193,9 +211,7 @@ void Server::stop()
 {
     if (!d || d->state != Impl::Running)
         return;
-    d->http.stop();
-    if (d->thread.joinable())
-        d->thread.join();
+    d->front->stop();
     d->state = Impl::Stopped;
 }
 

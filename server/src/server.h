@@ -26,6 +26,7 @@ struct Config {
     int tokenLifetimeHours = 24 * 30;
     std::size_t bodyLimit = 8 * 1024 * 1024;
     std::string timeZone;                 // IANA name; empty = the machine's
+    bool fullSync = true;                 // commits reach the disk before a reply; off only to measure the cost
 
     // Optional hooks; empty means the default.
     std::function<void(const std::string &line)> log;         // one line per request; default standard output

@@ -149,12 +149,25 @@ private Q_SLOTS:
         QCOMPARE(login(s, {{"email", kEmail}, {"password", kPassword}})->status, 200);
     }
 
+    // Every till of an embedded backend signs in from 127.0.0.1: one mistyping colleague locks out only
+    // their own account.
+    void wrongPasswordsLockOnlyTheirAccount()
+    {
+        TestServer s;
+        s.account();
+        s.account("second@shop.in", "second password");
+        for (int i = 0; i < 11; ++i)
+            QVERIFY(login(s, {{"email", kEmail}, {"password", "guess " + std::to_string(i)}})->status != 200);
+        QCOMPARE(login(s, {{"email", kEmail}, {"password", kPassword}})->status, 429);
+        QCOMPARE(login(s, {{"email", "second@shop.in"}, {"password", "second password"}})->status, 200);
+    }
+
     void signInIsThrottledPerAddress()
     {
         TestServer s;
         s.account();
-        // failures spread over many e-mails still come from one address
-        for (int i = 0; i < 10; ++i)
+        // failures spread over many e-mails still come from one address, up to a much higher ceiling
+        for (int i = 0; i < 100; ++i)
             QCOMPARE(login(s, {{"email", "user" + std::to_string(i) + "@shop.in"}, {"password", "x"}})->status, 401);
         const auto r = login(s, {{"email", kEmail}, {"password", kPassword}});
         QCOMPARE(r->status, 429);

@@ -151,11 +151,12 @@ private Q_SLOTS:
         s.advance(std::chrono::minutes(10));
         QCOMPARE(shop.verify(5), kWrong);  // the fifth within the window
 
-        // every PIN endpoint refuses, the right PIN included
+        // every PIN check refuses, the right PIN included; the status still answers, as every guarded action of
+        // every till asks it first
         const auto refused = [](const httplib::Result &r) { return r && r->status == 429 && hasMessage(r); };
-        QVERIFY(refused(s.client()->Get("/api/v1/pinstatus", withToken(shop.token))));
+        QCOMPARE(s.client()->Get("/api/v1/pinstatus", withToken(shop.token))->status, 200);
+        QVERIFY(shop.pinSet());
         QVERIFY(refused(shop.post("verifypin", json{{"pin", 482913}})));
-        QVERIFY(refused(shop.post("getpin", json{{"pin", 1}})));
         QVERIFY(refused(shop.post("editpin", json{{"newPin", 1}, {"oldPin", 482913}})));
         QVERIFY(refused(shop.post("deletepin", json{{"pin", 482913}})));
         s.advance(std::chrono::minutes(4));

@@ -211,7 +211,6 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("sent");  // JSON
         QTest::addColumn<std::string>("stored");  // JSON as written back
         QTest::newRow("two decimals") << std::string("sellingPrice") << std::string(R"("12.50")") << std::string("12.5");
-        QTest::newRow("negative stock") << std::string("quantity") << std::string(R"("-3")") << std::string("-3");
         QTest::newRow("plus sign") << std::string("purchasePrice") << std::string(R"("+4.5")") << std::string("4.5");
         QTest::newRow("trailing point") << std::string("quantity") << std::string(R"("7.")") << std::string("7");
         QTest::newRow("leading point") << std::string("quantity") << std::string(R"(".5")") << std::string("0.5");
@@ -251,6 +250,11 @@ private Q_SLOTS:
         QTest::newRow("blank") << std::string("quantity") << std::string(R"(" 5")");
         QTest::newRow("the text null") << std::string("mrp") << std::string(R"("null")");
         QTest::newRow("infinite") << std::string("sellingPrice") << std::string(R"("1e999")");
+        QTest::newRow("negative stock") << std::string("quantity") << std::string(R"("-3")");
+        QTest::newRow("negative price") << std::string("sellingPrice") << std::string("-100");
+        QTest::newRow("beyond a shop") << std::string("mrp") << std::string(R"("2e12")");
+        QTest::newRow("sub-product fraction 0")
+            << std::string("subProducts") << std::string(R"([{"name":"Sugar","inventoryId":"x","quantity":0}])");
         QTest::newRow("flag as amount") << std::string("quantity") << std::string("true");
         QTest::newRow("month 13") << std::string("expiryDate") << std::string(R"("2025-13-01T00:00:00.000")");
         QTest::newRow("no leap day") << std::string("expiryDate") << std::string(R"("2025-02-29")");
@@ -383,6 +387,12 @@ private Q_SLOTS:
         QTest::newRow("quote") << std::string("'") << std::vector<std::string>{"Farmer's Ghee"};
         QTest::newRow("no match") << std::string("zzz") << std::vector<std::string>{};
         QTest::newRow("deleted product hidden") << std::string("Old") << std::vector<std::string>{};
+        QTest::newRow("quotes in a long keyword") << std::string("\"Chai\"") << std::vector<std::string>{"Say \"Chai\" Masala"};
+        QTest::newRow("only ASCII letters fold")
+            << std::string("\xc3\xa4pf") << std::vector<std::string>{};  // "äpf" does not find "ÄPFEL"
+        QTest::newRow("other letters as typed")
+            << std::string("\xc3\x84PFEL") << std::vector<std::string>{"\xc3\x84PFEL Saft"};
+        QTest::newRow("two letters") << std::string("ea") << std::vector<std::string>{"C++ & tea mix", "Green TEA", "Teapot"};
     }
     void keywordSearch()
     {
@@ -391,7 +401,8 @@ private Q_SLOTS:
         TestServer s;
         Shop shop(s, "a@shop.in");
         for (const char *name : {"C++ & tea mix", "Green TEA", "100% Juice", "1000 Juice", "Rice_Bran Oil",
-                                 "RiceXBran Oil", "Back\\slash", "Teapot", "Farmer's Ghee"})
+                                 "RiceXBran Oil", "Back\\slash", "Teapot", "Farmer's Ghee", "Say \"Chai\" Masala",
+                                 "\xc3\x84PFEL Saft"})
             shop.create(plainBody(name));
         const auto old = shop.create(plainBody("Old Stock"));
         shop.del("/del/inventory/" + old["_id"].get<std::string>());
@@ -399,6 +410,33 @@ private Q_SLOTS:
         other.create(plainBody("Other shop's tea"));
 
         QCOMPARE(names(shop.search(keyword)), found);
+    }
+
+    // The keyword index follows renames in the same write, and is built for a database that predates it.
+    void keywordIndexFollowsTheProducts()
+    {
+        TestServer s;
+        Shop shop(s, "a@shop.in");
+        const auto pot = shop.create(plainBody("Teapot"));
+        auto renamed = plainBody("Copper Kettle");
+        QCOMPARE(shop.put("/update/inventory/" + pot["_id"].get<std::string>(), renamed)->status, 200);
+        QCOMPARE(names(shop.search("Teapot")), std::vector<std::string>{});
+        QCOMPARE(names(shop.search("kettle")), std::vector<std::string>{"Copper Kettle"});
+
+        // as if the products were stored before the index existed
+        {
+            vserver::Connection db(s.database);
+            db.exec("DROP TRIGGER products_fts_insert; DROP TRIGGER products_fts_delete; DROP TRIGGER products_fts_update;"
+                    "DROP TABLE products_fts; DELETE FROM schema_migrations WHERE version = 5;");
+            db.run("UPDATE products SET name = 'Brass Kettle' WHERE id = ?", pot["_id"].get<std::string>());
+        }
+        s.server.reset();
+        vserver::Config again;
+        again.database = s.database;
+        again.log = [](const std::string &) {};
+        s.server = std::make_unique<vserver::Server>(again);
+        s.port = s.server->start();
+        QCOMPARE(names(shop.search("kettle")), std::vector<std::string>{"Brass Kettle"});
     }
 
     void barcodeLookup_data()

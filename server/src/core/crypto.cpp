@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <semaphore>
 #include <stdexcept>
 #include <vector>
 
@@ -20,6 +21,15 @@ std::string toHex(const unsigned char *data, std::size_t size)
 
 std::atomic<bool> minimumCost{false};
 
+// Argon2id takes 64 MiB per hash at the interactive limits: two at a time, so that tills signing in together
+// cannot take the server's memory; the others wait their turn here.
+std::counting_semaphore<2> hashing(2);
+
+struct HashTurn {
+    HashTurn() { hashing.acquire(); }
+    ~HashTurn() { hashing.release(); }
+};
+
 } // namespace
 
 void useMinimumCost() { minimumCost = true; }
@@ -35,6 +45,7 @@ std::string hashSecret(const std::string &secret)
     initialise();
     char out[crypto_pwhash_STRBYTES];
     const bool cheap = minimumCost;
+    HashTurn turn;
     if (crypto_pwhash_str(out, secret.data(), secret.size(),
                           cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -47,7 +58,15 @@ bool verifySecret(const std::string &hash, const std::string &secret)
     initialise();
     if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES)
         return false;
+    HashTurn turn;
     return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
+}
+
+void verifyAgainstDummy(const std::string &secret)
+{
+    // made on first use at the cost in force then, as the accounts' own hashes are
+    static const std::string dummy = hashSecret(randomHex(16));
+    verifySecret(dummy, secret);
 }
 
 std::string randomHex(std::size_t bytes)

@@ -10,6 +10,7 @@ void initialise();  // libsodium set-up; throws std::runtime_error when the libr
 std::string hashSecret(const std::string &secret);                      // Argon2id, interactive limits
 void useMinimumCost();                                                  // tests: minimum limits from now on
 bool verifySecret(const std::string &hash, const std::string &secret);  // false for a malformed hash too
+void verifyAgainstDummy(const std::string &secret);  // the work of verifySecret, against a hash of nothing known
 
 std::string newToken();                           // 32 random bytes as 64 lower-case hex characters
 std::string tokenDigest(const std::string &token);  // BLAKE2b-256 of the token, hex

@@ -28,9 +28,24 @@ Statement::Statement(sqlite3 *db, std::string_view sql) : db_(db)
         fail(db, "prepare");
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse) : db_(db), stmt_(cached), inUse_(inUse) {}
 
-Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+Statement::~Statement()
+{
+    if (inUse_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        *inUse_ = false;
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+}
+
+Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_), inUse_(other.inUse_)
+{
+    other.stmt_ = nullptr;
+    other.inUse_ = nullptr;
+}
 
 Statement &Statement::bind(int i, std::nullptr_t)
 {
@@ -100,7 +115,7 @@ std::optional<std::int64_t> Statement::optionalInteger(int c) const
     return integer(c);
 }
 
-Connection::Connection(const std::string &path)
+Connection::Connection(const std::string &path, bool fullSync)
 {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -113,10 +128,33 @@ Connection::Connection(const std::string &path)
     sqlite3_extended_result_codes(db_, 1);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA foreign_keys=ON");
-    exec("PRAGMA synchronous=NORMAL");
+    exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection()
+{
+    for (auto &[sql, cached] : cache_)
+        sqlite3_finalize(cached.stmt);
+    sqlite3_close_v2(db_);
+}
+
+Statement Connection::prepare(std::string_view sql)
+{
+    auto it = cache_.find(std::string(sql));
+    if (it == cache_.end() && cache_.size() >= 512)
+        return Statement(db_, sql);  // texts built at run time do not grow the cache without end
+    if (it == cache_.end()) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                               nullptr) != SQLITE_OK)
+            fail(db_, "prepare");
+        it = cache_.emplace(std::string(sql), Cached{stmt, false}).first;
+    }
+    if (it->second.inUse)
+        return Statement(db_, sql);
+    it->second.inUse = true;
+    return Statement(db_, it->second.stmt, &it->second.inUse);
+}
 
 void Connection::exec(std::string_view sql)
 {
@@ -131,7 +169,7 @@ void Connection::exec(std::string_view sql)
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 
-Transaction::Transaction(Connection &c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection &c, Kind kind) : c_(c) { c_.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"); }
 
 Transaction::~Transaction()
 {
@@ -149,7 +187,7 @@ void Transaction::commit()
     open_ = false;
 }
 
-Database::Database(std::string path) : path_(std::move(path)) {}
+Database::Database(std::string path, bool fullSync) : path_(std::move(path)), fullSync_(fullSync) {}
 
 Database::Lease Database::acquire()
 {
@@ -161,13 +199,25 @@ Database::Lease Database::acquire()
             return Lease(*this, std::move(c));
         }
     }
-    return Lease(*this, std::make_unique<Connection>(path_));
+    auto c = std::make_unique<Connection>(path_, fullSync_);
+    c->exec("PRAGMA query_only=1");
+    return Lease(*this, std::move(c));
 }
 
 void Database::release(std::unique_ptr<Connection> c)
 {
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(c));
+}
+
+Database::WriteLease Database::acquireWriter() { return WriteLease(*this); }
+
+Connection &Database::writer()
+{
+    // called with writeMutex_ held
+    if (!writer_)
+        writer_ = std::make_unique<Connection>(path_, fullSync_);
+    return *writer_;
 }
 
 } // namespace vserver

@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vserver {
@@ -19,7 +21,8 @@ struct DatabaseError : std::runtime_error {
 
 class Statement {
 public:
-    Statement(sqlite3 *db, std::string_view sql);
+    Statement(sqlite3 *db, std::string_view sql);                    // prepared for this use only
+    Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse);      // a connection's cached one, reset after use
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -56,20 +59,25 @@ public:
 private:
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
+    bool *inUse_ = nullptr;
 };
 
 class Connection {
 public:
-    explicit Connection(const std::string &path);
+    // fullSync: every commit reaches the disk before it returns (a sale a till was told is stored survives a
+    // power cut); off only for benchmarks that compare the cost
+    explicit Connection(const std::string &path, bool fullSync = true);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
     void exec(std::string_view sql);
-    Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+    // Statements are prepared once per connection and kept; one still in use (an outer loop over its rows)
+    // is prepared afresh for the inner use.
+    Statement prepare(std::string_view sql);
     template <class... Args> Statement query(std::string_view sql, const Args &...args)
     {
-        Statement s(db_, sql);
+        Statement s = prepare(sql);
         s.bindAll(args...);
         return s;
     }
@@ -77,13 +85,20 @@ public:
     int changes() const;
 
 private:
+    struct Cached {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
     sqlite3 *db_ = nullptr;
+    std::unordered_map<std::string, Cached> cache_;
 };
 
-// A write transaction held for a whole request: committed by commit(), rolled back when destroyed without it.
+// A transaction: committed by commit(), rolled back when destroyed without it. A write transaction takes the
+// write lock at once (BEGIN IMMEDIATE); a read transaction sees one snapshot and never waits for the writer.
 class Transaction {
 public:
-    explicit Transaction(Connection &c);
+    enum Kind { Read, Write };
+    explicit Transaction(Connection &c, Kind kind = Write);
     ~Transaction();
     void commit();
 
@@ -92,10 +107,12 @@ private:
     bool open_ = true;
 };
 
-// Connections to one database file, reused across requests.
+// Connections to one database file, reused across requests: readers (refusing any write) for read
+// transactions, and one writer that requests of this process take in turn, so that they queue here rather
+// than in SQLite's busy handler, whose sleeps a waiting writer would pay.
 class Database {
 public:
-    explicit Database(std::string path);
+    explicit Database(std::string path, bool fullSync = true);
     class Lease {
     public:
         Lease(Database &owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
@@ -107,13 +124,29 @@ public:
         Database &owner_;
         std::unique_ptr<Connection> c_;
     };
-    Lease acquire();
+    class WriteLease {
+    public:
+        explicit WriteLease(Database &owner) : lock_(owner.writeMutex_), c_(owner.writer()) {}
+        Connection &operator*() const { return c_; }
+        Connection *operator->() const { return &c_; }
+
+    private:
+        std::unique_lock<std::mutex> lock_;
+        Connection &c_;
+    };
+    Lease acquire();             // a reader
+    WriteLease acquireWriter();  // the writer, held until the lease ends
 
 private:
+    friend class WriteLease;
     void release(std::unique_ptr<Connection> c);
+    Connection &writer();
     std::string path_;
+    bool fullSync_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::mutex writeMutex_;
+    std::unique_ptr<Connection> writer_;
 };
 
 // A LIKE pattern that finds the text anywhere, its own "%", "_" and "\\" taken literally;

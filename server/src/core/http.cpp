@@ -23,9 +23,19 @@ Reply failure(int status, const std::string &message)
 }
 
 Context::Context(const httplib::Request &request, Connection &db, const Environment &env,
-                 std::map<std::string, std::string> params)
-    : db(db), env(env), request_(request), params_(std::move(params))
+                 std::map<std::string, std::string> params, Database *database)
+    : db(db), env(env), request_(request), database_(database), params_(std::move(params))
 {
+}
+
+void Context::write(const std::function<void(Connection &)> &fn)
+{
+    if (!database_)
+        throw std::logic_error("this request cannot write");
+    auto writer = database_->acquireWriter();
+    Transaction tx(*writer, Transaction::Write);
+    fn(*writer);
+    tx.commit();
 }
 
 const std::string &Context::param(const std::string &name) const
@@ -41,6 +51,13 @@ std::optional<std::string> Context::query(const std::string &name) const
     if (!request_.has_param(name.c_str()))
         return std::nullopt;
     return request_.get_param_value(name.c_str());
+}
+
+void refuseNulInQuery(const httplib::Request &request)
+{
+    for (const auto &[name, value] : request.params)
+        if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos)
+            throw HttpError(400, "Texts must not contain a NUL character");
 }
 
 std::optional<std::string> Context::formField(const std::string &name) const
@@ -85,6 +102,12 @@ std::string Context::clientAddress() const { return request_.remote_addr; }
 const Json &Context::body()
 {
     if (!body_) {
+        switch (jsonShape(request_.body)) {
+        case JsonShape::TooDeep: throw HttpError(400, "Request body is nested too deeply");
+        case JsonShape::TooManyValues: throw HttpError(413, "Request body holds too many values");
+        case JsonShape::HasNul: throw HttpError(400, "Texts must not contain a NUL character");
+        case JsonShape::Fit: break;
+        }
         Json parsed = Json::parse(request_.body, nullptr, false);
         if (parsed.is_discarded())
             throw HttpError(400, "Request body is not valid JSON");
@@ -142,6 +165,17 @@ std::int64_t requireInteger(const Json &body, const char *key)
         }
     }
     throw HttpError(400, std::string("\"") + key + "\" must be a whole number");
+}
+
+double checkedNumber(double value, const std::string &what, Sign sign)
+{
+    if (!std::isfinite(value) || std::fabs(value) > kMaxAmount)
+        throw HttpError(400, what + " is too large");
+    if (sign == Sign::AtLeastZero && value < 0)
+        throw HttpError(400, what + " must not be negative");
+    if (sign == Sign::AboveZero && !(value > 0))
+        throw HttpError(400, what + " must be above 0");
+    return value;
 }
 
 } // namespace vserver

@@ -48,10 +48,14 @@ struct Environment {
 class Context {
 public:
     Context(const httplib::Request &request, Connection &db, const Environment &env,
-            std::map<std::string, std::string> params);
+            std::map<std::string, std::string> params, Database *database = nullptr);
 
-    Connection &db;
+    Connection &db;  // in the request's transaction (see core/router.h)
     const Environment &env;
+
+    // Runs fn in one short write transaction on the writer; for Work::ReadThenWrite routes, after their hashing.
+    // What fn throws rolls its writes back and ends the request as usual.
+    void write(const std::function<void(Connection &)> &fn);
 
     const std::string &param(const std::string &name) const;   // a decoded path segment
     std::optional<std::string> query(const std::string &name) const;
@@ -72,14 +76,27 @@ public:
 
 private:
     const httplib::Request &request_;
+    Database *database_;
     std::map<std::string, std::string> params_;
     std::optional<Json> body_;
     std::string owner_, tokenDigest_;
 };
 
 // Reading request bodies: each helper answers 400 with a message naming the key when the value is unfit.
+// Texts with a NUL never get this far: the body, the query and the path refuse them for every route.
 std::string requireText(const Json &body, const char *key);
 std::optional<std::string> optionalText(const Json &body, const char *key);
 std::int64_t requireInteger(const Json &body, const char *key);
+
+// 400 when a query name or value holds a NUL.
+void refuseNulInQuery(const httplib::Request &request);
+
+// Amounts, prices and quantities, and what is made of them (a line total, the stock after a move): finite and
+// within what a shop can reach.
+constexpr double kMaxAmount = 1e12;
+enum class Sign { Any, AtLeastZero, AboveZero };
+// Answers value, or 400 with a message naming what (e.g. "The \"quantity\" of a line") when it is not finite,
+// beyond kMaxAmount either way, or of the wrong sign.
+double checkedNumber(double value, const std::string &what, Sign sign = Sign::Any);
 
 } // namespace vserver

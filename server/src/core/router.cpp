@@ -46,9 +46,11 @@ std::optional<std::string> percentDecode(const std::string &s)
     return out;
 }
 
-void Router::add(std::string method, const std::string &pattern, Handler handler, Access access)
+void Router::add(std::string method, const std::string &pattern, Handler handler, Access access, Work work)
 {
-    Route route{std::move(method), {}, std::move(handler), access};
+    if (work == Work::ByMethod)
+        work = method == "GET" ? Work::Read : Work::Write;
+    Route route{std::move(method), {}, std::move(handler), access, work};
     for (auto &part : splitPath(pattern)) {
         if (!part.empty() && part.front() == ':')
             route.segments.push_back({true, part.substr(1)});
@@ -67,6 +69,8 @@ std::optional<Router::Match> Router::match(const std::string &method, const std:
         auto decoded = percentDecode(segment);
         if (!decoded)
             throw HttpError(400, "Malformed request path");
+        if (decoded->find('\0') != std::string::npos)
+            throw HttpError(400, "Texts must not contain a NUL character");
         parts.push_back(std::move(*decoded));
     }
 
@@ -95,7 +99,7 @@ std::optional<Router::Match> Router::match(const std::string &method, const std:
     }
     if (!best)
         return std::nullopt;
-    Match m{&best->handler, best->access, {}};
+    Match m{&best->handler, best->access, best->work, {}};
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (best->segments[i].capture)
             m.params[best->segments[i].text] = parts[i];

@@ -74,6 +74,7 @@ Reply createSaleReturn(Context &ctx)
         f.total = numberOf(*total);
         if (!f.total)
             throw HttpError(400, "\"total\" must be a number");
+        checkedNumber(*f.total, "\"total\"", Sign::AtLeastZero);
     }
     const auto id = order_store::insert(ctx, OrderKind::SaleReturn, f);
     return created(Json{{"success", true}, {"salesReturn", order_store::orderJson(ctx, id)}});

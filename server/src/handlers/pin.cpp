@@ -1,11 +1,13 @@
-// The shop's PIN lock. Wrong PINs are counted per shop; past the limit every PIN endpoint refuses until the
-// window has passed.
+// The shop's PIN lock. Wrong PINs are counted per shop; past the limit the endpoints that check a PIN refuse
+// until the window has passed. The PIN status stays open: every guarded action of every till asks it first.
 
 #include "handlers/handlers.h"
 
 #include "core/crypto.h"
 #include "store/pin_store.h"
 #include "store/throttle_store.h"
+
+#include <functional>
 
 namespace vserver {
 
@@ -16,9 +18,7 @@ constexpr std::int64_t kPinWindow = 15 * 60 * 1000;
 
 void refuseWhenLocked(Context &ctx)
 {
-    const auto now = ctx.now();
-    throttle_store::purgeBefore(ctx.db, "pin", now - kPinWindow);
-    if (throttle_store::countSince(ctx.db, "pin", ctx.owner(), now - kPinWindow) >= kPinLimit)
+    if (throttle_store::countSince(ctx.db, "pin", ctx.owner(), ctx.now() - kPinWindow) >= kPinLimit)
         throw HttpError(429, "Too many wrong PIN attempts. Please try again later.");
 }
 
@@ -34,18 +34,21 @@ std::string readPin(const Json &body, const char *key)
     throw HttpError(400, std::string("\"") + key + "\" must be a PIN of up to six digits");
 }
 
-// Checks a PIN against the stored one; a wrong PIN is counted.
+// Checks a PIN against the stored one (read before, hashed outside any write); a wrong PIN is counted.
 bool matches(Context &ctx, const std::string &hash, const std::string &pin)
 {
     if (crypto::verifySecret(hash, pin))
         return true;
-    throttle_store::record(ctx.db, "pin", ctx.owner(), ctx.now());
+    const auto now = ctx.now();
+    ctx.write([&](Connection &db) {
+        throttle_store::purgeBefore(db, "pin", now - kPinWindow);
+        throttle_store::record(db, "pin", ctx.owner(), now);
+    });
     return false;
 }
 
 Reply pinStatus(Context &ctx)
 {
-    refuseWhenLocked(ctx);
     return ok(Json{{"success", true}, {"status", pin_store::hash(ctx.db, ctx.owner()).has_value()}});
 }
 
@@ -59,12 +62,26 @@ Reply verifyPin(Context &ctx)
 
 Reply setPin(Context &ctx)
 {
-    refuseWhenLocked(ctx);
     const auto pin = readPin(ctx.body(), "pin");
     if (pin_store::hash(ctx.db, ctx.owner()))
         throw HttpError(409, "A PIN is already set. Change it instead.");
-    pin_store::set(ctx.db, ctx.owner(), crypto::hashSecret(pin), ctx.now());
+    const auto hash = crypto::hashSecret(pin);
+    ctx.write([&](Connection &db) {
+        if (pin_store::hash(db, ctx.owner()))  // set by another till meanwhile
+            throw HttpError(409, "A PIN is already set. Change it instead.");
+        pin_store::set(db, ctx.owner(), hash, ctx.now());
+    });
     return ok(Json{{"success", true}, {"message", "PIN set"}});
+}
+
+// Changing or deleting takes the PIN as it was read: a change by another till meanwhile wins.
+void replaceIfUnchanged(Context &ctx, const std::string &read, const std::function<void(Connection &)> &fn)
+{
+    ctx.write([&](Connection &db) {
+        if (pin_store::hash(db, ctx.owner()) != read)
+            throw HttpError(409, "The PIN was changed meanwhile. Please try again.");
+        fn(db);
+    });
 }
 
 Reply changePin(Context &ctx)
@@ -76,8 +93,9 @@ Reply changePin(Context &ctx)
     if (!hash)
         throw HttpError(404, "No PIN is set");
     if (!matches(ctx, *hash, oldPin))
-        return failure(403, "Incorrect PIN");  // returned, not thrown: the attempt must be kept
-    pin_store::set(ctx.db, ctx.owner(), crypto::hashSecret(newPin), ctx.now());
+        return failure(403, "Incorrect PIN");
+    const auto newHash = crypto::hashSecret(newPin);
+    replaceIfUnchanged(ctx, *hash, [&](Connection &db) { pin_store::set(db, ctx.owner(), newHash, ctx.now()); });
     return ok(Json{{"success", true}, {"message", "PIN changed"}});
 }
 
@@ -90,7 +108,7 @@ Reply deletePin(Context &ctx)
         throw HttpError(404, "No PIN is set");
     if (!matches(ctx, *hash, pin))
         return failure(403, "Incorrect PIN");
-    pin_store::remove(ctx.db, ctx.owner());
+    replaceIfUnchanged(ctx, *hash, [&](Connection &db) { pin_store::remove(db, ctx.owner()); });
     return ok(Json{{"success", true}, {"message", "PIN deleted"}});
 }
 
@@ -98,11 +116,12 @@ Reply deletePin(Context &ctx)
 
 void registerPinRoutes(Router &router)
 {
+    // hashing routes write only once their PIN is checked or hashed
     router.get("/pinstatus", pinStatus);
-    router.post("/verifypin", verifyPin);
-    router.post("/getpin", setPin);
-    router.post("/editpin", changePin);
-    router.post("/deletepin", deletePin);
+    router.post("/verifypin", verifyPin, Access::SignedIn, Work::ReadThenWrite);
+    router.post("/getpin", setPin, Access::SignedIn, Work::ReadThenWrite);
+    router.post("/editpin", changePin, Access::SignedIn, Work::ReadThenWrite);
+    router.post("/deletepin", deletePin, Access::SignedIn, Work::ReadThenWrite);
 }
 
 } // namespace vserver

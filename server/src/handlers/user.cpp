@@ -34,9 +34,15 @@ Reply updatePassword(Context &ctx)
         throw HttpError(400, "New password and confirmation do not match");
     if (characters(newPassword) < 8)
         throw HttpError(400, "Password must have at least 8 characters");
-    if (!crypto::verifySecret(user_store::passwordHash(ctx.db, ctx.owner()), oldPassword))
+    const auto stored = user_store::passwordHash(ctx.db, ctx.owner());
+    if (!crypto::verifySecret(stored, oldPassword))
         throw HttpError(403, "Old password is incorrect");
-    user_store::setPasswordHash(ctx.db, ctx.owner(), crypto::hashSecret(newPassword), ctx.now());
+    const auto hash = crypto::hashSecret(newPassword);
+    ctx.write([&](Connection &db) {
+        if (user_store::passwordHash(db, ctx.owner()) != stored)
+            throw HttpError(409, "The password was changed meanwhile. Please try again.");
+        user_store::setPasswordHash(db, ctx.owner(), hash, ctx.now());
+    });
     return ok(Json{{"success", true}, {"message", "Password updated"}});
 }
 
@@ -64,7 +70,7 @@ Json userJson(const UserRecord &u, const Context &ctx)
 void registerUserRoutes(Router &router)
 {
     router.get("/me", me);
-    router.put("/password/update", updatePassword);
+    router.put("/password/update", updatePassword, Access::SignedIn, Work::ReadThenWrite);
 }
 
 } // namespace vserver

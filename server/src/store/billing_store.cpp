@@ -9,7 +9,7 @@ namespace {
 
 Json rowJson(const Statement &s, const Context &ctx)
 {
-    Json bill = Json::parse(s.text(1), nullptr, false);
+    Json bill = parseBounded(s.text(1));
     if (!bill.is_object())
         bill = Json::object();
     bill["_id"] = s.text(0);
@@ -29,19 +29,31 @@ void checkBill(const Json &body)
         if (!line.is_object())
             throw HttpError(400, "Each line of \"orderItems\" must be an object");
         const auto price = line.find("price");
-        if (price == line.end() || !numberOf(*price))
+        const auto priceValue = price == line.end() ? std::nullopt : numberOf(*price);
+        if (!priceValue)
             throw HttpError(400, "The \"price\" of a line must be a number");
+        checkedNumber(*priceValue, "The \"price\" of a line", Sign::AtLeastZero);
         const auto quantity = line.find("quantity");
-        if (quantity != line.end() && !quantity->is_null() && !quantity->is_number())
-            throw HttpError(400, "The \"quantity\" of a line must be a number");
+        if (quantity != line.end() && !quantity->is_null()) {
+            if (!quantity->is_number())
+                throw HttpError(400, "The \"quantity\" of a line must be a number");
+            // a bill may hold a line still at 0
+            checkedNumber(quantity->get<double>(), "The \"quantity\" of a line", Sign::AtLeastZero);
+            checkedNumber(*priceValue * quantity->get<double>(), "The total of a line");
+        }
     }
     const auto payments = body.find("modeOfPayment");
     if (payments != body.end() && !payments->is_null()) {
         if (!payments->is_array())
             throw HttpError(400, "\"modeOfPayment\" must be a list of payments");
-        for (const auto &payment : *payments)
+        for (const auto &payment : *payments) {
             if (!payment.is_object())
                 throw HttpError(400, "Each payment must be an object");
+            // a payment row still being typed may travel as text; a number must be a payment's
+            const auto amount = payment.find("amount");
+            if (amount != payment.end() && amount->is_number())
+                checkedNumber(amount->get<double>(), "The \"amount\" of a payment", Sign::AtLeastZero);
+        }
     }
 }
 

@@ -15,6 +15,8 @@ Json readItems(const Json &body)
         const auto quantity = item.find("quantity");
         if (quantity == item.end() || !quantity->is_number())
             throw HttpError(400, "The \"quantity\" of a KOT item must be a number");
+        // signed: a decrease travels as a negative change
+        checkedNumber(quantity->get<double>(), "The \"quantity\" of a KOT item");
         const auto createdAt = item.find("createdAt");
         if (createdAt == item.end() || !createdAt->is_string() || createdAt->get_ref<const std::string &>().empty())
             throw HttpError(400, "The \"createdAt\" of a KOT item must be a time text");
@@ -37,7 +39,7 @@ bool append(Context &ctx, const std::string &kotId, const Json &items)
     auto s = ctx.db.query("SELECT items FROM kots WHERE owner = ? AND kot_id = ?", ctx.owner(), kotId);
     if (!s.step())
         return false;
-    Json stored = Json::parse(s.text(0), nullptr, false);
+    Json stored = parseBounded(s.text(0));
     if (!stored.is_array())
         stored = Json::array();
     for (const auto &item : items)
@@ -54,7 +56,7 @@ std::optional<Json> byKot(Context &ctx, const std::string &kotId)
                           ctx.owner(), kotId);
     if (!s.step())
         return std::nullopt;
-    Json items = Json::parse(s.text(2), nullptr, false);
+    Json items = parseBounded(s.text(2));
     Json kot = Json::object();
     kot["_id"] = s.text(0);
     kot["kotId"] = s.text(1);

@@ -160,6 +160,22 @@ CREATE TABLE kots (
     UNIQUE (owner, kot_id)
 );
 )sql"},
+    // Keyword search: a trigram index of product names serves substring matches; triggers keep it in the
+    // transaction of every product write. Rows of deleted products stay indexed (orders still resolve them).
+    {5, R"sql(
+CREATE VIRTUAL TABLE products_fts USING fts5(name, content='products', content_rowid='seq', tokenize='trigram');
+INSERT INTO products_fts(products_fts) VALUES ('rebuild');
+CREATE TRIGGER products_fts_insert AFTER INSERT ON products BEGIN
+    INSERT INTO products_fts(rowid, name) VALUES (new.seq, new.name);
+END;
+CREATE TRIGGER products_fts_delete AFTER DELETE ON products BEGIN
+    INSERT INTO products_fts(products_fts, rowid, name) VALUES ('delete', old.seq, old.name);
+END;
+CREATE TRIGGER products_fts_update AFTER UPDATE OF name ON products BEGIN
+    INSERT INTO products_fts(products_fts, rowid, name) VALUES ('delete', old.seq, old.name);
+    INSERT INTO products_fts(rowid, name) VALUES (new.seq, new.name);
+END;
+)sql"},
 };
 
 } // namespace

@@ -35,7 +35,7 @@ std::string duplicateMessage(OrderKind kind, const std::string &number)
 
 Json parsedArray(const std::string &text)
 {
-    Json value = Json::parse(text, nullptr, false);
+    Json value = parseBounded(text);
     return value.is_array() ? value : Json::array();
 }
 
@@ -62,7 +62,7 @@ void requireProducts(Context &ctx, const Json &lines)
 {
     for (const auto &line : lines) {
         const auto &product = line["product"];
-        if (product.is_string() && !productJson(ctx, product.get<std::string>(), false))
+        if (product.is_string() && !isLiveProduct(ctx, product.get<std::string>()))
             throw HttpError(404, "Product not found");
     }
 }
@@ -140,6 +140,7 @@ Json readOrderLines(const Json &body)
     if (it->empty())
         throw HttpError(400, "An order needs at least one line");
     Json lines = Json::array();
+    double total = 0;
     for (const auto &sent : *it) {
         if (!sent.is_object())
             throw HttpError(400, "Each line of \"orderItems\" must be an object");
@@ -149,13 +150,18 @@ Json readOrderLines(const Json &body)
             const auto number = value == sent.end() ? std::nullopt : numberOf(*value);
             if (!number)
                 throw HttpError(400, std::string("The \"") + key + "\" of a line must be a number");
-            line[key] = *number;
+            // a quantity below 0 would raise the stock a sale lowers
+            line[key] = checkedNumber(*number, std::string("The \"") + key + "\" of a line",
+                                      key[0] == 'q' ? Sign::AboveZero : Sign::AtLeastZero);
         }
+        checkedNumber(line["price"].get<double>() * line["quantity"].get<double>(), "The total of a line");
         const auto product = sent.find("product");
         if (product == sent.end() || product->is_null())
             line["product"] = nullptr;
         else if (!product->is_string() || product->get_ref<const std::string &>().empty())
             throw HttpError(400, "The \"product\" of a line must be a product id");
+        total += line["price"].get<double>() * line["quantity"].get<double>();
+        checkedNumber(total, "The total of the order");
         lines.push_back(std::move(line));
     }
     return lines;
@@ -176,8 +182,12 @@ Json readPayments(const Json &body, std::int64_t now)
         if (mode != sent.end() && !mode->is_null() && !mode->is_string())
             throw HttpError(400, "The \"mode\" of a payment must be a text");
         const auto amount = sent.find("amount");
-        if (amount != sent.end() && !amount->is_null() && !numberOf(*amount))
-            throw HttpError(400, "The \"amount\" of a payment must be a number");
+        if (amount != sent.end() && !amount->is_null()) {
+            const auto number = numberOf(*amount);
+            if (!number)
+                throw HttpError(400, "The \"amount\" of a payment must be a number");
+            checkedNumber(*number, "The \"amount\" of a payment", Sign::AtLeastZero);
+        }
         Json payment = sent;
         payment["_id"] = newRecordId(now);
         payments.push_back(std::move(payment));
@@ -205,7 +215,8 @@ std::string insert(Context &ctx, OrderKind kind, const OrderFields &f)
     const auto &owner = ctx.owner();
     const auto now = ctx.now();
     refuseDuplicate(ctx, kind, f.number, "");
-    requireProducts(ctx, f.lines);
+    if (!lowersStock(kind) && !raisesStock(kind))
+        requireProducts(ctx, f.lines);  // a stock move checks its product as it reads it
     if (f.party && !partyJson(ctx, *f.party, false))
         throw HttpError(404, "Party not found");
     const auto id = newRecordId(now);

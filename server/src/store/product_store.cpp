@@ -50,7 +50,7 @@ Json rowJson(const Statement &s, const Context &ctx)
     p["expiryDate"] = textOrNull(s, 22);
     p["unit"] = textOrNull(s, 23);
     p["image"] = textOrNull(s, 24);
-    Json subProducts = Json::parse(s.text(25), nullptr, false);
+    Json subProducts = parseBounded(s.text(25));
     p["subProducts"] = subProducts.is_array() ? std::move(subProducts) : Json::array();
     p["user"] = s.text(1);
     p["createdAt"] = ctx.timeText(s.integer(26));
@@ -173,6 +173,7 @@ Json readSubProducts(const Json &body)
         const auto quantity = readAmount(element, "quantity");
         if (!quantity)
             throw HttpError(400, "Each sub-product needs a \"quantity\"");
+        checkedNumber(*quantity, "The \"quantity\" of a sub-product", Sign::AboveZero);
         Json sub = Json::object();
         const auto name = optionalText(element, "name");
         sub["name"] = name ? Json(*name) : Json(nullptr);
@@ -190,12 +191,18 @@ ProductFields readProductFields(const Json &body)
 {
     ProductFields f;
     f.name = optionalText(body, "name");
-    f.sellingPrice = readAmount(body, "sellingPrice").value_or(0);
-    f.purchasePrice = readAmount(body, "purchasePrice").value_or(0);
+    const auto atLeastZero = [&body](const char *key) {
+        const auto value = readAmount(body, key);
+        if (value)
+            checkedNumber(*value, std::string("\"") + key + "\"", Sign::AtLeastZero);
+        return value;
+    };
+    f.sellingPrice = atLeastZero("sellingPrice").value_or(0);
+    f.purchasePrice = atLeastZero("purchasePrice").value_or(0);
     f.barCode = optionalText(body, "barCode");
-    f.quantity = readAmount(body, "quantity").value_or(0);
+    f.quantity = atLeastZero("quantity").value_or(0);
     f.hsn = optionalText(body, "hsn");
-    f.mrp = readAmount(body, "mrp");
+    f.mrp = atLeastZero("mrp");
     f.gstRate = optionalText(body, "GSTRate");
     f.saleSGST = optionalText(body, "saleSGST");
     f.saleCGST = optionalText(body, "saleCGST");
@@ -233,14 +240,20 @@ void adjustStock(Context &ctx, const std::string &productId, double delta)
 {
     const auto &owner = ctx.owner();
     const auto now = ctx.now();
-    ctx.db.run("UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ?", delta, now,
-               productId, owner);
-    if (ctx.db.changes() == 0)
-        throw HttpError(404, "Product not found");
-    auto s = ctx.db.query("SELECT sub_products FROM products WHERE id = ? AND owner = ?", productId, owner);
-    if (!s.step())
+    // one statement reads and moves the product; a stock past what a shop can hold rolls the request back
+    std::string subText;
+    {
+        auto s = ctx.db.query("UPDATE products SET quantity = quantity + ?, updated_at = ? "
+                              "WHERE id = ? AND owner = ? AND deleted_at IS NULL RETURNING quantity, sub_products",
+                              delta, now, productId, owner);
+        if (!s.step())
+            throw HttpError(404, "Product not found");
+        checkedNumber(s.real(0), "The stock of a product");
+        subText = s.text(1);
+    }
+    if (subText == "[]")
         return;
-    const Json subProducts = Json::parse(s.text(0), nullptr, false);
+    const Json subProducts = parseBounded(subText);
     if (!subProducts.is_array())
         return;
     for (const auto &sub : subProducts) {
@@ -249,9 +262,19 @@ void adjustStock(Context &ctx, const std::string &productId, double delta)
         if (id == sub.end() || !id->is_string() || fraction == sub.end() || !fraction->is_number())
             continue;
         // a component of another shop is never touched
-        ctx.db.run("UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ?",
-                   delta * fraction->get<double>(), now, id->get<std::string>(), owner);
+        auto s = ctx.db.query("UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ? "
+                              "RETURNING quantity",
+                              delta * fraction->get<double>(), now, id->get<std::string>(), owner);
+        if (s.step())
+            checkedNumber(s.real(0), "The stock of a product");
     }
+}
+
+bool isLiveProduct(Context &ctx, const std::string &productId)
+{
+    return ctx.db.query("SELECT 1 FROM products WHERE id = ? AND owner = ? AND deleted_at IS NULL", productId,
+                        ctx.owner())
+        .step();
 }
 
 namespace product_store {
@@ -303,11 +326,44 @@ Json page(Context &ctx, std::int64_t page, std::int64_t pageSize)
     return rowsJson(s, ctx);
 }
 
+// Characters of a UTF-8 text; nullopt when it is no valid UTF-8.
+static std::optional<std::size_t> characters(const std::string &text)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return std::nullopt;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return std::nullopt;
+        i += length;
+    }
+    return count;
+}
+
 Json search(Context &ctx, const std::string &keyword)
 {
-    // LIKE folds ASCII letters only; names in caseless scripts match as typed
-    auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
-                          ctx.owner(), likeContaining(keyword));
+    // LIKE decides (it folds ASCII letters only; names in caseless scripts match as typed). The trigram index
+    // folds at least as much, so the rows it finds hold every match; it needs three characters, so a shorter
+    // keyword reads every name.
+    const auto length = characters(keyword);
+    if (!length || *length < 3) {
+        auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
+                              ctx.owner(), likeContaining(keyword));
+        return rowsJson(s, ctx);
+    }
+    std::string phrase = "\"";
+    for (char c : keyword) {
+        if (c == '"')
+            phrase += '"';
+        phrase += c;
+    }
+    phrase += '"';
+    auto s = ctx.db.query(select("WHERE seq IN (SELECT rowid FROM products_fts WHERE products_fts MATCH ?) "
+                                 "AND owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
+                          phrase, ctx.owner(), likeContaining(keyword));
     return rowsJson(s, ctx);
 }
 

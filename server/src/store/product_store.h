@@ -42,8 +42,10 @@ ProductFields readProductFields(const Json &body);
 // The product object as the client reads it (deleted ones too, for orders).
 std::optional<Json> productJson(Context &ctx, const std::string &productId, bool includeDeleted);
 
-// Stock change of one product and of its sub-products (quantity x fraction); 404 when not the shop's.
+// Stock change of one live product and of its sub-products (quantity x fraction); 404 when not one of the
+// shop's live products, 400 when a stock would leave what a shop can hold.
 void adjustStock(Context &ctx, const std::string &productId, double delta);
+bool isLiveProduct(Context &ctx, const std::string &productId);
 
 namespace product_store {
 

@@ -1,0 +1,58 @@
+#pragma once
+// Our own accept loop in front of httplib's request handling.
+//
+// httplib gives each connection a worker thread for as long as it stays open, reads chunked bodies past the body
+// limit and listens with a backlog of 5. Here one thread accepts and reads every connection without blocking until
+// a whole request (head and body) has arrived, holding it to the limits on the way; only then does a worker run it
+// through httplib (routing, handler, reply). An idle or slow connection therefore costs a socket, never a worker.
+// When sockets run short, the connection idle the longest goes first.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace httplib {
+class Stream;
+}
+
+namespace vserver {
+
+struct FrontLimits {
+    std::size_t bodyLimit = 8 * 1024 * 1024;            // decoded body bytes, chunked or not; past it 413 at once
+    std::size_t headerLimit = 64 * 1024;                // request line and headers
+    int workers = 16;
+    int backlog = 256;
+    std::size_t maxConnections = 0;                     // 0: from the process's file limit
+    int maxRequestsPerConnection = 1000;
+    std::chrono::milliseconds firstByte{5000};          // a new connection sends its first byte within this
+    std::chrono::milliseconds header{5000};             // and its whole head within this of the first byte
+    std::chrono::milliseconds bodyPause{10000};         // longest pause while a body arrives
+    std::chrono::milliseconds keepAlive{5000};          // idle time between requests
+    std::chrono::milliseconds write{5000};              // longest wait for the peer to take reply bytes
+};
+
+class Front {
+public:
+    // Runs one whole request read from stream and writes its reply; answers false when the connection must close.
+    // closeAfter asks the reply to close the connection; closed tells whether the request asked for it.
+    using Serve = std::function<bool(httplib::Stream &stream, bool closeAfter, bool &closed)>;
+    // A refusal made here, before any handler ran (status, path), for the console.
+    using Log = std::function<void(int status, const std::string &requestLine)>;
+
+    Front(FrontLimits limits, Serve serve, Log log);
+    ~Front();
+    Front(const Front &) = delete;
+    Front &operator=(const Front &) = delete;
+
+    int bind(const std::string &host, int port);  // 0 = a free port; returns the port; throws std::runtime_error
+    void start();                                 // serves on background threads
+    void stop();                                  // closes every connection once running requests are answered
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace vserver
