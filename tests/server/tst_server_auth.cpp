@@ -162,6 +162,39 @@ private Q_SLOTS:
         QCOMPARE(login(s, {{"email", "second@shop.in"}, {"password", "second password"}})->status, 200);
     }
 
+    // Sign-ins hash outside the write lock and look-ups read in read transactions: no look-up waits for a
+    // sign-in, and none is ever answered 500 for a busy database.
+    void lookUpsWhileAnotherSessionSignsIn()
+    {
+        TestServer s;
+        s.account();
+        const auto token = s.signIn();
+        auto client = s.client();
+        const auto made = client->Post("/api/v1/inventory/new", withToken(token),
+                                       R"({"name":"Green Tea","barCode":"8901234500101"})", "application/json");
+        QCOMPARE(made->status, 201);
+        std::atomic<bool> stop{false};
+        std::atomic<int> signIns{0};
+        std::thread signer([&] {
+            auto other = s.client();
+            while (!stop) {
+                const auto r = other->Post("/api/v1/login", json{{"email", kEmail}, {"password", kPassword}}.dump(),
+                                           "application/json");
+                if (r && r->status == 200)
+                    ++signIns;
+            }
+        });
+        std::vector<int> statuses;
+        for (int i = 0; i < 300; ++i) {
+            const auto r = client->Get("/api/v1/inventory/barcode/8901234500101", withToken(token));
+            statuses.push_back(r ? r->status : 0);
+        }
+        stop = true;
+        signer.join();
+        QVERIFY(signIns > 0);
+        QCOMPARE(std::count(statuses.begin(), statuses.end(), 200), qsizetype(statuses.size()));
+    }
+
     void signInIsThrottledPerAddress()
     {
         TestServer s;
