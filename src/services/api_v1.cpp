@@ -50,8 +50,35 @@ bool isJsonType(const QNetworkReply &reply) {
     return mime == u"application/json" || mime.endsWith(u"+json");
 }
 
+// Deeper than any reply the backend writes; past it the parse or a later copy could exhaust the stack.
+constexpr int kMaxReplyDepth = 64;
+
+bool nestedTooDeep(const QByteArray &bytes) {
+    int depth = 0;
+    bool inText = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxReplyDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 Json decodeBody(const QNetworkReply &reply, const QByteArray &bytes) {
     if (isJsonType(reply)) {
+        if (nestedTooDeep(bytes))
+            throw ReadError("The server's reply is nested too deeply to be read");
         Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
         if (!parsed.is_discarded())
             return parsed;

@@ -194,6 +194,22 @@ private Q_SLOTS:
         QCOMPARE(wire::dumpBytes(r.body), expectBody);
     }
 
+    // A hostile or broken backend must not end the client: past the nesting bound the reply is a read error.
+    void deeplyNestedReplyIsARefusedRead() {
+        const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+        responder->enqueue(ScriptedReply::json(200, deep));
+        try {
+            awaitTask(ApiV1Service::getRequest("/me"));
+            QFAIL("a reply nested 100,000 deep was read");
+        } catch (const ReadError &e) {
+            QVERIFY(QByteArray(e.what()).contains("nested too deeply"));
+        }
+        // 64 levels, as deep as any reply may be, still read; and the client keeps working
+        const QByteArray fits = QByteArray(64, '[') + QByteArray(64, ']');
+        responder->enqueue(ScriptedReply::json(200, fits));
+        QCOMPARE(wire::dumpBytes(awaitTask(ApiV1Service::getRequest("/me")).body), fits);
+    }
+
     void noReplyRaisesNetworkError_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("connection dropped") << "drop";
