@@ -12,6 +12,9 @@ r() { "$tool" "$here/$1.svg" "$assets/$2" "$3" "$4" $5; }
 for p in products party teamwork expense reports purchase sale shop lock about logout image_placeholder; do
   r "$p" "images/$p.png" 256 256
 done
+for p in whats recieve given; do
+  r "$p" "images/$p.png" 128 128
+done
 r calculator images/calcicon3.jpeg 256 256 "#ffffff"
 r preferences icon/preferences_icon.png 256 256
 r logo images/Ostrane.png 640 160

@@ -12,6 +12,7 @@
 #include "pages/create_sale.h"
 #include "pages/create_sale_return.h"
 #include "pages/home.h"
+#include "pages/party_credit.h"
 #include "pages/party_list.h"
 #include "pages/preferences_page.h"
 #include "pages/search_result.h"
@@ -95,7 +96,8 @@ const std::vector<Route> &routeTable() {
 
         {"Switch_Account", placeholder("SwitchAccountPage")},
 
-        {"/party_credit", placeholder<ScreenArguments>("PartyCreditPage", Needs::required)},
+        {"/party_credit", [](const std::any &a) {
+             return std::make_unique<PartyCreditPage>(requiredArgument<ScreenArguments>(a)); }},
 
         {"changepassword", placeholder<User>("ChangePassword", Needs::optional)},
 

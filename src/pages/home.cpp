@@ -9,6 +9,7 @@
 #include "services/auth.h"
 #include "services/locator.h"
 #include "widgets/custom_button.h"
+#include "widgets/helpers.h"
 #include "widgets/home_card.h"
 #include "widgets/pin_guard.h"
 #include "widgets/spinner.h"
@@ -44,13 +45,7 @@ void drawMenuBars(QPainter &p, const QRectF &r)
 }
 
 QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    label->setFont(f);
-    return label;
+    return plainLabel(text, pixelSize, weight, parent);
 }
 
 } // namespace

@@ -178,13 +178,7 @@ QPushButton *flatButton(const QString &caption, const QString &name, QWidget *pa
 
 QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    label->setFont(f);
-    return label;
+    return plainLabel(text, pixelSize, weight, parent);
 }
 
 QString tableNumberOf(const Order &bill)

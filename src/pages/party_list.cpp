@@ -7,12 +7,11 @@
 #include "models/route_args.h"
 #include "models/wire.h"
 #include "services/global.h"
-#include "widgets/close_button.h"
+#include "widgets/edit_delete_menu.h"
 #include "widgets/home_card.h"
 #include "widgets/icons.h"
 #include "widgets/look.h"
 #include "widgets/party_type_ahead.h"
-#include "widgets/pin_guard.h"
 #include "widgets/spinner.h"
 #include "widgets/text_input.h"
 
@@ -35,7 +34,6 @@ namespace {
 const QColor dueRed{0xF4, 0x43, 0x36};
 const QColor advanceGreen{0x4C, 0xAF, 0x50};
 const QColor dividerGrey{0x00, 0x00, 0x00, 0x1F};
-constexpr int menuGrowMs = 200;
 constexpr int addButtonSize = 56;
 constexpr int addButtonInset = 16;
 
@@ -68,77 +66,6 @@ CreatePartyArguments editArguments(const Party &party, int tabIndex)
         phone.clear();
     return CreatePartyArguments{party.id.value_or(QString()), party.name.value_or(QString()), phone,
                                 party.address.value_or(QString()), typeOfTab(tabIndex)};
-}
-
-// The party menu's content: a close icon in the corner, then "Edit" and "Delete".
-class PartyMenu : public QWidget {
-public:
-    explicit PartyMenu(const QString &partyName)
-    {
-        setObjectName(QStringLiteral("partyMenu"));
-        setAccessibleName(partyName);
-        setMinimumWidth(280);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(8, 8, 8, 16);
-        column->setSpacing(0);
-        auto *top = new QHBoxLayout;
-        top->addStretch(1);
-        m_close = new CloseButton(this);
-        m_close->setObjectName(QStringLiteral("partyMenuClose"));
-        top->addWidget(m_close);
-        column->addLayout(top);
-        m_edit = entry(QStringLiteral("Edit"), "partyMenuEdit");
-        column->addWidget(m_edit);
-        m_delete = entry(QStringLiteral("Delete"), "partyMenuDelete");
-        column->addWidget(m_delete);
-    }
-
-    QAbstractButton *closeButton() const { return m_close; }
-    QAbstractButton *editEntry() const { return m_edit; }
-    QAbstractButton *deleteEntry() const { return m_delete; }
-
-    // An entry's action is under way (its PIN check or its form): another tap is ignored.
-    bool busy = false;
-
-private:
-    QPushButton *entry(const QString &text, const char *name)
-    {
-        auto *button = new QPushButton(text, this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAccessibleName(text);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; border: none; padding: 14px 16px; font-size: 16px; color: black; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(0, 0, 0, 15); }"));
-        return button;
-    }
-
-    QAbstractButton *m_close;
-    QPushButton *m_edit;
-    QPushButton *m_delete;
-};
-
-// Closes the menu when it is still the top-most route.
-void closeMenu(const QPointer<QWidget> &menu)
-{
-    if (!menu)
-        return;
-    Navigator *navigator = Navigator::of(menu);
-    if (navigator && navigator->isTopRoute(menu))
-        navigator->pop();
-}
-
-// The PIN guard in front of a menu entry. Refused, the menu stays open for another try; false too when the
-// menu has gone meanwhile.
-QCoro::Task<bool> menuActionAllowed(QPointer<QWidget> menu)
-{
-    const bool allowed = co_await PinGuard::allowed(menu);
-    if (!menu)
-        co_return false;
-    if (!allowed)
-        static_cast<PartyMenu *>(menu.data())->busy = false;
-    co_return allowed;
 }
 
 // The floating add button: a white plus on a green circle.
@@ -348,33 +275,24 @@ QCoro::Task<> PartiesListView::openLedger(Party party)
 
 QCoro::Task<> PartiesListView::showMenu(Party party)
 {
-    QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator)
-        co_return;
-    auto owned = std::make_unique<PartyMenu>(party.name.value_or(QString()));
-    PartyMenu *menu = owned.get();
-    const QPointer<QWidget> guarded(menu);
-    connect(menu->closeButton(), &QAbstractButton::clicked, menu, [guarded] { closeMenu(guarded); });
-    connect(menu->editEntry(), &QAbstractButton::clicked, this, [this, menu, guarded, party] {
-        if (menu->busy)
-            return;
-        menu->busy = true;
-        detach(edit(guarded, party), "editing a party");
-    });
-    connect(menu->deleteEntry(), &QAbstractButton::clicked, this, [this, menu, guarded, party] {
-        if (menu->busy)
-            return;
-        menu->busy = true;
-        detach(remove(guarded, party), "deleting a party");
-    });
-    const Navigator::DialogLook look{.growMs = menuGrowMs};
-    co_await navigator->showDialog(std::move(owned), true, look);
+    QPointer<PartiesListView> self(this);
+    auto menu = std::make_unique<EditDeleteMenu>(
+        party.name.value_or(QString()), QStringLiteral("partyMenu"),
+        [self, party](QPointer<EditDeleteMenu> menu) {
+            if (self)
+                detach(self->edit(std::move(menu), party), "editing a party");
+        },
+        [self, party](QPointer<EditDeleteMenu> menu) {
+            if (self)
+                detach(self->remove(std::move(menu), party), "deleting a party");
+        });
+    co_await EditDeleteMenu::open(Navigator::of(this), std::move(menu));
 }
 
-QCoro::Task<> PartiesListView::edit(QPointer<QWidget> menu, Party party)
+QCoro::Task<> PartiesListView::edit(QPointer<EditDeleteMenu> menu, Party party)
 {
     QPointer<PartiesListView> self(this);
-    const bool allowed = co_await menuActionAllowed(menu);
+    const bool allowed = co_await EditDeleteMenu::allowed(menu);
     if (!allowed || !self)
         co_return;
     QPointer<Navigator> navigator = Navigator::of(menu);
@@ -382,20 +300,20 @@ QCoro::Task<> PartiesListView::edit(QPointer<QWidget> menu, Party party)
         co_return;
     const CreatePartyArguments arguments = editArguments(party, m_tabIndex);
     co_await navigator->push(QStringLiteral("/create_party"), arguments);
-    closeMenu(menu);
+    EditDeleteMenu::closeMenu(menu);
     if (self && self->m_cubit)
         detach(self->m_cubit->getInitialCreditParties(), "reloading the parties");
 }
 
-QCoro::Task<> PartiesListView::remove(QPointer<QWidget> menu, Party party)
+QCoro::Task<> PartiesListView::remove(QPointer<EditDeleteMenu> menu, Party party)
 {
     QPointer<PartiesListView> self(this);
-    const bool allowed = co_await menuActionAllowed(menu);
+    const bool allowed = co_await EditDeleteMenu::allowed(menu);
     if (!allowed || !self)
         co_return;
     if (m_cubit)
         detach(m_cubit->deleteParty(std::move(party)), "deleting a party");
-    closeMenu(menu);
+    EditDeleteMenu::closeMenu(menu);
 }
 
 // --- PartyListPage --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 class CircularSpinner;
+class EditDeleteMenu;
 class PartyCubit;
 class PartyTypeAhead;
 class QLabel;
@@ -69,8 +70,8 @@ public:
 private:
     QCoro::Task<> openLedger(Party party);
     QCoro::Task<> showMenu(Party party);
-    QCoro::Task<> edit(QPointer<QWidget> menu, Party party);
-    QCoro::Task<> remove(QPointer<QWidget> menu, Party party);
+    QCoro::Task<> edit(QPointer<EditDeleteMenu> menu, Party party);
+    QCoro::Task<> remove(QPointer<EditDeleteMenu> menu, Party party);
 
     int m_tabIndex;
     QPointer<PartyCubit> m_cubit;

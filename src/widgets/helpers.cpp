@@ -31,6 +31,16 @@ QLabel *currentdate(const QDateTime &time, QWidget *parent) {
     return label;
 }
 
+QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    return label;
+}
+
 std::optional<QString> validateAmountText(const QString &text) {
     if (text.contains(u','))
         return amountMessages::comma;

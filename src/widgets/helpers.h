@@ -2,6 +2,7 @@
 // Shared helpers of the forms and lists: the date label, the amount validator, the party
 // suggestion row.
 #include <QDateTime>
+#include <QFont>
 #include <QLabel>
 #include <QString>
 
@@ -14,6 +15,9 @@ struct Party;
 QString currentdateText(const QDateTime &time);
 // The same text as a label in grey (black at 45 %), 13 pixels.
 QLabel *currentdate(const QDateTime &time, QWidget *parent = nullptr);
+
+// A label of plain text (never rich text, whatever it holds) at the pixel size and weight.
+QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent = nullptr);
 
 // The validator of amount and quantity fields. An empty text is valid; a text with "," is refused,
 // as is one that is no number (optional sign, digits, at most one point) or above 99999.

@@ -3,6 +3,7 @@
 #include "models/wire.h"
 #include "platform/image_loader.h"
 #include "services/global.h"
+#include "widgets/helpers.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -144,13 +145,7 @@ public:
 };
 
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 14, QFont::Weight weight = QFont::Normal) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    l->setFont(f);
-    return l;
+    return plainLabel(text, pixelSize, weight, parent);
 }
 
 // A row: its label on the left, its value on the right.

@@ -76,11 +76,6 @@ QPushButton *textButton(const QString &caption, const QString &name, QWidget *pa
     return button;
 }
 
-QString chatBase() {
-    const QString base = QSettings().value(QLatin1String(whatsappChatBaseKey)).toString().trimmed();
-    return base.isEmpty() ? whatsappChatBase : base;
-}
-
 // --- the share dialog ----------------------------------------------------------------------------------------
 
 class ShareDialog : public QWidget {
@@ -280,7 +275,7 @@ void sendInvoice(ShareDialog &share, const QString &number) {
     const QString address =
         whatsappInvoiceAddress(number, share.user(), host.order().modeOfPayment, host.totalbasePrice(),
                                host.totalgstPrice(), host.totalDiscount(), host.order().orderItems,
-                               QDate::currentDate(), chatBase());
+                               QDate::currentDate(), whatsappChatBaseSetting());
     platform::launchUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
 }
 

@@ -5,13 +5,11 @@
 // Saved, every way out of it but a thermal bill through the "defaultBill" preference and a WhatsApp
 // send returns to the navigator's first screen; unsaved, closing it returns to the checkout screen.
 #include "widgets/share_host.h"
+#include "widgets/whatsapp_invoice.h"
 
 #include <qcoro/qcorotask.h>
 
 class QWidget;
-
-// QSettings key of WhatsApp's click-to-chat base address (by default whatsappChatBase).
-inline constexpr const char *whatsappChatBaseKey = "whatsapp/chatBase";
 
 // Opens the dialog above `context`'s route; `user` is the shop read just before, whose details go
 // into the WhatsApp message. Finishes when the dialog is closed.

@@ -1,6 +1,7 @@
 #include "widgets/whatsapp_invoice.h"
 
 #include <QLocale>
+#include <QSettings>
 
 namespace {
 
@@ -32,6 +33,12 @@ QString paymentText(const std::optional<QList<Json>> &payments)
 }
 
 } // namespace
+
+QString whatsappChatBaseSetting()
+{
+    const QString base = QSettings().value(QLatin1String(whatsappChatBaseKey)).toString().trimmed();
+    return base.isEmpty() ? whatsappChatBase : base;
+}
 
 std::optional<QString> whatsappNumber(const QString &typed)
 {

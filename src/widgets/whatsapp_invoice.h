@@ -14,6 +14,12 @@
 // The click-to-chat base address used unless the caller passes another.
 inline const QString whatsappChatBase = QStringLiteral("https://wa.me/");
 
+// QSettings key of WhatsApp's click-to-chat base address (by default whatsappChatBase).
+inline constexpr const char *whatsappChatBaseKey = "whatsapp/chatBase";
+
+// The click-to-chat base address as set under whatsappChatBaseKey, or whatsappChatBase.
+QString whatsappChatBaseSetting();
+
 // The typed number when, trimmed, it is exactly ten ASCII digits; no value otherwise.
 std::optional<QString> whatsappNumber(const QString &typed);
 

@@ -176,6 +176,24 @@ CREATE TRIGGER products_fts_update AFTER UPDATE OF name ON products BEGIN
     INSERT INTO products_fts(rowid, name) VALUES (new.seq, new.name);
 END;
 )sql"},
+    {6, R"sql(
+-- Manual entries of a party's credit ledger, kept apart from orders so they never take an invoice number.
+-- side: 'sale' or 'purchase'; mode: 'Settle' or 'Credit'; entered_at: the time text as the till sent it.
+CREATE TABLE ledger_entries (
+    seq        INTEGER PRIMARY KEY,
+    id         TEXT NOT NULL UNIQUE,
+    owner      TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    party      TEXT NOT NULL,
+    side       TEXT NOT NULL,
+    mode       TEXT NOT NULL,
+    amount     REAL NOT NULL,
+    entered_at TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    revision   INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX ledger_entries_party ON ledger_entries(owner, party, side);
+)sql"},
 };
 
 } // namespace

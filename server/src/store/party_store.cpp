@@ -101,13 +101,17 @@ std::map<std::string, double> creditBalances(Context &ctx, const std::string &ty
                                              const std::optional<std::string> &partyId)
 {
     // the one place where a balance is made: a later kind of credit entry adds its sum here
+    // (the side's "Credit" payments of orders, plus manual "Credit" entries, minus manual "Settle" ones)
     auto s = ctx.db.query(
         "SELECT p.id, COALESCE((SELECT SUM(CAST(json_extract(e.value, '$.amount') AS REAL)) "
         "  FROM orders o, json_each(o.payments) e "
-        "  WHERE o.owner = p.owner AND o.party = p.id AND o.kind = ? "
+        "  WHERE o.owner = p.owner AND o.party = p.id AND o.kind = ?1 "
         "    AND json_extract(e.value, '$.mode') = 'Credit'), 0) "
-        "FROM parties p WHERE p.owner = ? AND p.type = ? AND p.deleted_at IS NULL AND (? IS NULL OR p.id = ?)",
-        orderKindOf(type), ctx.owner(), type, partyId, partyId);
+        "+ COALESCE((SELECT SUM(CASE l.mode WHEN 'Credit' THEN l.amount ELSE -l.amount END) "
+        "  FROM ledger_entries l WHERE l.owner = p.owner AND l.party = p.id AND l.side = ?1), 0) "
+        "FROM parties p WHERE p.owner = ?2 AND p.deleted_at IS NULL "
+        "  AND (?4 IS NULL AND p.type = ?3 OR p.id = ?4)",
+        orderKindOf(type), ctx.owner(), type, partyId);
     std::map<std::string, double> balances;
     while (s.step())
         balances[s.text(0)] = s.real(1);

@@ -34,7 +34,8 @@ bool softDelete(Context &ctx, const std::string &id);
 Json search(Context &ctx, const std::string &text, const std::string &type, std::int64_t limit);
 
 // The credit balance of each live party of the type ("customer": the "Credit" payments of its sales; "supplier":
-// those of its purchases); only partyId's when one is given. Every party of the type has an entry.
+// those of its purchases; both with the side's manual ledger entries); only partyId's, whatever its type, when
+// one is given. Every party of the type has an entry.
 std::map<std::string, double> creditBalances(Context &ctx, const std::string &type,
                                              const std::optional<std::string> &partyId = std::nullopt);
 

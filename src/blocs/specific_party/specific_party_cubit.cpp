@@ -1,0 +1,180 @@
+#include "blocs/specific_party/specific_party_cubit.h"
+
+#include "services/service_util.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+// What a refused deletion says: the backend's "message", else a plain line.
+QString messageOf(const Json &body)
+{
+    const Json *message = body.is_object() ? wire::field(body, "message") : nullptr;
+    if (message && message->is_string())
+        return QString::fromStdString(message->get<std::string>());
+    return QStringLiteral("The entry could not be deleted");
+}
+
+// The client's own account of a failed request: the backend's message when it sent one.
+QString descriptionOf(const RequestError &error)
+{
+    if (const auto *api = dynamic_cast<const ApiError *>(&error))
+        if (const std::optional<QString> message = api->message())
+            return *message;
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+SpecificPartyCubit::SpecificPartyCubit(QObject *parent) : Cubit<SpecificPartyState>(SpecificPartyInitial{}, parent) {}
+
+QCoro::Task<> SpecificPartyCubit::getInitialCreditHistory(QString partyId)
+{
+    co_await fetch(Side::customer, std::move(partyId));
+}
+
+QCoro::Task<> SpecificPartyCubit::getInitialpurchasedHistory(QString partyId)
+{
+    co_await fetch(Side::supplier, std::move(partyId));
+}
+
+QCoro::Task<> SpecificPartyCubit::updateCreditHistory(Party entry) { co_await add(Side::customer, std::move(entry)); }
+
+QCoro::Task<> SpecificPartyCubit::updatepurchaseHistory(Party entry) { co_await add(Side::supplier, std::move(entry)); }
+
+QCoro::Task<> SpecificPartyCubit::updateAmountCustomer(QString entryId, double total, QString partyId)
+{
+    co_await changeAmount(Side::customer, std::move(entryId), total, std::move(partyId));
+}
+
+QCoro::Task<> SpecificPartyCubit::updateAmountSupplier(QString entryId, double total, QString partyId)
+{
+    co_await changeAmount(Side::supplier, std::move(entryId), total, std::move(partyId));
+}
+
+QCoro::Task<> SpecificPartyCubit::deleteCustomerExpense(QString entryId, QString partyId)
+{
+    co_await remove(Side::customer, std::move(entryId), std::move(partyId));
+}
+
+QCoro::Task<> SpecificPartyCubit::deleteSupplierExpense(QString entryId, QString partyId)
+{
+    co_await remove(Side::supplier, std::move(entryId), std::move(partyId));
+}
+
+QCoro::Task<SpecificPartyListRender> SpecificPartyCubit::read(SpecificPartyService service, Side side,
+                                                              QString partyId)
+{
+    SpecificPartyListRender ledger;
+    if (side == Side::customer) {
+        ledger.entries = co_await service.getSalesCreditHistory(partyId);
+        ledger.party = co_await service.getCreditSaleParty(partyId);
+    } else {
+        ledger.entries = co_await service.getpurchaseCreditHistory(partyId);
+        ledger.party = co_await service.getCreditPurchaseParty(partyId);
+    }
+    co_return ledger;
+}
+
+void SpecificPartyCubit::show(quint64 read, SpecificPartyListRender ledger)
+{
+    // A read that started before the one shown last may predate a change.
+    if (read < m_readShown)
+        return;
+    m_readShown = read;
+    emitState(std::move(ledger));
+}
+
+QCoro::Task<> SpecificPartyCubit::fetch(Side side, QString partyId)
+{
+    QPointer<SpecificPartyCubit> self(this);
+    emitState(SpecificPartyLoading{});
+    const quint64 started = ++m_readsStarted;
+    SpecificPartyListRender ledger;
+    try {
+        ledger = co_await read(service, side, partyId);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Fetching the party ledger failed:" << e.what();
+        if (self)
+            self->emitState(SpecificPartyError{fetchFailed});
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!_partyDetails)
+        _partyDetails = ledger.party;
+    show(started, std::move(ledger));
+}
+
+QCoro::Task<> SpecificPartyCubit::add(Side side, Party entry)
+{
+    QPointer<SpecificPartyCubit> self(this);
+    const QString partyId = entry.id.value_or(QString());
+    ApiReply reply;
+    if (side == Side::customer)
+        reply = co_await service.updateSalesCredit(std::move(entry));
+    else
+        reply = co_await service.updatepurchasedCredit(std::move(entry));
+    if (!self)
+        co_return;
+    if (!svc::accepted(reply)) {
+        emitState(SpecificPartyError{updateFailed});
+        co_return;
+    }
+    co_await showLedger(side, partyId);
+}
+
+QCoro::Task<> SpecificPartyCubit::changeAmount(Side side, QString entryId, double total, QString partyId)
+{
+    QPointer<SpecificPartyCubit> self(this);
+    ApiReply reply;
+    if (side == Side::customer)
+        reply = co_await service.updateSaleAmount(entryId, total);
+    else
+        reply = co_await service.updatepurchasedAmount(entryId, total);
+    if (!self)
+        co_return;
+    if (!svc::accepted(reply)) {
+        emitState(SpecificPartyError{updateFailed});
+        co_return;
+    }
+    co_await showLedger(side, std::move(partyId));
+}
+
+QCoro::Task<> SpecificPartyCubit::remove(Side side, QString entryId, QString partyId)
+{
+    QPointer<SpecificPartyCubit> self(this);
+    std::optional<QString> failure;
+    try {
+        ApiReply reply;
+        if (side == Side::customer)
+            reply = co_await service.deletesaleAmount(entryId);
+        else
+            reply = co_await service.deletepurchaseAmount(entryId);
+        if (!self)
+            co_return;
+        if (!svc::accepted(reply)) {
+            emitState(SpecificPartyError{messageOf(reply.body)});
+            co_return;
+        }
+    } catch (const RequestError &e) {
+        failure = descriptionOf(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        emitState(SpecificPartyError{*failure});
+    co_await showLedger(side, std::move(partyId));
+}
+
+QCoro::Task<> SpecificPartyCubit::showLedger(Side side, QString partyId)
+{
+    QPointer<SpecificPartyCubit> self(this);
+    const quint64 started = ++m_readsStarted;
+    SpecificPartyListRender ledger = co_await read(service, side, std::move(partyId));
+    if (self)
+        show(started, std::move(ledger));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The ledger screen's holder: one party's credit ledger on the customer or the supplier side, and the manual
+// entries added, changed and deleted there. Every change that succeeds ends in a fresh list with the balance
+// after it.
+#include "app/cubit.h"
+#include "blocs/specific_party/specific_party_state.h"
+#include "services/specific_party_service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class SpecificPartyCubit : public Cubit<SpecificPartyState> {
+    Q_OBJECT
+public:
+    explicit SpecificPartyCubit(QObject *parent = nullptr);
+
+    static inline const QString fetchFailed = QStringLiteral("Error fetching parties");
+    static inline const QString updateFailed = QStringLiteral("Error updating party");
+
+    // The party read by the first fetch; none before it.
+    const std::optional<Party> &partyDetails() const { return _partyDetails; }
+
+    // Loading, then the list; any failure is logged and gives the error "Error fetching parties".
+    QCoro::Task<> getInitialCreditHistory(QString partyId);
+    QCoro::Task<> getInitialpurchasedHistory(QString partyId);
+    // Posts a manual entry (its id is the party's), then the list; a refused reply gives "Error updating
+    // party". A request failure reaches the caller and emits nothing.
+    QCoro::Task<> updateCreditHistory(Party entry);
+    QCoro::Task<> updatepurchaseHistory(Party entry);
+    // Changes a manual entry's total, then the list; as above.
+    QCoro::Task<> updateAmountCustomer(QString entryId, double total, QString partyId);
+    QCoro::Task<> updateAmountSupplier(QString entryId, double total, QString partyId);
+    // Deletes a manual entry, then the list. A refused reply gives its message and stops; a request failure
+    // gives an error with its description and the list is read again all the same.
+    QCoro::Task<> deleteCustomerExpense(QString entryId, QString partyId);
+    QCoro::Task<> deleteSupplierExpense(QString entryId, QString partyId);
+
+private:
+    enum class Side { customer, supplier };
+    QCoro::Task<> fetch(Side side, QString partyId);
+    QCoro::Task<> add(Side side, Party entry);
+    QCoro::Task<> changeAmount(Side side, QString entryId, double total, QString partyId);
+    QCoro::Task<> remove(Side side, QString entryId, QString partyId);
+    // Reads the entries and the party of the side; it needs nothing of the holder, which may go meanwhile.
+    static QCoro::Task<SpecificPartyListRender> read(SpecificPartyService service, Side side, QString partyId);
+    // Reads the ledger again and shows it, unless a read started later was shown first.
+    QCoro::Task<> showLedger(Side side, QString partyId);
+    void show(quint64 read, SpecificPartyListRender ledger);
+
+    SpecificPartyService service;
+    std::optional<Party> _partyDetails;
+    quint64 m_readsStarted = 0;
+    quint64 m_readShown = 0;
+};
