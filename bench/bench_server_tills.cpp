@@ -1,0 +1,400 @@
+// Several tills on one server, over real HTTP on loopback: reads from 8 clients beside one, look-ups during
+// another till's sign-in, keyword search at 10,000 and 100,000 products, 8 tills saving sales numbered count + 1
+// (with the retry on 409 that checkout makes), the cost of a full-sync commit, and a till's request while idle
+// and slow-header connections are held open. Each benchmark runs its scenario once and reports counters
+// (milliseconds, requests per second); "floor" figures are a constant reply of the same size from a bare
+// httplib server in the same run.
+
+#include "core/database.h"
+#include "server.h"
+#include "store/product_store.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+std::string barcodeOf(int i) { return std::to_string(8900000000000LL + i); }
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * p))];
+}
+
+// One shop with n products on a temporary database, served by the real server.
+struct Shop {
+    QTemporaryDir dir;
+    std::string database, email = "bench@shop.in", password = "benchmark password";
+    std::unique_ptr<vserver::Server> server;
+    int port = 0;
+    std::string cookie;
+
+    explicit Shop(int products, bool fullSync = true)
+    {
+        database = dir.filePath("bench.sqlite").toStdString();
+        vserver::AccountDetails account;
+        account.email = email;
+        account.password = password;
+        account.businessName = "Bench Stores";
+        const auto owner = vserver::createAccount(database, account);
+        {
+            vserver::Connection db(database);
+            vserver::Transaction tx(db);
+            const char *const items[] = {"Basmati Rice", "Toor Dal", "Sunflower Oil", "Tea Powder", "Sugar"};
+            for (int i = 0; i < products; ++i) {
+                vserver::ProductFields f;
+                f.name = std::string(items[i % 5]) + " #" + std::to_string(i);
+                f.sellingPrice = 100 + i % 400;
+                f.barCode = barcodeOf(i);
+                f.quantity = 1'000'000;
+                f.gstRate = "18";
+                vserver::product_store::insert(db, owner, f, 1'700'000'000'000 + i);
+            }
+            tx.commit();
+        }
+        vserver::Config config;
+        config.database = database;
+        config.fullSync = fullSync;
+        config.log = [](const std::string &) {};
+        server = std::make_unique<vserver::Server>(config);
+        port = server->start();
+        cookie = signIn();
+    }
+
+    std::unique_ptr<httplib::Client> client() const
+    {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+        c->set_keep_alive(true);
+        c->set_tcp_nodelay(true);
+        c->set_read_timeout(60, 0);
+        return c;
+    }
+
+    std::string signIn() const
+    {
+        const auto r = client()->Post("/api/v1/login", Json{{"email", email}, {"password", password}}.dump(),
+                                      "application/json");
+        if (!r || r->status != 200)
+            throw std::runtime_error("sign-in failed");
+        return "token=" + Json::parse(r->body)["token"].get<std::string>();
+    }
+    httplib::Headers headers() const { return {{"Cookie", cookie}}; }
+};
+
+Shop &catalogue100k()
+{
+    static Shop shop(100'000);
+    return shop;
+}
+
+// A bare server answering a constant body: what HTTP on loopback costs by itself.
+struct Floor {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    explicit Floor(std::size_t size)
+    {
+        const std::string body(size, 'x');
+        http.Get("/floor", [body](const httplib::Request &, httplib::Response &res) {
+            res.set_content(body, "application/json");
+        });
+        http.set_tcp_nodelay(true);
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+        while (!http.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Floor()
+    {
+        http.stop();
+        thread.join();
+    }
+};
+
+// clients threads each sending requests GETs of path(i); answers the request rate and every latency.
+template <class Path>
+std::pair<double, std::vector<double>> hammer(int port, const httplib::Headers &headers, int clients, int each,
+                                              Path path)
+{
+    std::vector<std::vector<double>> times(static_cast<std::size_t>(clients));
+    std::atomic<int> failed{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            std::mt19937 random(static_cast<unsigned>(c + 1));
+            for (int i = 0; i < each; ++i) {
+                const auto p = path(random);
+                const auto t0 = Clock::now();
+                const auto r = client.Get(p.c_str(), headers);
+                times[static_cast<std::size_t>(c)].push_back(ms(Clock::now() - t0));
+                if (!r || r->status != 200)
+                    ++failed;
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (failed)
+        throw std::runtime_error(std::to_string(failed.load()) + " requests failed");
+    std::vector<double> all;
+    for (auto &t : times)
+        all.insert(all.end(), t.begin(), t.end());
+    return {static_cast<double>(clients * each) / seconds, all};
+}
+
+auto randomBarcode()
+{
+    return [](std::mt19937 &random) {
+        return "/api/v1/inventory/barcode/" + barcodeOf(std::uniform_int_distribution<int>(0, 99'999)(random));
+    };
+}
+
+void concurrentReads(benchmark::State &state)
+{
+    auto &shop = catalogue100k();
+    const auto sample = shop.client()->Get(("/api/v1/inventory/barcode/" + barcodeOf(1)).c_str(), shop.headers());
+    Floor floor(sample->body.size());
+    for (auto _ : state) {
+        const auto [one, oneTimes] = hammer(shop.port, shop.headers(), 1, 4000, randomBarcode());
+        const auto [eight, eightTimes] = hammer(shop.port, shop.headers(), 8, 2000, randomBarcode());
+        const auto floorPath = [](std::mt19937 &) { return std::string("/floor"); };
+        const auto [floorOne, f1] = hammer(floor.port, {}, 1, 4000, floorPath);
+        const auto [floorEight, f8] = hammer(floor.port, {}, 8, 2000, floorPath);
+        state.counters["rps_1_client"] = one;
+        state.counters["rps_8_clients"] = eight;
+        state.counters["speedup"] = eight / one;
+        state.counters["p99_ms_8_clients"] = percentile(eightTimes, 0.99);
+        state.counters["p50_ms_8_clients"] = percentile(eightTimes, 0.5);
+        state.counters["floor_rps_1"] = floorOne;
+        state.counters["floor_rps_8"] = floorEight;
+        state.counters["floor_p99_ms_8"] = percentile(f8, 0.99);
+    }
+}
+
+// Look-ups from one till while another signs in over and over (real Argon2id cost).
+void lookUpDuringSignIn(benchmark::State &state)
+{
+    auto &shop = catalogue100k();
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::atomic<int> signIns{0}, errors{0};
+        std::thread signer([&] {
+            while (!stop) {
+                try {
+                    shop.signIn();
+                    ++signIns;
+                } catch (...) {
+                    ++errors;
+                }
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::vector<double> times;
+        int not200 = 0;
+        auto client = shop.client();
+        std::mt19937 random(7);
+        const auto path = randomBarcode();
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < until) {
+            const auto p = path(random);
+            const auto t0 = Clock::now();
+            const auto r = client->Get(p.c_str(), shop.headers());
+            times.push_back(ms(Clock::now() - t0));
+            not200 += !r || r->status != 200;
+        }
+        stop = true;
+        signer.join();
+        state.counters["lookups"] = static_cast<double>(times.size());
+        state.counters["sign_ins"] = signIns.load();
+        state.counters["not_200"] = not200 + errors.load();
+        state.counters["p50_ms"] = percentile(times, 0.5);
+        state.counters["p99_ms"] = percentile(times, 0.99);
+        state.counters["max_ms"] = percentile(times, 1.0);
+    }
+}
+
+void keywordSearch(benchmark::State &state)
+{
+    static std::map<int, std::unique_ptr<Shop>> shops;
+    const int products = static_cast<int>(state.range(0));
+    if (!shops.count(products))
+        shops[products] = std::make_unique<Shop>(products);
+    auto &shop = *shops[products];
+    for (auto _ : state) {
+        // "#4217" matches "… #4217" and "… #42170" to "… #42179": a handful, like a typed search
+        const auto [rps, times] = hammer(shop.port, shop.headers(), 1, 500, [](std::mt19937 &random) {
+            return "/api/v1/inventory/me?keyword=%23" + std::to_string(std::uniform_int_distribution<int>(1000, 9999)(random));
+        });
+        state.counters["p50_ms"] = percentile(times, 0.5);
+        state.counters["p99_ms"] = percentile(times, 0.99);
+    }
+}
+
+// Each till reads the count, saves under count + 1, and on 409 reads the count again (at most 3 retries, as
+// checkout does); between sales a till pauses up to range(2) ms (a cashier's next bill; 0: back to back), and
+// before retry k it waits a random 0 to range(3) x 2^k ms (0: at once).
+// The save times are till 0's, retries included.
+void savingTills(benchmark::State &state)
+{
+    const int tills = static_cast<int>(state.range(0));
+    const bool fullSync = state.range(1) != 0;
+    const int pauseMs = static_cast<int>(state.range(2));
+    const int backOffMs = static_cast<int>(state.range(3));
+    const int kSales = pauseMs >= 1000 ? 40 : 150;
+    for (auto _ : state) {
+        Shop shop(100, fullSync);
+        std::atomic<int> stored{0}, refused{0}, retries{0};
+        std::vector<double> till0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < tills; ++t) {
+            threads.emplace_back([&, t] {
+                auto client = shop.client();
+                std::mt19937 random(static_cast<unsigned>(t + 11));
+                for (int i = 0; i < kSales; ++i) {
+                    if (pauseMs > 0)
+                        std::this_thread::sleep_for(
+                            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, pauseMs)(random)));
+                    bool saved = false;
+                    const auto t0 = Clock::now();
+                    for (int attempt = 0; attempt < 4 && !saved; ++attempt) {
+                        if (attempt > 0 && backOffMs > 0)  // tills that clashed spread out before reading again
+                            std::this_thread::sleep_for(std::chrono::milliseconds(
+                                std::uniform_int_distribution<int>(0, backOffMs << attempt)(random)));
+                        const auto count = client->Get("/api/v1/salesNum", shop.headers());
+                        const auto n = Json::parse(count->body)["numSales"].get<long long>();
+                        const Json sale = {{"kotId", ""},
+                                           {"orderItems", Json::array({{{"price", 118.0}, {"quantity", 1},
+                                                                        {"product", nullptr}}})},
+                                           {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 118.0}}})},
+                                           {"party", nullptr},
+                                           {"invoiceNum", std::to_string(n + 1)}};
+                        const auto r = client->Post("/api/v1/salesOrder/new", shop.headers(), sale.dump(),
+                                                    "application/json");
+                        saved = r && r->status == 201;
+                        if (!saved && attempt < 3)
+                            ++retries;
+                    }
+                    if (t == 0)
+                        till0.push_back(ms(Clock::now() - t0));
+                    saved ? ++stored : ++refused;
+                }
+            });
+        }
+        for (auto &th : threads)
+            th.join();
+        std::set<std::string> numbers;
+        int rows = 0;
+        {
+            vserver::Connection db(shop.database);
+            auto s = db.query("SELECT number FROM orders WHERE kind = 'sale'");
+            while (s.step()) {
+                numbers.insert(s.text(0));
+                ++rows;
+            }
+        }
+        state.counters["stored"] = stored.load();
+        state.counters["refused_in_the_end"] = refused.load();
+        state.counters["retries"] = retries.load();
+        state.counters["numbers_twice"] = rows - static_cast<int>(numbers.size());
+        state.counters["save_p50_ms"] = percentile(till0, 0.5);
+        state.counters["save_p99_ms"] = percentile(till0, 0.99);
+    }
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void heldConnections(benchmark::State &state)
+{
+    auto &shop = catalogue100k();
+    for (auto _ : state) {
+        std::vector<int> held;
+        for (int i = 0; i < 200; ++i) {
+            held.push_back(connectTo(shop.port));
+            const int slow = connectTo(shop.port);
+            const char head[] = "GET /api/v1/me HTTP/1.1\r\nHost: x\r\n";
+            ::send(slow, head, sizeof head - 1, MSG_NOSIGNAL);
+            held.push_back(slow);
+        }
+        std::vector<double> times;
+        std::mt19937 random(9);
+        const auto path = randomBarcode();
+        for (int i = 0; i < 500; ++i) {
+            auto client = std::make_unique<httplib::Client>("127.0.0.1", shop.port);  // a new connection each time
+            const auto p = path(random);
+            const auto t0 = Clock::now();
+            const auto r = client->Get(p.c_str(), shop.headers());
+            times.push_back(ms(Clock::now() - t0));
+            if (!r || r->status != 200)
+                throw std::runtime_error("a till's request failed");
+        }
+        for (int fd : held)
+            ::close(fd);
+        state.counters["p50_ms"] = percentile(times, 0.5);
+        state.counters["p99_ms"] = percentile(times, 0.99);
+        state.counters["max_ms"] = percentile(times, 1.0);
+    }
+}
+
+} // namespace
+
+BENCHMARK(concurrentReads)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(lookUpDuringSignIn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(keywordSearch)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(savingTills)
+    ->Args({8, 1, 1000, 0})
+    ->Args({8, 1, 100, 0})
+    ->Args({8, 1, 100, 5})
+    ->Args({8, 1, 0, 5})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(heldConnections)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
