@@ -31,19 +31,6 @@ QLabel *currentdate(const QDateTime &time, QWidget *parent) {
     return label;
 }
 
-std::optional<QString> validateAmountText(const QString &text) {
-    if (text.contains(u','))
-        return amountMessages::comma;
-    if (text.isEmpty())
-        return std::nullopt;
-    const std::optional<double> value = wire::parseStrictNumber(text);
-    if (!value)
-        return amountMessages::notNumber;
-    if (*value > 99999)
-        return amountMessages::maximum;
-    return std::nullopt;
-}
-
 QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent) {
     const QString name = party.name.value_or(QString());
     auto *tile = new QWidget(parent);

@@ -4,7 +4,7 @@
 //
 // Saved, every way out of it but a thermal bill through the "defaultBill" preference and a WhatsApp
 // send returns to the navigator's first screen; unsaved, closing it returns to the checkout screen.
-#include "widgets/share_host.h"
+#include "blocs/checkout/share_order.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +13,6 @@ class QWidget;
 // QSettings key of WhatsApp's click-to-chat base address (by default whatsappChatBase).
 inline constexpr const char *whatsappChatBaseKey = "whatsapp/chatBase";
 
-// Opens the dialog above `context`'s route; `user` is the shop read just before, whose details go
-// into the WhatsApp message. Finishes when the dialog is closed.
-QCoro::Task<> openShareModal(QWidget *context, ShareHost &host, User user, bool saved);
+// Opens the dialog above `context`'s route with its own copy of the order; `user` is the shop read just
+// before, whose details go into the WhatsApp message. Finishes when the dialog is closed.
+[[nodiscard]] QCoro::Task<> openShareModal(QWidget *context, ShareOrder order, User user, bool saved);
