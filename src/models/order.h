@@ -36,4 +36,6 @@ struct Order {
     static Order fromMapForParty(const Json &map);
     // The pending-bill body, also the sale screen's copy of its order.
     Json toMapForCopy() const;
+
+    bool operator==(const Order &) const = default;
 };

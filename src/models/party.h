@@ -21,4 +21,6 @@ struct Party {
     static Party fromMap(const Json &map);
     // The body of a new ledger entry.
     Json toMap() const;
+
+    bool operator==(const Party &) const = default;
 };

@@ -38,4 +38,6 @@ struct Product {
     static Product fromMap(const Json &map);
     // The product inside a line of the pending-bill body.
     Json toMapForBilling() const;
+
+    bool operator==(const Product &) const = default;
 };

@@ -20,4 +20,6 @@ struct User {
     static User fromMap(const Json &map);
     // The user embedded in a stored order: its id and tax-filing setting only.
     static User fromMMap(const Json &map);
+
+    bool operator==(const User &) const = default;
 };

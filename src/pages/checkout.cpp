@@ -1,13 +1,13 @@
 #include "pages/checkout.h"
 
 #include "app/detach.h"
-#include "blocs/checkout/checkout_totals.h"
+#include "blocs/checkout/checkout_form.h"
+#include "blocs/checkout/share_order.h"
 #include "pages/preferences_page.h"
 #include "platform/network_time.h"
 #include "services/global.h"
 #include "services/service_util.h"
 #include "services/user.h"
-#include "widgets/checkout_form.h"
 #include "widgets/checkout_form_view.h"
 #include "widgets/custom_button.h"
 #include "widgets/form_field.h"
@@ -39,35 +39,16 @@ CustomButton *barButton(const QString &text, ButtonType type, qreal fontSize, QW
 
 } // namespace
 
-CheckoutPage::CheckoutPage(CheckoutPageArgs args, QWidget *parent)
-    : Page(QStringLiteral("Checkout"), parent), m_args(std::move(args))
+CheckoutPage::CheckoutPage(CheckoutPageArgs args, QWidget *parent) : Page(QStringLiteral("Checkout"), parent)
 {
     setObjectName(QStringLiteral("CheckoutPage"));
 
     // The start, in its order: the shop and the preference are read in onShown (they talk to the
-    // outside); here the holder, the controllers, the first payment row and the bill-to texts.
-    m_cubit = new CheckoutCubit(this);
-    m_saver = new CheckoutSave(*m_cubit, this);
-    m_typeAhead = new TextController(this);
-    for (int i = 0; i < 5; ++i)
-        m_billToControllers.append(new TextController(this));
-    m_modes.append(QString());
-    m_amounts.append(new TextController(this));
-
-    Order &o = m_args.order;
-    if (o.reciverName && !o.reciverName->isEmpty()) {
-        m_billTo = true;
-        m_billToControllers[0]->setText(*o.reciverName);
-        m_billToControllers[1]->setText(o.businessName.value_or(QString()));
-        m_billToControllers[2]->setText(o.businessAddress.value_or(QString()));
-        m_billToControllers[3]->setText(o.gst.value_or(QString()));
-    }
-    if (isViewOnly())
-        checkout::resplitForViewing(o);
-
-    connect(m_cubit, &CubitBase::changed, this, &CheckoutPage::onCubitChanged);
+    // outside); here the holder with the form's first state.
+    m_cubit = new CheckoutCubit(std::move(args), this);
+    connect(m_cubit, &CubitBase::changed, this, &CheckoutPage::render);
     connect(&platform::NetworkTime::instance(), &platform::NetworkTime::ready, this,
-            [this](const QDateTime &time, bool) { onTime(time); });
+            [this](const QDateTime &time, bool) { m_cubit->setTime(time); });
 
     // Body: the form, or a spinner while a save runs.
     auto *column = new QVBoxLayout(body());
@@ -78,7 +59,7 @@ CheckoutPage::CheckoutPage(CheckoutPageArgs args, QWidget *parent)
     scroll->setObjectName(QStringLiteral("checkoutScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_form = new CheckoutFormView(*this);
+    m_form = new CheckoutFormView(*m_cubit);
     scroll->setWidget(m_form);
     m_stack->addWidget(scroll);
     m_spinnerPage = new QWidget(m_stack);
@@ -113,7 +94,7 @@ CheckoutPage::CheckoutPage(CheckoutPageArgs args, QWidget *parent)
     bar->addWidget(m_saveButton);
     column->addWidget(m_bar);
 
-    refresh();
+    render();
 }
 
 CheckoutPage::~CheckoutPage() = default;
@@ -122,11 +103,11 @@ void CheckoutPage::onShown()
 {
     detach(getUserData(), "reading the signed-in shop");
     m_prefsLoading = true;
-    refresh();
+    renderButtons();
     m_sharePreference = preferences::readFlag(QSettings(), preferences::shareButton);
     m_prefsLoading = false;
     fetchNTPTime();
-    refresh();
+    renderButtons();
 }
 
 void CheckoutPage::dispose()
@@ -142,7 +123,6 @@ QCoro::Task<> CheckoutPage::getUserData()
         if (!self)
             co_return;
         m_currentUser = svc::userOf(reply);
-        refresh();
     } catch (const std::exception &e) {
         // The documents then print no shop details.
         qWarning() << "checkout: the signed-in shop could not be read:" << e.what();
@@ -163,13 +143,6 @@ void CheckoutPage::fetchNTPTime()
     });
 }
 
-void CheckoutPage::onTime(const QDateTime &time)
-{
-    const QDateTime stamp = time.isValid() ? time : QDateTime::currentDateTime();
-    m_timeStamp = checkout::saleReturnNumber(stamp);
-    m_saver->setTimeStamp(stamp);
-}
-
 void CheckoutPage::resizeEvent(QResizeEvent *event)
 {
     Page::resizeEvent(event);
@@ -184,158 +157,40 @@ void CheckoutPage::layoutWidths()
     m_submit->setFixedWidth(qMax(m_submit->minimumSizeHint().width(), width() * 80 / 100));
 }
 
-QString CheckoutPage::dlNumber() const { return m_billToControllers[4]->text(); }
-
-QString CheckoutPage::totalPrice() const { return checkout::totalPrice(m_args.order, m_args.orderType); }
-QString CheckoutPage::totalgstPrice() const { return checkout::totalgstPrice(m_args.order, m_args.orderType); }
-QString CheckoutPage::totalbasePrice() const { return checkout::totalbasePrice(m_args.order, m_args.orderType); }
-QString CheckoutPage::totalDiscount() const { return checkout::totalDiscount(m_args.order); }
-
-void CheckoutPage::includePayments()
-{
-    const QString grand = totalPrice();
-    if (m_isSinglePayment)
-        m_amounts.first()->setText(grand);
-    QStringList amounts;
-    for (const TextController *a : m_amounts)
-        amounts << a->text();
-    m_args.order.modeOfPayment = checkout::paymentEntries(grand, m_modes, amounts, m_isSinglePayment);
-}
-
-void CheckoutPage::setBillTo(bool on)
-{
-    m_billTo = on;
-    refresh();
-}
-
-void CheckoutPage::setConvertToSale(bool on)
-{
-    m_convertToSale = on;
-    refresh();
-}
-
-bool CheckoutPage::showsPartyColumn() const
-{
-    return (m_args.orderType != OrderType::estimate && !isViewOnly()) || m_convertToSale;
-}
-
-bool CheckoutPage::showsPaymentRows() const
-{
-    return showsPartyColumn() && m_args.orderType != OrderType::saleReturn;
-}
-
-void CheckoutPage::addPaymentMethodField()
-{
-    if (m_modes.size() >= maxPaymentRows)
-        return;
-    m_modes.append(QString());
-    m_amounts.append(new TextController(this));
-    if (m_modes.size() > 1)
-        m_isSinglePayment = false;
-    refresh();
-}
-
-void CheckoutPage::removePaymentMethodField(int row)
-{
-    if (m_modes.size() <= 1 || row < 0 || row >= m_modes.size())
-        return;
-    m_modes.removeAt(row);
-    m_amounts.takeAt(row)->deleteLater();
-    if (m_modes.size() == 1) {
-        m_isSinglePayment = true;
-        m_amounts.first()->setText(QString());
-    }
-    refresh();
-}
-
-void CheckoutPage::chooseMode(int row, const QString &mode)
-{
-    if (row < 0 || row >= m_modes.size())
-        return;
-    m_modes[row] = mode;
-    checkCredit();
-    refresh();
-}
-
-void CheckoutPage::checkCredit()
-{
-    m_isCredit = m_modes.contains(QStringLiteral("Credit"));
-}
-
-QString CheckoutPage::partyType() const
-{
-    return m_args.orderType == OrderType::purchase ? QStringLiteral("supplier") : QStringLiteral("customer");
-}
-
-void CheckoutPage::chooseParty(const Party &party)
-{
-    m_args.order.party = party;
-    m_typeAhead->setText(party.name.value_or(QString()));
-    refresh();
-}
-
-void CheckoutPage::partyTextEdited(const QString &text)
-{
-    // A name typed over the chosen one no longer names that party.
-    const std::optional<Party> &party = m_args.order.party;
-    if (party && text != party->name.value_or(QString())) {
-        m_args.order.party.reset();
-        refresh();
-    }
-}
-
-std::optional<QString> CheckoutPage::validateParty(const QString &text) const
-{
-    if (!m_isCredit)
-        return std::nullopt;
-    const std::optional<Party> &party = m_args.order.party;
-    if (text.isEmpty() || !party || text != party->name.value_or(QString()))
-        return checkout::selectCreditParty;
-    return std::nullopt;
-}
-
 bool CheckoutPage::showsSpinner() const { return m_stack->currentWidget() == m_spinnerPage; }
 
 QCoro::Task<> CheckoutPage::onTapSubmit()
 {
     // While a save runs the form is not on screen; a press then does nothing.
-    if (m_saver->isBusy() || m_cubit->isSaving() || showsSpinner())
+    if (m_cubit->isBusy() || m_cubit->isSaving() || showsSpinner())
         co_return;
     form::save(m_form);
     if (!form::validate(m_form))
         co_return;
-    includePayments();
-
-    CheckoutInput input;
-    input.orderType = m_args.orderType;
-    input.order = m_args.order;
-    input.grandTotal = totalPrice();
-    input.modes = m_modes;
-    for (const TextController *a : m_amounts)
-        input.amounts << a->text();
-    input.singlePayment = m_isSinglePayment;
-    input.convertToSale = m_convertToSale;
-
     QPointer<CheckoutPage> self(this);
-    const CheckoutOutcome outcome = co_await m_saver->save(std::move(input));
+    const CheckoutOutcome outcome = co_await m_cubit->save();
     if (!self)
         co_return;
     if (outcome == CheckoutOutcome::mismatch)
         globalServices().errorSnackBar(checkout::amountMismatch);
 }
 
-void CheckoutPage::onCubitChanged()
+void CheckoutPage::render()
 {
     const CheckoutState &state = m_cubit->state();
-    m_stack->setCurrentWidget(std::holds_alternative<CheckoutLoading>(state) ? m_spinnerPage : m_stack->widget(0));
-    refresh();
-    if (!std::holds_alternative<CheckoutSuccess>(state))
+    m_stack->setCurrentWidget(state.isSaving() ? m_spinnerPage : m_stack->widget(0));
+    renderButtons();
+    m_form->render(state);
+    const bool newlySaved = state.status.index() != m_shownStatus
+        && std::holds_alternative<CheckoutSuccess>(state.status);
+    m_shownStatus = state.status.index();
+    if (!newlySaved)
         return;
     QString message = QStringLiteral("Order was created successfully");
-    if (m_args.orderType == OrderType::estimate) {
-        if (!m_args.order.estimateNum)
+    if (state.orderType == OrderType::estimate) {
+        if (!state.order.estimateNum)
             message = QStringLiteral("Estimate Created Successfully");
-        else if (m_convertToSale)
+        else if (state.convertToSale)
             message = QStringLiteral("Estimate Converted to Sale");
         else
             message = QStringLiteral("Estimate Updated successfully");
@@ -360,7 +215,7 @@ QCoro::Task<> CheckoutPage::openShare(bool saved)
     }
     if (!self)
         co_return;
-    co_await openShareModal(this, *this, user, saved);
+    co_await openShareModal(this, shareOrderOf(m_cubit->state(), m_currentUser), user, saved);
 }
 
 QCoro::Task<> CheckoutPage::share()
@@ -368,13 +223,11 @@ QCoro::Task<> CheckoutPage::share()
     co_await openShare(false);
 }
 
-void CheckoutPage::refresh()
+void CheckoutPage::renderButtons()
 {
-    const bool viewOnly = isViewOnly();
-    m_submit->setVisible(m_convertToSale);
-    m_share->setVisible(((m_sharePreference && !m_convertToSale) || viewOnly) && !m_prefsLoading);
-    m_saveButton->setVisible(!viewOnly && !m_convertToSale);
+    const CheckoutState &state = m_cubit->state();
+    m_submit->setVisible(state.convertToSale);
+    m_share->setVisible(((m_sharePreference && !state.convertToSale) || state.viewOnly) && !m_prefsLoading);
+    m_saveButton->setVisible(!state.viewOnly && !state.convertToSale);
     m_saveGap->setVisible(m_saveButton->isVisibleTo(m_bar));
-    m_form->refresh();
-    Q_EMIT stateChanged();
 }

@@ -10,7 +10,21 @@ std::function<void(const QString &)> &sink() {
     static std::function<void(const QString &)> s;
     return s;
 }
+int &quietConflicts() {
+    static int held = 0;
+    return held;
+}
 } // namespace
+
+CustomInterceptor::QuietConflicts::QuietConflicts(bool quiet) : m_quiet(quiet) {
+    if (m_quiet)
+        ++quietConflicts();
+}
+
+CustomInterceptor::QuietConflicts::~QuietConflicts() {
+    if (m_quiet)
+        --quietConflicts();
+}
 
 void CustomInterceptor::setMessageSink(std::function<void(const QString &)> s) { sink() = std::move(s); }
 
@@ -24,7 +38,7 @@ void CustomInterceptor::onError(const RequestError &error) {
     const std::optional<QString> message = api->message();
     qWarning().noquote() << "api:" << api->method << api->path << api->status()
                          << (message ? QStringLiteral("\"%1\"").arg(*message) : QStringLiteral("(no message)"));
-    if (!message || *message == silentMessage)
+    if (!message || *message == silentMessage || (api->status() == 409 && quietConflicts() > 0))
         return;
     if (sink())
         sink()(*message);

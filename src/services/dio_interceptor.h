@@ -14,4 +14,17 @@ public:
     // Where a message to show goes: the red snack bar of GlobalServices unless a test watches it
     // (an empty function restores the snack bar).
     static void setMessageSink(std::function<void(const QString &)> sink);
+
+    // While one is held, a 409 refusal is logged but not shown: checkout gives a number that another
+    // till took first up for the next one, and lets only its last try speak to the user.
+    class QuietConflicts {
+    public:
+        explicit QuietConflicts(bool quiet);
+        ~QuietConflicts();
+        QuietConflicts(const QuietConflicts &) = delete;
+        QuietConflicts &operator=(const QuietConflicts &) = delete;
+
+    private:
+        bool m_quiet;
+    };
 };

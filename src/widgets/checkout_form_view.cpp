@@ -3,12 +3,13 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "models/route_args.h"
-#include "pages/checkout.h"
+#include "blocs/checkout/checkout_cubit.h"
+#include "blocs/checkout/checkout_form.h"
 #include "services/party_service.h"
-#include "widgets/checkout_form.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/helpers.h"
+#include "widgets/text_input.h"
 #include "widgets/toggle_switch.h"
 
 #include <QAbstractButton>
@@ -178,7 +179,7 @@ QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any a
 
 } // namespace
 
-CheckoutFormView::CheckoutFormView(CheckoutPage &page, QWidget *parent) : QWidget(parent), m_page(page)
+CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWidget(parent), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("checkoutForm"));
     auto *outer = new QVBoxLayout(this);
@@ -226,13 +227,13 @@ CheckoutFormView::CheckoutFormView(CheckoutPage &page, QWidget *parent) : QWidge
     m_convert = new ToggleSwitch;
     m_convert->setObjectName(QStringLiteral("convertToSaleSwitch"));
     m_convertRow = switchRow(QStringLiteral("Convert to Sale: "), m_convert, m_left);
-    connect(m_convert, &QAbstractButton::toggled, this, [this](bool on) { m_page.setConvertToSale(on); });
+    connect(m_convert, &QAbstractButton::toggled, this, [this](bool on) { m_cubit.setConvertToSale(on); });
     left->addWidget(m_convertRow);
 
     m_billTo = new ToggleSwitch;
     m_billTo->setObjectName(QStringLiteral("billToSwitch"));
     m_billToRow = switchRow(QStringLiteral("Bill to: "), m_billTo, m_left);
-    connect(m_billTo, &QAbstractButton::toggled, this, [this](bool on) { m_page.setBillTo(on); });
+    connect(m_billTo, &QAbstractButton::toggled, this, [this](bool on) { m_cubit.showBillTo(on); });
     left->addWidget(m_billToRow);
 
     m_billToBox = new QWidget(m_left);
@@ -245,19 +246,10 @@ CheckoutFormView::CheckoutFormView(CheckoutPage &page, QWidget *parent) : QWidge
     for (int i = 0; i < billToLabels.size(); ++i) {
         CustomTextField2::Options options;
         options.label = billToLabels.at(i);
+        auto *text = new TextController(this);
+        m_billToTexts.append(text);
         auto *field = new CustomTextField2(
-            m_page.billToController(i),
-            [this, i](const QString &text) {
-                Order &order = m_page.order();
-                switch (i) {
-                case 0: order.reciverName = text; break;
-                case 1: order.businessName = text; break;
-                case 2: order.businessAddress = text; break;
-                case 3: order.gst = text; break;
-                default: break; // the DL number stays in its field
-                }
-            },
-            options, m_billToBox);
+            text, [this, i](const QString &typed) { m_cubit.setBillTo(i, typed); }, options, m_billToBox);
         field->setObjectName(QStringLiteral("billTo ") + billToLabels.at(i));
         billTo->addWidget(field);
         m_billToFields.append(field);
@@ -275,8 +267,9 @@ CheckoutFormView::CheckoutFormView(CheckoutPage &page, QWidget *parent) : QWidge
 
     CustomTextField2::Options partyOptions;
     partyOptions.hintText = QStringLiteral("Party");
-    partyOptions.validator = [this](const QString &text) { return m_page.validateParty(text); };
-    m_party = new CustomTextField2(m_page.typeAheadController(), nullptr, partyOptions, m_right);
+    partyOptions.validator = [this](const QString &text) { return m_cubit.state().validateParty(text); };
+    m_partyText = new TextController(this);
+    m_party = new CustomTextField2(m_partyText, nullptr, partyOptions, m_right);
     m_party->setObjectName(QStringLiteral("partyField"));
     m_party->setFixedWidth(400);
     m_addParty = m_party->lineEdit()->addAction(plusIcon(), QLineEdit::TrailingPosition);
@@ -297,7 +290,7 @@ CheckoutFormView::CheckoutFormView(CheckoutPage &page, QWidget *parent) : QWidge
     auto *pill = new AddPaymentPill(m_payments);
     connect(pill, &QAbstractButton::clicked, this, [this, pill] {
         if (pill->isActive())
-            m_page.addPaymentMethodField();
+            m_cubit.addRow();
     });
     m_addPayment = pill;
     payments->addWidget(pill, 0, Qt::AlignLeft);
@@ -318,7 +311,7 @@ CheckoutFormView::CheckoutFormView(CheckoutPage &page, QWidget *parent) : QWidge
     m_searchTimer.setInterval(searchPauseMs);
     connect(&m_searchTimer, &QTimer::timeout, this, &CheckoutFormView::search);
 
-    refresh();
+    render(m_cubit.state());
 }
 
 CheckoutFormView::~CheckoutFormView() = default;
@@ -355,33 +348,37 @@ QAbstractButton *CheckoutFormView::removeButton(int row) const
     return row >= 0 && row < m_rows.size() ? m_rows.at(row).remove : nullptr;
 }
 
-void CheckoutFormView::refresh()
+void CheckoutFormView::render(const CheckoutState &state)
 {
-    const QString values[] = {m_page.totalbasePrice(), m_page.totalgstPrice(), m_page.totalDiscount(),
-                              m_page.totalPrice()};
+    const QString values[] = {state.totalbasePrice(), state.totalgstPrice(), state.totalDiscount(),
+                              state.totalPrice()};
     for (int i = 0; i < m_totals.size(); ++i)
         m_totals[i].second->setText(QStringLiteral("₹ ") + values[i]);
 
-    const Order &order = m_page.currentOrder();
-    m_convertRow->setVisible(m_page.orderType() == OrderType::estimate && order.estimateNum.has_value());
+    m_convertRow->setVisible(state.orderType == OrderType::estimate && state.order.estimateNum.has_value());
     {
         const QSignalBlocker block(m_convert);
-        m_convert->setChecked(m_page.convertToSale());
+        m_convert->setChecked(state.convertToSale);
     }
     {
         const QSignalBlocker block(m_billTo);
-        m_billTo->setChecked(m_page.billTo());
+        m_billTo->setChecked(state.billTo);
     }
-    m_billToBox->setVisible(m_page.billTo());
-    m_right->setVisible(m_page.showsPartyColumn());
-    m_payments->setVisible(m_page.showsPaymentRows());
-    if (!m_page.showsPartyColumn())
+    for (int i = 0; i < m_billToTexts.size(); ++i)
+        if (m_billToTexts[i]->text() != state.billToTexts.value(i))
+            m_billToTexts[i]->setText(state.billToTexts.value(i));
+    if (m_partyText->text() != state.partyText)
+        m_partyText->setText(state.partyText);
+    m_billToBox->setVisible(state.billTo);
+    m_right->setVisible(state.showsPartyColumn());
+    m_payments->setVisible(state.showsPaymentRows());
+    if (!state.showsPartyColumn())
         hideSuggestions();
-    syncRows();
-    static_cast<AddPaymentPill *>(m_addPayment)->setActive(m_page.paymentRowCount() < CheckoutPage::maxPaymentRows);
+    syncRows(state);
+    static_cast<AddPaymentPill *>(m_addPayment)->setActive(state.rows.size() < CheckoutState::maxPaymentRows);
 }
 
-CheckoutFormView::Row CheckoutFormView::makeRow(int index)
+CheckoutFormView::Row CheckoutFormView::makeRow(int index, const CheckoutState &state)
 {
     Row row;
     row.widget = new QWidget(m_payments);
@@ -397,11 +394,11 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index)
             return checkout::selectMode;
         return std::nullopt;
     };
-    const QString chosen = m_page.modeText(index);
+    const QString chosen = state.rows.value(index).mode;
     if (!chosen.isEmpty())
         modeOptions.value = chosen;
     row.mode = new CustomDropDownField(
-        checkout::paymentModes, [this, index](const QString &mode) { m_page.chooseMode(index, mode); }, modeOptions,
+        checkout::paymentModes, [this, index](const QString &mode) { m_cubit.chooseMode(index, mode); }, modeOptions,
         row.widget);
     row.mode->setFixedWidth(200);
 
@@ -410,7 +407,10 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index)
     amountOptions.inputType = InputType::decimal;
     amountOptions.validator = index == 0 ? Validator(checkout::validateFirstAmount)
                                          : Validator(checkout::validateFurtherAmount);
-    row.amount = new CustomTextField2(m_page.amountController(index), nullptr, amountOptions, row.widget);
+    row.amountText = new TextController(state.rows.value(index).amount, row.widget);
+    row.amount = new CustomTextField2(
+        row.amountText, [this, index](const QString &typed) { m_cubit.setAmount(index, typed); }, amountOptions,
+        row.widget);
     row.amount->setFixedWidth(160);
     // The drop-down and the remove icon stand level with the amount's box, under its label.
     const int editHeight = row.amount->lineEdit()->sizeHint().height();
@@ -431,7 +431,7 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index)
         remove->setFixedSize(25, editHeight);
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
-        connect(remove, &QToolButton::clicked, this, [this, index] { m_page.removePaymentMethodField(index); });
+        connect(remove, &QToolButton::clicked, this, [this, index] { m_cubit.removeRow(index); });
         row.remove = remove;
         row.endGap = new QWidget(row.widget);
         row.endGap->setFixedWidth(25);
@@ -442,9 +442,9 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index)
     return row;
 }
 
-void CheckoutFormView::syncRows()
+void CheckoutFormView::syncRows(const CheckoutState &state)
 {
-    const int wanted = m_page.paymentRowCount();
+    const int wanted = int(state.rows.size());
     while (m_rows.size() > wanted) {
         // The remove icon that asked for this sits inside the row: the row goes once its click is done.
         QWidget *gone = m_rows.takeLast().widget;
@@ -452,7 +452,7 @@ void CheckoutFormView::syncRows()
         gone->deleteLater();
     }
     while (m_rows.size() < wanted) {
-        Row row = makeRow(int(m_rows.size()));
+        Row row = makeRow(int(m_rows.size()), state);
         m_rowsLayout->addWidget(row.widget);
         row.widget->show(); // at once: a save right after the tap validates the new row too
         m_rows.append(row);
@@ -460,6 +460,9 @@ void CheckoutFormView::syncRows()
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows.at(i);
         const bool last = i == m_rows.size() - 1;
+        const QString &amount = state.rows.at(i).amount;
+        if (row.amountText->text() != amount)
+            row.amountText->setText(amount);
         if (row.remove) {
             row.remove->setVisible(last);
             row.endGap->setVisible(!last);
@@ -471,7 +474,7 @@ void CheckoutFormView::syncRows()
 
 void CheckoutFormView::onPartyEdited(const QString &text)
 {
-    m_page.partyTextEdited(text);
+    m_cubit.setPartyText(text);
     m_searchTimer.start();
 }
 
@@ -484,7 +487,7 @@ void CheckoutFormView::search()
         return;
     }
     QPointer<CheckoutFormView> self(this);
-    detach(runSearch(self, text, m_page.partyType(),
+    detach(runSearch(self, text, m_cubit.state().partyType(),
                      [self, serial](const QList<Party> &parties) {
                          // Only the reply to the latest search is shown.
                          if (self && serial == self->m_searchSerial)
@@ -538,7 +541,7 @@ void CheckoutFormView::pickSuggestion(int index)
     m_searchTimer.stop();
     ++m_searchSerial;
     hideSuggestions();
-    m_page.chooseParty(party);
+    m_cubit.chooseParty(party);
 }
 
 void CheckoutFormView::openCreateParty()
@@ -546,7 +549,7 @@ void CheckoutFormView::openCreateParty()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    const QString type = m_page.partyType();
+    const QString type = m_cubit.state().partyType();
     CreatePartyArguments args{QString(), QString(), QString(), QString(), type};
     // The form's result is not used; the party is then searched for like any other.
     detach(pushOnTop(navigator, QStringLiteral("/create_party"), args), "opening the party form");

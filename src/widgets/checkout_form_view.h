@@ -2,8 +2,9 @@
 // The body of the checkout screen: the totals card, the "Convert to Sale: " and "Bill to: " switches
 // with the bill-to fields, the party field with its type-ahead, and the payment rows.
 //
-// Its fields write straight into the screen's state and order; it validates only when the screen's
-// save asks (form::validate on it). refresh() brings it in line with the screen after any change.
+// It renders CheckoutCubit's state and passes every edit on as one of the holder's intents; it
+// validates only when the screen's save asks (form::validate on it).
+#include "blocs/checkout/checkout_state.h"
 #include "models/party.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class CheckoutPage;
+class CheckoutCubit;
 class CustomDropDownField;
 class CustomTextField2;
 class QAbstractButton;
@@ -20,16 +21,18 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QVBoxLayout;
+class TextController;
 
 class CheckoutFormView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int searchPauseMs = 500;
 
-    explicit CheckoutFormView(CheckoutPage &page, QWidget *parent = nullptr);
+    explicit CheckoutFormView(CheckoutCubit &cubit, QWidget *parent = nullptr);
     ~CheckoutFormView() override;
 
-    void refresh();
+    // Brings every widget in line with the state; texts the user is typing are left alone when equal.
+    void render(const CheckoutState &state);
     // Widths that follow the window's width.
     void setWindowWidth(int width);
 
@@ -62,12 +65,13 @@ private:
         QWidget *widget = nullptr;
         CustomDropDownField *mode = nullptr;
         CustomTextField2 *amount = nullptr;
+        TextController *amountText = nullptr;
         QAbstractButton *remove = nullptr;
         QWidget *endGap = nullptr;
     };
 
-    void syncRows();
-    Row makeRow(int index);
+    void syncRows(const CheckoutState &state);
+    Row makeRow(int index, const CheckoutState &state);
     void onPartyEdited(const QString &text);
     void search();
     void showSuggestions(const QList<Party> &parties);
@@ -76,7 +80,7 @@ private:
     void pickSuggestion(int index);
     void openCreateParty();
 
-    CheckoutPage &m_page;
+    CheckoutCubit &m_cubit;
     QWidget *m_left = nullptr;
     QWidget *m_totalsCard = nullptr;
     QList<QPair<QString, QLabel *>> m_totals;
@@ -86,8 +90,10 @@ private:
     QAbstractButton *m_billTo = nullptr;
     QWidget *m_billToBox = nullptr;
     QList<CustomTextField2 *> m_billToFields;
+    QList<TextController *> m_billToTexts;
     QWidget *m_right = nullptr;
     CustomTextField2 *m_party = nullptr;
+    TextController *m_partyText = nullptr;
     QAction *m_addParty = nullptr;
     QWidget *m_payments = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

@@ -41,19 +41,6 @@ QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWi
     return label;
 }
 
-std::optional<QString> validateAmountText(const QString &text) {
-    if (text.contains(u','))
-        return amountMessages::comma;
-    if (text.isEmpty())
-        return std::nullopt;
-    const std::optional<double> value = wire::parseStrictNumber(text);
-    if (!value)
-        return amountMessages::notNumber;
-    if (*value > 99999)
-        return amountMessages::maximum;
-    return std::nullopt;
-}
-
 QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent) {
     const QString name = party.name.value_or(QString());
     auto *tile = new QWidget(parent);

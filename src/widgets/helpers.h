@@ -1,6 +1,8 @@
 #pragma once
-// Shared helpers of the forms and lists: the date label, the amount validator, the party
-// suggestion row.
+// Shared helpers of the forms and lists: the date label, the party suggestion row (the amount
+// validator lives in models/amount_text.h).
+#include "models/amount_text.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QLabel>
@@ -18,16 +20,6 @@ QLabel *currentdate(const QDateTime &time, QWidget *parent = nullptr);
 
 // A label of plain text (never rich text, whatever it holds) at the pixel size and weight.
 QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent = nullptr);
-
-// The validator of amount and quantity fields. An empty text is valid; a text with "," is refused,
-// as is one that is no number (optional sign, digits, at most one point) or above 99999.
-std::optional<QString> validateAmountText(const QString &text);
-
-namespace amountMessages {
-inline const QString comma = QStringLiteral("(,) character are not allowed");
-inline const QString maximum = QStringLiteral("Maximum value is 99999");
-inline const QString notNumber = QStringLiteral("Enter a valid number");
-} // namespace amountMessages
 
 // The suggestion row of the party search fields: a person icon and the party's name ("" without one).
 QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent = nullptr);

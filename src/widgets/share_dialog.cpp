@@ -30,12 +30,12 @@ constexpr int closeDelayMs = 50;
 constexpr int afterA4DelayMs = 400;
 const QString closedByUser = QStringLiteral("closed");
 
-QString savedMessage(ShareHost &host) {
-    if (host.orderType() != OrderType::estimate)
+QString savedMessage(const ShareOrder &order) {
+    if (order.orderType != OrderType::estimate)
         return QStringLiteral("Order created successfully");
-    if (!host.order().estimateNum)
+    if (!order.order.estimateNum)
         return QStringLiteral("Estimate created successfully");
-    if (host.convertToSale())
+    if (order.convertToSale)
         return QStringLiteral("Estimate converted to Sale");
     return QStringLiteral("Estimate updated successfully");
 }
@@ -80,11 +80,11 @@ QPushButton *textButton(const QString &caption, const QString &name, QWidget *pa
 
 class ShareDialog : public QWidget {
 public:
-    ShareDialog(ShareHost &host, User user, bool saved, Navigator *navigator)
-        : m_host(host), m_user(std::move(user)), m_saved(saved), m_navigator(navigator) {
+    ShareDialog(ShareOrder order, User user, bool saved, Navigator *navigator)
+        : m_order(std::move(order)), m_user(std::move(user)), m_saved(saved), m_navigator(navigator) {
         setObjectName(QStringLiteral("shareDialog"));
         setFocusPolicy(Qt::StrongFocus);
-        const bool titled = !saved || host.isViewOnly();
+        const bool titled = !saved || m_order.viewOnly;
         const QString title = QStringLiteral("Share Invoice");
 
         auto *column = new QVBoxLayout(this);
@@ -117,7 +117,7 @@ public:
             check->setFixedSize(150, 150);
             column->addWidget(check, 0, Qt::AlignHCenter);
             column->addSpacing(20);
-            message = savedMessage(host);
+            message = savedMessage(m_order);
             auto *label = new QLabel(message, this);
             label->setObjectName(QStringLiteral("shareMessage"));
             label->setAlignment(Qt::AlignCenter);
@@ -146,7 +146,7 @@ public:
         column->addLayout(row);
     }
 
-    ShareHost &host() const { return m_host; }
+    ShareOrder &order() { return m_order; }
     const User &user() const { return m_user; }
     bool saved() const { return m_saved; }
     QPointer<Navigator> navigator() const { return m_navigator; }
@@ -179,7 +179,7 @@ private:
     void print();
     void askNumber();
 
-    ShareHost &m_host;
+    ShareOrder m_order;
     User m_user;
     bool m_saved;
     QPointer<Navigator> m_navigator;
@@ -189,13 +189,13 @@ private:
 bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive(); }
 
 // A document whose outcome changes nothing in the dialog.
-QCoro::Task<> startBill(ShareHost &host, BillSize size, bool saved) { co_await printBill(host, size, saved); }
+QCoro::Task<> startBill(ShareOrder order, BillSize size, bool saved) { co_await printBill(order, size, saved); }
 
 // The A4 invoice; a saved order then returns to the first screen.
 QCoro::Task<> printA4(QPointer<ShareDialog> dialog) {
     const bool saved = dialog->saved();
     const QPointer<Navigator> navigator = dialog->navigator();
-    const bool made = co_await printBill(dialog->host(), BillSize::a4, saved);
+    const bool made = co_await printBill(dialog->order(), BillSize::a4, saved);
     if (made && saved && live(dialog))
         backToFirst(navigator, afterA4DelayMs);
 }
@@ -209,9 +209,9 @@ QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser
     const QPointer<Navigator> navigator = share->navigator();
     bool made = true;
     if (size == BillSize::a4)
-        detach(startBill(share->host(), BillSize::a4, saved), "printing the A4 invoice");
+        detach(startBill(share->order(), BillSize::a4, saved), "printing the A4 invoice");
     else
-        made = co_await printBill(share->host(), size, saved);
+        made = co_await printBill(share->order(), size, saved);
     if (saved && made && live(share))
         backToFirst(navigator, 0);
     else if (chooser)
@@ -249,7 +249,7 @@ QCoro::Task<> showSizeChooser(QPointer<ShareDialog> share) {
 
 void ShareDialog::print() {
     const QPointer<ShareDialog> self(this);
-    if (m_host.orderType() == OrderType::estimate) {
+    if (m_order.orderType == OrderType::estimate) {
         detach(printA4(self), "printing the estimate");
         return;
     }
@@ -260,7 +260,7 @@ void ShareDialog::print() {
     }
     if (*size == QLatin1String("57mm") || *size == QLatin1String("80mm")) {
         const BillSize bill = *size == QLatin1String("57mm") ? BillSize::mm57 : BillSize::mm80;
-        detach(startBill(m_host, bill, m_saved), "printing the bill");
+        detach(startBill(m_order, bill, m_saved), "printing the bill");
     } else if (*size == QLatin1String("A4")) {
         detach(printA4(self), "printing the A4 invoice");
     }
@@ -271,10 +271,10 @@ void ShareDialog::print() {
 
 // Opens the chat with the invoice message; the payment entries are the order's as they stand.
 void sendInvoice(ShareDialog &share, const QString &number) {
-    ShareHost &host = share.host();
+    const ShareOrder &order = share.order();
     const QString address =
-        whatsappInvoiceAddress(number, share.user(), host.order().modeOfPayment, host.totalbasePrice(),
-                               host.totalgstPrice(), host.totalDiscount(), host.order().orderItems,
+        whatsappInvoiceAddress(number, share.user(), order.order.modeOfPayment, order.totalbasePrice,
+                               order.totalgstPrice, order.totalDiscount, order.order.orderItems,
                                QDate::currentDate(), whatsappChatBaseSetting());
     platform::launchUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
 }
@@ -337,9 +337,9 @@ private:
         const std::optional<QString> number = whatsappNumber(m_field->text());
         if (!number)
             return;
-        ShareHost &host = m_share->host();
-        if (rebuildPayments && !host.isViewOnly())
-            host.includePayments();
+        ShareOrder &order = m_share->order();
+        if (rebuildPayments && !order.viewOnly)
+            order.order.modeOfPayment = order.rowPayments;
         sendInvoice(*m_share, *number);
     }
 
@@ -363,14 +363,14 @@ void ShareDialog::askNumber() { detach(showNumberDialog(QPointer<ShareDialog>(th
 
 } // namespace
 
-QCoro::Task<> openShareModal(QWidget *context, ShareHost &host, User user, bool saved) {
+QCoro::Task<> openShareModal(QWidget *context, ShareOrder order, User user, bool saved) {
     const QPointer<Navigator> navigator = Navigator::of(context);
     if (!navigator) {
         qWarning() << "share dialog: no navigator to show it in";
         co_return;
     }
     const Navigator::DialogLook look{.growMs = growMs};
-    auto dialog = std::make_unique<ShareDialog>(host, std::move(user), saved, navigator);
+    auto dialog = std::make_unique<ShareDialog>(std::move(order), std::move(user), saved, navigator);
     ShareDialog *shownDialog = dialog.get();
     auto shown = navigator->showDialog(std::move(dialog), false, look);
     // Focus in the dialog, so the back action (Escape) reaches it.

@@ -329,10 +329,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/checkout"));
         auto *checkout = qobject_cast<CheckoutPage *>(f.navigator->topPage());
         QVERIFY(checkout);
-        QCOMPARE(checkout->orderType(), OrderType::sale);
-        QCOMPARE(checkout->currentOrder().kotId, kotId);
-        QCOMPARE(checkout->currentOrder().orderItems.size(), 2);
-        QVERIFY(!checkout->isViewOnly());
+        QCOMPARE(checkout->state().orderType, OrderType::sale);
+        QCOMPARE(checkout->state().order.kotId, kotId);
+        QCOMPARE(checkout->state().order.orderItems.size(), 2);
+        QVERIFY(!checkout->state().viewOnly);
         f.navigator->pop();
         QTRY_COMPARE(f.navigator->topPage(), screen);
 

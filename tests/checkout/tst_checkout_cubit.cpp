@@ -42,9 +42,9 @@ const QHash<QString, Save> &saveCalls()
     return table;
 }
 
-constexpr int Loading = stateIndex<CheckoutState, CheckoutLoading>();
-constexpr int Success = stateIndex<CheckoutState, CheckoutSuccess>();
-constexpr int Error = stateIndex<CheckoutState, CheckoutError>();
+constexpr int Loading = stateIndex<CheckoutStatus, CheckoutLoading>();
+constexpr int Success = stateIndex<CheckoutStatus, CheckoutSuccess>();
+constexpr int Error = stateIndex<CheckoutStatus, CheckoutError>();
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // The payment rules of the checkout form: validators, the amount check and its tolerance, the payment
 // entries sent with the order and the document numbers.
-#include "widgets/checkout_form.h"
+#include "blocs/checkout/checkout_form.h"
 
 #include <QtTest>
 

@@ -89,7 +89,7 @@ void typeAmount(CheckoutPage *page, int row, const QString &text)
     QVERIFY(field);
     field->lineEdit()->clear();
     QTest::keyClicks(field->lineEdit(), text);
-    QCOMPARE(page->amountController(row)->text(), text);
+    QCOMPARE(page->state().rows[row].amount, text);
 }
 
 } // namespace
@@ -273,12 +273,12 @@ private Q_SLOTS:
         const QByteArray want = expectedSaleBody(kot, *p.id);
         QCOMPARE(sentBody("POST", "/api/v1/salesOrder/new"), want);
         // The disabled single amount shows what was taken.
-        QCOMPARE(page->amountController(0)->text(), QStringLiteral("236.00"));
+        QCOMPARE(page->state().rows[0].amount, QStringLiteral("236.00"));
 
         const QString deletion = QStringLiteral("DELETE /api/v1/billingOrder/") + wire::pathSegment(kot);
         if (refused) {
             QTRY_VERIFY(!page->showsSpinner());
-            QTRY_VERIFY(std::holds_alternative<CheckoutError>(page->checkoutCubit().state()));
+            QTRY_VERIFY(std::holds_alternative<CheckoutError>(page->state().status));
             QVERIFY(!linesAfterStart().contains(deletion));
             QCOMPARE(awaitTask(BillingService::shared().getAllBillingOrder()).size(), std::size_t(1));
             QCOMPARE(page->form()->amountField(0)->text(), QStringLiteral("236.00"));
@@ -318,7 +318,7 @@ private Q_SLOTS:
         order.orderItems = {line(product(QStringLiteral("P1"), 118, "18", "18.00", "100.00"), 2)};
         CheckoutPage *page = open({OrderType::sale, order, std::nullopt});
         QVERIFY(page);
-        while (page->paymentRowCount() < rows)
+        while (int(page->state().rows.size()) < rows)
             click(page->form()->addPaymentButton());
         for (int r = 0; r < rows && !mode.isEmpty(); ++r)
             chooseMode(page, r, mode);
@@ -372,23 +372,23 @@ private Q_SLOTS:
         QVERIFY(form->suggestions()->isVisible());
 
         chooseMode(page, 0, QStringLiteral("Credit"));
-        QVERIFY(page->isCredit());
+        QVERIFY(page->state().isCredit);
         click(page->saveButton()); // a typed name that was never chosen is not a party
         QCOMPARE(form->partyField()->errorText(), QStringLiteral("Please select a party for credit order"));
 
         QListWidget *list = form->suggestions();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
         QCOMPARE(edit->text(), QStringLiteral("Ravi Traders"));
-        QVERIFY(page->currentOrder().party);
-        QCOMPARE(page->currentOrder().party->name.value_or(QString()), QStringLiteral("Ravi Traders"));
+        QVERIFY(page->state().order.party);
+        QCOMPARE(page->state().order.party->name.value_or(QString()), QStringLiteral("Ravi Traders"));
         QVERIFY(!form->suggestions()->isVisible());
 
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QVERIFY(!page->currentOrder().party);
+        QVERIFY(!page->state().order.party);
         click(page->saveButton());
         QCOMPARE(form->partyField()->errorText(), QStringLiteral("Please select a party for credit order"));
         QTest::keyClicks(edit, QStringLiteral("s"));
-        QVERIFY(!page->currentOrder().party); // the same text again is no choice
+        QVERIFY(!page->state().order.party); // the same text again is no choice
 
         QTRY_VERIFY(form->suggestions()->isVisible());
         QCOMPARE(form->shownSuggestions().size(), qsizetype(1));
@@ -397,7 +397,7 @@ private Q_SLOTS:
         click(page->saveButton());
         QTRY_VERIFY(linesAfterStart().contains(QStringLiteral("POST /api/v1/salesOrder/new")));
         const Json body = Json::parse(sentBody("POST", "/api/v1/salesOrder/new").toStdString());
-        QCOMPARE(QString::fromStdString(body["party"].get<std::string>()), *page->currentOrder().party->id);
+        QCOMPARE(QString::fromStdString(body["party"].get<std::string>()), *page->state().order.party->id);
     }
 
     // A purchase looks among suppliers, and its add icon opens a new supplier's form.
@@ -472,7 +472,7 @@ private Q_SLOTS:
         for (int i = 0; i < labels.size(); ++i)
             QCOMPARE(page->form()->totalText(labels[i]), QStringLiteral("₹ ") + totals[i]);
         if (viewOnly) {
-            const Product &p = *page->currentOrder().orderItems[0].product;
+            const Product &p = *page->state().order.orderItems[0].product;
             QCOMPARE(p.sellingPrice, 100.0);
             QCOMPARE(p.baseSellingPrice.value_or(QString()), QStringLiteral("84.7457627118644"));
             QCOMPARE(p.saleIGST.value_or(QString()), QStringLiteral("15.25"));
@@ -532,7 +532,7 @@ private Q_SLOTS:
         QCOMPARE(shownButtons(), buttons);
         if (convertSwitch) {
             click(form->convertSwitch());
-            QVERIFY(page->convertToSale());
+            QVERIFY(page->state().convertToSale);
             QVERIFY(form->partyColumn()->isVisible());
             QVERIFY(form->addPaymentButton()->isVisible());
             QCOMPARE(shownButtons(), QStringList{"Submit"});
@@ -550,30 +550,30 @@ private Q_SLOTS:
         CheckoutFormView *form = page->form();
         QLineEdit *first = form->amountField(0)->lineEdit();
         QVERIFY(!first->isEnabled());
-        QVERIFY(page->isSinglePayment());
+        QVERIFY(page->state().isSinglePayment());
         for (int rows = 2; rows <= 4; ++rows) {
             click(form->addPaymentButton());
             QCOMPARE(form->rowCount(), rows);
         }
         QVERIFY(first->isEnabled());
-        QVERIFY(!page->isSinglePayment());
+        QVERIFY(!page->state().isSinglePayment());
         click(form->addPaymentButton()); // grey now: nothing happens
-        QCOMPARE(page->paymentRowCount(), 4);
+        QCOMPARE(int(page->state().rows.size()), 4);
         for (int r = 1; r < 4; ++r)
             QCOMPARE(form->removeButton(r)->isVisible(), r == 3);
 
         chooseMode(page, 3, QStringLiteral("Credit"));
-        QVERIFY(page->isCredit());
+        QVERIFY(page->state().isCredit);
         typeAmount(page, 0, QStringLiteral("50"));
         click(form->removeButton(3));
-        QCOMPARE(page->paymentRowCount(), 3);
-        QVERIFY(page->isCredit()); // until a mode is chosen again
+        QCOMPARE(int(page->state().rows.size()), 3);
+        QVERIFY(page->state().isCredit); // until a mode is chosen again
         chooseMode(page, 1, QStringLiteral("UPI"));
-        QVERIFY(!page->isCredit());
+        QVERIFY(!page->state().isCredit);
         click(form->removeButton(2));
         click(form->removeButton(1));
         QTRY_COMPARE(form->rowCount(), 1);
-        QVERIFY(page->isSinglePayment());
+        QVERIFY(page->state().isSinglePayment());
         QCOMPARE(form->amountField(0)->text(), QString());
         QVERIFY(!form->amountField(0)->lineEdit()->isEnabled());
     }
@@ -589,16 +589,16 @@ private Q_SLOTS:
         CheckoutPage *page = open({OrderType::sale, order, std::nullopt});
         QVERIFY(page);
         QList<CustomTextField2 *> fields = page->form()->billToFields();
-        QVERIFY(page->billTo());
+        QVERIFY(page->state().billTo);
         QCOMPARE(fields[0]->text(), QStringLiteral("Asha"));
         QCOMPARE(fields[3]->text(), QStringLiteral("23AAAAA0000A1Z5"));
         QTest::keyClicks(fields[1]->lineEdit(), QStringLiteral("Asha Foods"));
         QTest::keyClicks(fields[4]->lineEdit(), QStringLiteral("DL-9"));
-        QCOMPARE(page->currentOrder().businessName.value_or(QString()), QStringLiteral("Asha Foods"));
-        QCOMPARE(page->dlNumber(), QStringLiteral("DL-9"));
+        QCOMPARE(page->state().order.businessName.value_or(QString()), QStringLiteral("Asha Foods"));
+        QCOMPARE(page->state().dlNumberText(), QStringLiteral("DL-9"));
         click(page->form()->billToSwitch());
         QVERIFY(!fields[0]->isVisible());
-        QCOMPARE(page->currentOrder().reciverName.value_or(QString()), QStringLiteral("Asha"));
+        QCOMPARE(page->state().order.reciverName.value_or(QString()), QStringLiteral("Asha"));
         click(page->form()->billToSwitch());
         QCOMPARE(fields[4]->text(), QStringLiteral("DL-9"));
     }
@@ -611,7 +611,7 @@ private Q_SLOTS:
         fixedTime.queries = 0;
         CheckoutPage *page = open({OrderType::saleReturn, order, std::nullopt});
         QVERIFY(page);
-        QTRY_COMPARE(page->timeStamp(), QStringLiteral("05032024140709"));
+        QTRY_COMPARE(page->state().timeStamp, QStringLiteral("05032024140709"));
         const int before = fixedTime.queries;
         for (int w = 1000; w < 1010; ++w)
             navigator->resize(w, 800);

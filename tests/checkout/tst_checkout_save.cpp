@@ -5,7 +5,7 @@
 #include "scripted_responder.h"
 #include "../services/fixtures.h"
 
-#include "blocs/checkout/checkout_save.h"
+#include "blocs/checkout/checkout_cubit.h"
 #include "platform/network_time.h"
 #include "services/api_v1.h"
 
@@ -63,7 +63,6 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         responder->on("POST", "/api/v1/salesOrder/new", ScriptedReply::json(status, R"({"success":true})"));
         CheckoutCubit cubit;
-        CheckoutSave saver(cubit);
         CheckoutInput in;
         in.orderType = OrderType::sale;
         in.order = sale();
@@ -71,7 +70,7 @@ private Q_SLOTS:
         in.grandTotal = "236.00";
         in.modes = {"Cash"};
         in.amounts = {""};
-        const CheckoutOutcome outcome = awaitTask(saver.save(in));
+        const CheckoutOutcome outcome = awaitTask(cubit.save(in));
         QStringList want = counts;
         want << "POST /api/v1/salesOrder/new";
         if (deleted)
@@ -81,7 +80,7 @@ private Q_SLOTS:
         const QByteArray body = responder->requests().at(3).body;
         QVERIFY2(body.contains(R"("modeOfPayment":[{"mode":"Cash","amount":236.0}])"), body.constData());
         QVERIFY2(body.contains(R"("invoiceNum":"42")"), body.constData());
-        QVERIFY(!saver.isBusy());
+        QVERIFY(!cubit.isBusy());
     }
 
     void mismatchSendsNothing_data()
@@ -97,10 +96,9 @@ private Q_SLOTS:
         QFETCH(bool, passes);
         responder->on("POST", "/api/v1/salesOrder/new", ScriptedReply::json(201, R"({"success":true})"));
         CheckoutCubit cubit;
-        CheckoutSave saver(cubit);
         CheckoutInput in{OrderType::sale, sale(), "1000.00", {"Cash", "UPI"}, {"600", second}, false, false};
         in.order.kotId = QStringLiteral("K");
-        const CheckoutOutcome outcome = awaitTask(saver.save(in));
+        const CheckoutOutcome outcome = awaitTask(cubit.save(in));
         if (passes) {
             QCOMPARE(outcome, CheckoutOutcome::saved);
             QCOMPARE(responder->lines().size(), 5);
@@ -114,11 +112,10 @@ private Q_SLOTS:
     {
         responder->on("GET", "/api/v1/purchasesNum", ScriptedReply::json(200, R"({})"));
         CheckoutCubit cubit;
-        CheckoutSave saver(cubit);
         CheckoutInput in{OrderType::purchase, sale(), "236.00", {"Cash"}, {""}, true, false};
-        QCOMPARE(awaitTask(saver.save(in)), CheckoutOutcome::failed);
+        QCOMPARE(awaitTask(cubit.save(in)), CheckoutOutcome::failed);
         QCOMPARE(responder->lines(), (QStringList{"GET /api/v1/salesNum", "GET /api/v1/purchasesNum"}));
-        QVERIFY(std::holds_alternative<CheckoutError>(cubit.state()));
+        QVERIFY(std::holds_alternative<CheckoutError>(cubit.state().status));
     }
 
     void secondPressWhileSavingIsIgnored()
@@ -126,10 +123,9 @@ private Q_SLOTS:
         responder->on("GET", "/api/v1/salesNum", ScriptedReply::json(200, R"({"numSales":41})").after(150));
         responder->on("POST", "/api/v1/purchaseOrder/new", ScriptedReply::json(201, R"({"success":true})"));
         CheckoutCubit cubit;
-        CheckoutSave saver(cubit);
         CheckoutInput in{OrderType::purchase, sale(), "236.00", {"Cash"}, {""}, true, false};
-        auto first = saver.save(in);
-        QCOMPARE(awaitTask(saver.save(in)), CheckoutOutcome::ignored);
+        auto first = cubit.save(in);
+        QCOMPARE(awaitTask(cubit.save(in)), CheckoutOutcome::ignored);
         QCOMPARE(awaitTask(std::move(first)), CheckoutOutcome::saved);
         QCOMPARE(responder->lines().filter("POST").size(), 1);
     }
@@ -146,10 +142,9 @@ private Q_SLOTS:
         platform::NetworkTime::setInstance(&failing);
         responder->on("POST", "/api/v1/salesOrder/return", ScriptedReply::json(201, R"({"success":true})"));
         CheckoutCubit cubit;
-        CheckoutSave saver(cubit);
-        saver.setTimeWaitMs(600000);
+        cubit.setTimeWaitMs(600000);
         CheckoutInput in{OrderType::saleReturn, sale(), "236.00", {""}, {""}, true, false};
-        const CheckoutOutcome outcome = awaitTask(saver.save(in));
+        const CheckoutOutcome outcome = awaitTask(cubit.save(in));
         platform::NetworkTime::setInstance(&fixedTime);
         QCOMPARE(outcome, CheckoutOutcome::saved);
         QVERIFY(responder->requests().last().body.contains(R"("05032024140709")"));
@@ -190,13 +185,12 @@ private Q_SLOTS:
         });
         fixedTime.answer = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
         CheckoutCubit cubit;
-        CheckoutSave saver(cubit);
         CheckoutInput in{OrderType(type), sale(), "236.00", {"Cash", "UPI"}, {"236", ""}, false, convert};
         if (storedEstimate) {
             in.order.objectId = QStringLiteral("e1");
             in.order.estimateNum = QStringLiteral("2");
         }
-        QCOMPARE(awaitTask(saver.save(in)), CheckoutOutcome::saved);
+        QCOMPARE(awaitTask(cubit.save(in)), CheckoutOutcome::saved);
         QCOMPARE(responder->lines(), counts + after);
         const QByteArray body = responder->requests().last().body;
         QVERIFY2(body.contains(bodyHas), body.constData());

@@ -6,7 +6,7 @@
 #include "../services/fixtures.h"
 
 #include "blocs/billing/billing_cubit.h"
-#include "blocs/checkout/checkout_save.h"
+#include "blocs/checkout/checkout_cubit.h"
 #include "platform/network_time.h"
 #include "services/api_v1.h"
 #include "services/billing_service.h"
@@ -145,8 +145,7 @@ class TstCheckoutSaveRealServer : public QObject {
 
     CheckoutOutcome save(const CheckoutInput &in)
     {
-        CheckoutSave saver(*cubit);
-        return awaitTask(saver.save(in));
+        return awaitTask(cubit->save(in));
     }
 
 private Q_SLOTS:
@@ -263,8 +262,8 @@ private Q_SLOTS:
         QCOMPARE(proxy().requests().at(3).body, body);
 
         QCOMPARE(outcome, saved ? CheckoutOutcome::saved : CheckoutOutcome::failed);
-        QVERIFY(saved ? std::holds_alternative<CheckoutSuccess>(cubit->state())
-                      : std::holds_alternative<CheckoutError>(cubit->state()));
+        QVERIFY(saved ? std::holds_alternative<CheckoutSuccess>(cubit->state().status)
+                      : std::holds_alternative<CheckoutError>(cubit->state().status));
         QCOMPARE(shown, saved ? QStringList() : QStringList{"down"});
         QCOMPARE(salesCount(), saved ? 42 : 41);
         QCOMPARE(stockOf(p1), saved ? 998.0 : 1000.0);
@@ -381,6 +380,70 @@ private Q_SLOTS:
             QCOMPARE(sale.modeOfPayment->at(0).at("amount").get<double>(), 472.0);
             // Converted once: a second conversion is refused.
             QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(EstimateService::convertEstimateToSales(updated, "99")));
+        }
+    }
+
+    // Two tills read the same count and save at once: both sales end stored, under n and n + 1, and
+    // the refusal of the number taken first never reaches the cashier.
+    void racingCheckoutsBothEndSaved()
+    {
+        const Product p = createProduct("Idli");
+        seedSales(p, 4);
+        CheckoutCubit otherTill;
+        const CheckoutInput in{OrderType::sale, orderOf(p, 1), "118.00", {"Cash"}, {""}, true, false};
+        auto first = cubit->save(in);
+        auto second = otherTill.save(in);
+        QCOMPARE(awaitTask(std::move(first)), CheckoutOutcome::saved);
+        QCOMPARE(awaitTask(std::move(second)), CheckoutOutcome::saved);
+        QCOMPARE(salesCount(), 6);
+        QCOMPARE(storedSale("5").orderItems.size(), 1);
+        QCOMPARE(storedSale("6").orderItems.size(), 1);
+        QCOMPARE(shown, QStringList());
+    }
+
+    // A number taken meanwhile is refused with 409: the count is read again and the sale stored under
+    // the next number; after three renumbered tries the backend's refusal is shown once.
+    void numberTakenMeanwhile_data()
+    {
+        QTest::addColumn<bool>("alwaysRefused");
+        QTest::newRow("next number free") << false;
+        QTest::newRow("refused every time") << true;
+    }
+    void numberTakenMeanwhile()
+    {
+        QFETCH(bool, alwaysRefused);
+        const Product p = createProduct("Vada");
+        seedSales(p, 5);
+        // The count as another till read it just before its sale 5 was stored.
+        proxy().on("GET", "/api/v1/salesNum", ScriptedReply::json(200, R"({"numSales":4})"));
+        const QByteArray refusal = R"({"message":"Invoice number 5 already exists"})";
+        if (alwaysRefused)
+            proxy().on("POST", "/api/v1/salesOrder/new", ScriptedReply::json(409, refusal));
+        proxy().clearRequests();
+
+        const CheckoutInput in{OrderType::sale, orderOf(p, 1), "118.00", {"Cash"}, {""}, true, false};
+        const CheckoutOutcome outcome = save(in);
+
+        QStringList numbers;
+        for (const ScriptedRequest &r : proxy().requests())
+            if (r.method == "POST")
+                numbers << QString::fromStdString(Json::parse(r.body.toStdString()).at("invoiceNum").get<std::string>());
+        const QStringList lines = proxy().lines();
+        proxy().reset(); // the real counts again
+        if (alwaysRefused) {
+            QCOMPARE(outcome, CheckoutOutcome::failed);
+            QCOMPARE(numbers, (QStringList{"5", "6", "7", "8"}));
+            QVERIFY(std::holds_alternative<CheckoutError>(cubit->state().status));
+            QCOMPARE(shown, QStringList{"Invoice number 5 already exists"});
+            QCOMPARE(salesCount(), 5);
+        } else {
+            QCOMPARE(outcome, CheckoutOutcome::saved);
+            QCOMPARE(numbers, (QStringList{"5", "6"}));
+            QCOMPARE(lines.mid(3), (QStringList{"POST /api/v1/salesOrder/new", "GET /api/v1/salesNum",
+                                                          "POST /api/v1/salesOrder/new"}));
+            QCOMPARE(shown, QStringList());
+            QCOMPARE(storedSale("6").orderItems.size(), 1);
+            QCOMPARE(salesCount(), 6);
         }
     }
 };

@@ -2,7 +2,7 @@
 // when the dialog goes back to the first screen, and what the WhatsApp number dialog sends. The
 // counts come from a scripted backend; documents and addresses go to recorders.
 #include "app/navigator.h"
-#include "blocs/checkout/checkout_cubit.h"
+#include "blocs/checkout/share_order.h"
 #include "pages/preferences_page.h"
 #include "platform/animation_view.h"
 #include "platform/file_opener.h"
@@ -60,10 +60,10 @@ Product tea() {
 
 Json payment(const char *mode, int amount) { return Json{{"mode", mode}, {"amount", amount}}; }
 
-// The checkout screen as the dialog sees it; its state holder dies with it, as the real one does.
-class FakeCheckout : public Page, public ShareHost {
+// The checkout screen below the dialog, and the value it hands the dialog.
+class FakeCheckout : public Page {
 public:
-    FakeCheckout() : Page(QStringLiteral("Checkout")), cubit(new CheckoutCubit(this)) {
+    FakeCheckout() : Page(QStringLiteral("Checkout")) {
         setObjectName(QStringLiteral("checkout"));
         OrderItemInput line;
         line.product = tea();
@@ -77,25 +77,23 @@ public:
     bool viewOnly = false;
     bool convert = false;
     User shop;
-    int rebuilt = 0;
-    CheckoutCubit *cubit;
 
-    OrderType orderType() const override { return type; }
-    Order &order() override { return theOrder; }
-    bool isViewOnly() const override { return viewOnly; }
-    bool convertToSale() const override { return convert; }
-    User currentUser() const override { return shop; }
-    QString dlNumber() const override { return QStringLiteral("DL-7"); }
-    QString timeStamp() const override { return QStringLiteral("05032024140709"); }
-    QString totalPrice() const override { return QStringLiteral("118.00"); }
-    QString totalgstPrice() const override { return QStringLiteral("18.00"); }
-    QString totalbasePrice() const override { return QStringLiteral("100.00"); }
-    QString totalDiscount() const override { return QStringLiteral("0.00"); }
-    void includePayments() override {
-        ++rebuilt;
-        theOrder.modeOfPayment = QList<Json>{payment("Cash", 118)};
+    ShareOrder value() const {
+        ShareOrder v;
+        v.orderType = type;
+        v.order = theOrder;
+        v.viewOnly = viewOnly;
+        v.convertToSale = convert;
+        v.shop = shop;
+        v.dlNumber = QStringLiteral("DL-7");
+        v.timeStamp = QStringLiteral("05032024140709");
+        v.totalPrice = QStringLiteral("118.00");
+        v.totalgstPrice = QStringLiteral("18.00");
+        v.totalbasePrice = QStringLiteral("100.00");
+        v.totalDiscount = QStringLiteral("0.00");
+        v.rowPayments = QList<Json>{payment("Cash", 118)};
+        return v;
     }
-    CheckoutCubit &checkoutCubit() override { return *cubit; }
 };
 
 QCoro::Task<> recordEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
@@ -135,7 +133,7 @@ class TestShareDialog : public QObject {
         if (!user.businessName)
             user.businessName = QStringLiteral("Chai Point");
         dialogEnded = std::make_shared<bool>(false);
-        auto task = recordEnd(openShareModal(checkout, *checkout, user, saved), dialogEnded);
+        auto task = recordEnd(openShareModal(checkout, checkout->value(), user, saved), dialogEnded);
         Q_UNUSED(task);
         QVERIFY(shareDialog());
         QCOMPARE(navigator->top(), shareDialog());
@@ -399,7 +397,7 @@ private Q_SLOTS:
         click(QStringLiteral("sharePrint"));
         if (defaultBill.isEmpty())
             click(QStringLiteral("billSize:58mm"));
-        QTRY_VERIFY(std::holds_alternative<CheckoutError>(checkout->cubit->state()));
+        QTRY_VERIFY(responder->lines().contains(QStringLiteral("GET ") + QString::fromLatin1(failing)));
         QTRY_COMPARE(navigator->top(), shareDialog());
         QCoreApplication::processEvents();
         QVERIFY(files.opened.isEmpty());
@@ -558,11 +556,12 @@ private Q_SLOTS:
             QTest::keyClick(field, Qt::Key_Return);
 
         QCOMPARE(urls.opened.size(), 1);
-        QCOMPARE(checkout->rebuilt, rebuilt);
         const QUrl url = urls.opened.first();
         QCOMPARE(url.toString(QUrl::RemoveQuery), QStringLiteral("https://wa.me/919876543210"));
         const QString text = sentMessage();
         QVERIFY2(text.contains(payments), qPrintable(text));
+        // The payment rows' entries go only when "Yes" asks for them.
+        QCOMPARE(text.contains(QStringLiteral("Cash : 118")), rebuilt == 1);
         // The shop handed to the dialog, not the screen's own.
         QVERIFY2(text.contains(QStringLiteral("Customer Name: Chai & Co\n")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Subtotal: ₹ 100.00")));
@@ -593,7 +592,6 @@ private Q_SLOTS:
         click(QStringLiteral("whatsappYes"));
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(urls.opened.isEmpty());
-        QCOMPARE(checkout->rebuilt, 0);
         QCOMPARE(navigator->top(), find(QStringLiteral("whatsappNumberDialog")));
         QVERIFY(!backTimer());
     }

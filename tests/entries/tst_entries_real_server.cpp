@@ -165,7 +165,7 @@ private Q_SLOTS:
 
         CheckoutPage *checkout = toCheckout(page);
         QVERIFY(checkout);
-        QCOMPARE(checkout->orderType(), OrderType::purchase);
+        QCOMPARE(checkout->state().orderType, OrderType::purchase);
         QTRY_VERIFY(checkout->form()->modeField(0));
         CustomDropDownField *mode = checkout->form()->modeField(0);
         const int cash = mode->items().indexOf(QStringLiteral("Cash"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
         CheckoutPage *checkout = toCheckout(page);
         QVERIFY(checkout);
-        QCOMPARE(checkout->orderType(), OrderType::saleReturn);
+        QCOMPARE(checkout->state().orderType, OrderType::saleReturn);
         server->proxy().clearRequests();
         click(checkout->saveButton());
         QTRY_COMPARE(sent("POST", "/api/v1/salesOrder/return").size(), 1);

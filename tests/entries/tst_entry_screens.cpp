@@ -163,12 +163,12 @@ private Q_SLOTS:
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/checkout"));
         auto *checkout = qobject_cast<CheckoutPage *>(navigator->topPage());
         QVERIFY(checkout);
-        QTEST(int(checkout->orderType()), "orderType");
-        QCOMPARE(checkout->currentOrder().orderItems.size(), 1);
-        QCOMPARE(checkout->currentOrder().orderItems[0].quantity, 2.0);
-        QCOMPARE(checkout->currentOrder().tableNo, QStringLiteral("-1"));
-        QTEST(checkout->currentOrder().id.value_or(QString()), "orderId");
-        QVERIFY(!checkout->isViewOnly());
+        QTEST(int(checkout->state().orderType), "orderType");
+        QCOMPARE(checkout->state().order.orderItems.size(), 1);
+        QCOMPARE(checkout->state().order.orderItems[0].quantity, 2.0);
+        QCOMPARE(checkout->state().order.tableNo, QStringLiteral("-1"));
+        QTEST(checkout->state().order.id.value_or(QString()), "orderId");
+        QVERIFY(!checkout->state().viewOnly);
         // The entry screen stays underneath.
         navigator->pop();
         QTRY_COMPARE(navigator->topPage(), page);

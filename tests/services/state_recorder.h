@@ -1,5 +1,6 @@
 #pragma once
-// Records the index of every state a holder emits, in order.
+// Records the index of every state a holder emits, in order; for a holder whose state is a value,
+// the index of its status.
 #include <QList>
 #include <QObject>
 
@@ -10,7 +11,11 @@ public:
     explicit StateRecorder(Holder &holder) : m_holder(holder)
     {
         QObject::connect(&holder, &Holder::changed, &holder, [this] {
-            m_indexes.append(int(m_holder.state().index()));
+            const auto &state = m_holder.state();
+            if constexpr (requires { state.status.index(); })
+                m_indexes.append(int(state.status.index()));
+            else
+                m_indexes.append(int(state.index()));
         });
     }
     const QList<int> &indexes() const { return m_indexes; }

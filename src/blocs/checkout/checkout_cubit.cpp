@@ -1,127 +1,173 @@
 #include "blocs/checkout/checkout_cubit.h"
 
-#include "services/estimate.h"
-#include "services/purchase.h"
-#include "services/sales.h"
-#include "services/sales_return.h"
+#include "blocs/checkout/checkout_form.h"
+#include "blocs/checkout/checkout_totals.h"
+#include "blocs/checkout/document_counts.h"
 
 #include <QPointer>
 
-#include <exception>
-#include <functional>
-#include <limits>
+#include <utility>
 
 namespace {
 
-// Runs the calls of one save; any exception ends it in CheckoutError.
-template <class Run> QCoro::Task<> runSave(CheckoutCubit *cubit, Run run, std::function<void(CheckoutState)> emitter)
+CheckoutState initialState(CheckoutPageArgs args)
 {
-    QPointer<CheckoutCubit> self(cubit);
-    emitter(CheckoutLoading{});
-    bool ok = true;
-    try {
-        co_await run();
-    } catch (...) {
-        ok = false;
+    CheckoutState s;
+    s.orderType = args.orderType;
+    s.order = std::move(args.order);
+    s.viewOnly = args.isEditable == false;
+    const Order &o = s.order;
+    if (o.reciverName && !o.reciverName->isEmpty()) {
+        s.billTo = true;
+        s.billToTexts[CheckoutState::receiverName] = *o.reciverName;
+        s.billToTexts[CheckoutState::businessName] = o.businessName.value_or(QString());
+        s.billToTexts[CheckoutState::businessAddress] = o.businessAddress.value_or(QString());
+        s.billToTexts[CheckoutState::gstin] = o.gst.value_or(QString());
     }
-    if (!self)
-        co_return;
-    emitter(ok ? CheckoutState(CheckoutSuccess{}) : CheckoutState(CheckoutError{}));
-}
-
-std::optional<int> wholeCount(const Json &data, const char *key)
-{
-    if (!data.is_object() || !data.contains(key))
-        return std::nullopt;
-    const Json &v = data.at(key);
-    if (v.is_number_integer()) {
-        const auto n = v.get<long long>();
-        if (n >= 0 && n < std::numeric_limits<int>::max())
-            return int(n);
-    }
-    return std::nullopt;
+    if (s.viewOnly)
+        checkout::resplitForViewing(s.order);
+    return s;
 }
 
 } // namespace
 
-CheckoutCubit::CheckoutCubit(QObject *parent) : Cubit<CheckoutState>(CheckoutInitial{}, parent) {}
+CheckoutCubit::CheckoutCubit(QObject *parent) : Cubit<CheckoutState>(CheckoutState{}, parent) {}
 
-#define CHECKOUT_SAVE(body)                                                                                       \
-    if (isSaving())                                                                                               \
-        co_return;                                                                                                \
-    co_await runSave(this, body, [this](CheckoutState s) { emitState(std::move(s)); });
-
-QCoro::Task<> CheckoutCubit::createSalesOrder(Order order, QString invoiceNum)
+CheckoutCubit::CheckoutCubit(CheckoutPageArgs args, QObject *parent)
+    : Cubit<CheckoutState>(initialState(std::move(args)), parent)
 {
-    CHECKOUT_SAVE([&]() -> QCoro::Task<> { co_await SalesService::createSalesOrder(order, invoiceNum); })
 }
 
-QCoro::Task<> CheckoutCubit::createPurchaseOrder(Order order, QString invoiceNum)
+template <class Change> void CheckoutCubit::update(Change change)
 {
-    CHECKOUT_SAVE([&]() -> QCoro::Task<> { co_await PurchaseService::createPurchaseOrder(order, invoiceNum); })
+    CheckoutState next = state();
+    change(next);
+    if (!(next == state()))
+        emitState(std::move(next));
 }
 
-QCoro::Task<> CheckoutCubit::createSalesReturn(Order order, QString invoiceNum, QString total)
+void CheckoutCubit::setStatus(CheckoutStatus status)
 {
-    CHECKOUT_SAVE(
-        [&]() -> QCoro::Task<> { co_await SalesReturnService::createSalesReturnOrder(order, invoiceNum, total); })
+    update([&](CheckoutState &s) { s.status = std::move(status); });
 }
 
-QCoro::Task<> CheckoutCubit::createEstimateOrder(Order order, QString estimateNum)
+void CheckoutCubit::chooseMode(int row, const QString &mode)
 {
-    CHECKOUT_SAVE([&]() -> QCoro::Task<> { co_await EstimateService::createEstimateOrder(order, estimateNum); })
+    update([&](CheckoutState &s) {
+        if (row < 0 || row >= s.rows.size())
+            return;
+        s.rows[row].mode = mode;
+        s.isCredit = s.modes().contains(QStringLiteral("Credit"));
+    });
 }
 
-QCoro::Task<> CheckoutCubit::updateEstimateOrder(Order order)
+void CheckoutCubit::setAmount(int row, const QString &text)
 {
-    CHECKOUT_SAVE([&]() -> QCoro::Task<> { co_await EstimateService::updateEstimateOrder(order); })
+    update([&](CheckoutState &s) {
+        if (row >= 0 && row < s.rows.size())
+            s.rows[row].amount = text;
+    });
 }
 
-QCoro::Task<> CheckoutCubit::convertEstimateToSales(Order order, QString invoiceNum)
+void CheckoutCubit::addRow()
 {
-    CHECKOUT_SAVE([&]() -> QCoro::Task<> {
-        co_await EstimateService::updateEstimateOrder(order);
-        co_await EstimateService::convertEstimateToSales(order, invoiceNum);
-    })
+    update([](CheckoutState &s) {
+        if (s.rows.size() < CheckoutState::maxPaymentRows)
+            s.rows.append(PaymentRow{});
+    });
 }
 
-#undef CHECKOUT_SAVE
-
-namespace {
-
-template <class Fetch>
-QCoro::Task<std::optional<int>> readCount(CheckoutCubit *cubit, Fetch fetch, const char *key,
-                                          std::function<void(CheckoutState)> emitter)
+void CheckoutCubit::removeRow(int row)
 {
-    QPointer<CheckoutCubit> self(cubit);
-    std::optional<int> count;
-    try {
-        count = wholeCount(co_await fetch(), key);
-    } catch (...) {
-        count.reset();
-    }
+    update([&](CheckoutState &s) {
+        if (s.rows.size() <= 1 || row < 0 || row >= s.rows.size())
+            return;
+        s.rows.removeAt(row);
+        // Back at one row, its amount is the Grand Total again, not what was typed.
+        if (s.rows.size() == 1)
+            s.rows.first().amount.clear();
+    });
+}
+
+void CheckoutCubit::chooseParty(const Party &party)
+{
+    update([&](CheckoutState &s) {
+        s.order.party = party;
+        s.partyText = party.name.value_or(QString());
+    });
+}
+
+void CheckoutCubit::setPartyText(const QString &text)
+{
+    update([&](CheckoutState &s) {
+        s.partyText = text;
+        // A name typed over the chosen one no longer names that party.
+        if (s.order.party && text != s.order.party->name.value_or(QString()))
+            s.order.party.reset();
+    });
+}
+
+void CheckoutCubit::setBillTo(int field, const QString &text)
+{
+    update([&](CheckoutState &s) {
+        if (field < 0 || field >= CheckoutState::billToFieldCount)
+            return;
+        s.billToTexts[field] = text;
+        switch (field) {
+        case CheckoutState::receiverName: s.order.reciverName = text; break;
+        case CheckoutState::businessName: s.order.businessName = text; break;
+        case CheckoutState::businessAddress: s.order.businessAddress = text; break;
+        case CheckoutState::gstin: s.order.gst = text; break;
+        default: break; // the DL number is no part of the order
+        }
+    });
+}
+
+void CheckoutCubit::showBillTo(bool on)
+{
+    update([&](CheckoutState &s) { s.billTo = on; });
+}
+
+void CheckoutCubit::setConvertToSale(bool on)
+{
+    update([&](CheckoutState &s) { s.convertToSale = on; });
+}
+
+void CheckoutCubit::includePayments()
+{
+    update([](CheckoutState &s) {
+        const QString grand = s.totalPrice();
+        if (s.isSinglePayment())
+            s.rows.first().amount = grand;
+        s.order.modeOfPayment = checkout::paymentEntries(grand, s.modes(), s.amounts(), s.isSinglePayment());
+    });
+}
+
+void CheckoutCubit::setTime(const QDateTime &time)
+{
+    const QDateTime stamp = time.isValid() ? time : QDateTime::currentDateTime();
+    m_timeStamp = stamp;
+    update([&](CheckoutState &s) { s.timeStamp = checkout::saleReturnNumber(stamp); });
+}
+
+QCoro::Task<std::optional<int>> CheckoutCubit::count(int which)
+{
+    QPointer<CheckoutCubit> self(this);
+    const std::optional<int> n = co_await checkout::readCount(checkout::DocumentCount(which));
     // Without a count no number can be given, so nothing may be saved.
-    if (!count && self)
-        emitter(CheckoutError{});
-    co_return count;
+    if (!n && self)
+        setStatus(CheckoutError{});
+    co_return n;
 }
 
-} // namespace
-
-QCoro::Task<std::optional<int>> CheckoutCubit::getSalesNum()
-{
-    co_return co_await readCount(this, [] { return SalesService::getNumberOfSales(); }, "numSales",
-                                 [this](CheckoutState s) { emitState(std::move(s)); });
-}
+QCoro::Task<std::optional<int>> CheckoutCubit::getSalesNum() { return count(int(checkout::DocumentCount::sales)); }
 
 QCoro::Task<std::optional<int>> CheckoutCubit::getPurchasesNum()
 {
-    co_return co_await readCount(this, [] { return PurchaseService::getNumberOfPurchases(); }, "numPurchases",
-                                 [this](CheckoutState s) { emitState(std::move(s)); });
+    return count(int(checkout::DocumentCount::purchases));
 }
 
 QCoro::Task<std::optional<int>> CheckoutCubit::getEstimateNum()
 {
-    co_return co_await readCount(this, [] { return EstimateService::getNumberOfEstimates(); }, "numEstimates",
-                                 [this](CheckoutState s) { emitState(std::move(s)); });
+    return count(int(checkout::DocumentCount::estimates));
 }

@@ -1,37 +1,102 @@
 #pragma once
-// Saves the order of the checkout screen, one operation per kind of save, and reads the document counts
-// that number new documents.
+// The checkout form's holder: the state is one CheckoutState value, changed only by the intents below
+// and emitted when it differs from the last one. The save reads the three counts, checks the amounts,
+// stores the order by its type and removes a pending bill once its sale is stored.
 //
 // Every failure ends in CheckoutError, whatever its cause, so the screen never waits on a spinner for
-// good. A save asked while another runs is ignored, so one press cannot store a bill twice.
+// good. A save asked while another runs (or while its count reads run) is ignored, so one press
+// cannot store a bill twice. A number another till took first is given up for the next one, at most
+// maxRenumbers times; then the backend's refusal is shown.
 #include "app/cubit.h"
+#include "app/order_type.h"
 #include "blocs/checkout/checkout_state.h"
 #include "models/order.h"
+#include "models/party.h"
+#include "models/route_args.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+// What one save works on, taken from the state when the screen saves.
+struct CheckoutInput {
+    OrderType orderType = OrderType::none;
+    Order order;
+    QString grandTotal; // two decimals
+    QStringList modes;  // one per payment row; "" for no choice
+    QStringList amounts;
+    bool singlePayment = true;
+    bool convertToSale = false;
+};
+
+enum class CheckoutOutcome { saved, failed, mismatch, ignored, nothing };
 
 class CheckoutCubit : public Cubit<CheckoutState> {
     Q_OBJECT
 public:
-    explicit CheckoutCubit(QObject *parent = nullptr);
+    static constexpr int maxRenumbers = 3;
 
-    bool isSaving() const { return std::holds_alternative<CheckoutLoading>(state()); }
+    explicit CheckoutCubit(QObject *parent = nullptr);
+    explicit CheckoutCubit(CheckoutPageArgs args, QObject *parent = nullptr);
+
+    bool isSaving() const { return state().isSaving(); }
+    // A save or its count reads run.
+    bool isBusy() const { return m_busy; }
+
+    // The form's intents.
+    void chooseMode(int row, const QString &mode);
+    void setAmount(int row, const QString &text);
+    void addRow();
+    void removeRow(int row);
+    void chooseParty(const Party &party);
+    // A user edit of the party field: the choice goes once the text no longer is its name.
+    void setPartyText(const QString &text);
+    void setBillTo(int field, const QString &text);
+    void showBillTo(bool on);
+    void setConvertToSale(bool on);
+    // Rebuilds the order's payment entries from the rows; a single row takes the Grand Total.
+    void includePayments();
+
+    // The network time's answer, the number of a sale return.
+    void setTime(const QDateTime &time);
+    // How long a sale return waits for the network time before it takes the local clock.
+    void setTimeWaitMs(int ms) { m_waitMs = ms; }
+
+    // The form's save: payments included, then save(input) on what the state holds.
+    [[nodiscard]] QCoro::Task<CheckoutOutcome> save();
+    [[nodiscard]] QCoro::Task<CheckoutOutcome> save(CheckoutInput input);
 
     // CheckoutLoading, then CheckoutSuccess or CheckoutError.
-    QCoro::Task<> createSalesOrder(Order order, QString invoiceNum);
-    QCoro::Task<> createPurchaseOrder(Order order, QString invoiceNum);
-    QCoro::Task<> createSalesReturn(Order order, QString invoiceNum, QString total);
-    QCoro::Task<> createEstimateOrder(Order order, QString estimateNum);
-    QCoro::Task<> updateEstimateOrder(Order order);
+    [[nodiscard]] QCoro::Task<> createSalesOrder(Order order, QString invoiceNum);
+    [[nodiscard]] QCoro::Task<> createPurchaseOrder(Order order, QString invoiceNum);
+    [[nodiscard]] QCoro::Task<> createSalesReturn(Order order, QString invoiceNum, QString total);
+    [[nodiscard]] QCoro::Task<> createEstimateOrder(Order order, QString estimateNum);
+    [[nodiscard]] QCoro::Task<> updateEstimateOrder(Order order);
     // Updates the estimate, then converts it; a failed conversion leaves it updated.
-    QCoro::Task<> convertEstimateToSales(Order order, QString invoiceNum);
+    [[nodiscard]] QCoro::Task<> convertEstimateToSales(Order order, QString invoiceNum);
 
     // The stored count; on failure, or when the reply holds no whole count, CheckoutError and no value.
-    QCoro::Task<std::optional<int>> getSalesNum();
-    QCoro::Task<std::optional<int>> getPurchasesNum();
-    QCoro::Task<std::optional<int>> getEstimateNum();
+    [[nodiscard]] QCoro::Task<std::optional<int>> getSalesNum();
+    [[nodiscard]] QCoro::Task<std::optional<int>> getPurchasesNum();
+    [[nodiscard]] QCoro::Task<std::optional<int>> getEstimateNum();
+
+    // What a save stores; conversion is the estimate's update followed by its conversion to a sale.
+    enum class Store { sale, purchase, saleReturn, estimate, estimateUpdate, conversion };
+
+private:
+    template <class Change> void update(Change change);
+    void setStatus(CheckoutStatus status);
+    [[nodiscard]] QCoro::Task<> store(Store what, Order order, QString number, QString total);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> nextNumber(Store what, QString tried);
+    [[nodiscard]] QCoro::Task<std::optional<int>> count(int which);
+    [[nodiscard]] QCoro::Task<QDateTime> stamp();
+    [[nodiscard]] QCoro::Task<> removeBill(QString kotId);
+
+    bool m_busy = false;
+    int m_waitMs = 3000;
+    QDateTime m_timeStamp;
 };

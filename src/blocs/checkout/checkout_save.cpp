@@ -1,19 +1,139 @@
-#include "blocs/checkout/checkout_save.h"
+// The save of CheckoutCubit: the three counts read in order, the action by order type, a number
+// taken by another till given up for the next one, and the pending bill removed once its sale is
+// stored.
+#include "blocs/checkout/checkout_cubit.h"
 
 #include "blocs/billing/billing_cubit.h"
+#include "blocs/checkout/checkout_form.h"
+#include "blocs/checkout/document_counts.h"
 #include "platform/network_time.h"
-#include "widgets/checkout_form.h"
+#include "services/api_v1.h"
+#include "services/dio_interceptor.h"
+#include "services/estimate.h"
+#include "services/purchase.h"
+#include "services/sales.h"
+#include "services/sales_return.h"
 
 #include <qcoro/qcorosignal.h>
 
+#include <QDebug>
 #include <QPointer>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 
-CheckoutSave::CheckoutSave(CheckoutCubit &cubit, QObject *parent) : QObject(parent), m_cubit(cubit) {}
+namespace {
 
-QCoro::Task<QDateTime> CheckoutSave::stamp()
+using Store = CheckoutCubit::Store;
+
+// One request of a save; a conversion's update goes only with its first try.
+QCoro::Task<> send(Store what, Order order, QString number, QString total, bool firstTry)
+{
+    switch (what) {
+    case Store::sale: co_await SalesService::createSalesOrder(order, number); break;
+    case Store::purchase: co_await PurchaseService::createPurchaseOrder(order, number); break;
+    case Store::saleReturn: co_await SalesReturnService::createSalesReturnOrder(order, number, total); break;
+    case Store::estimate: co_await EstimateService::createEstimateOrder(order, number); break;
+    case Store::estimateUpdate: co_await EstimateService::updateEstimateOrder(order); break;
+    case Store::conversion:
+        if (firstTry)
+            co_await EstimateService::updateEstimateOrder(order);
+        co_await EstimateService::convertEstimateToSales(order, number);
+        break;
+    }
+}
+
+bool numbered(Store what) { return what != Store::estimateUpdate; }
+
+} // namespace
+
+QCoro::Task<> CheckoutCubit::createSalesOrder(Order order, QString invoiceNum)
+{
+    return store(Store::sale, std::move(order), std::move(invoiceNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::createPurchaseOrder(Order order, QString invoiceNum)
+{
+    return store(Store::purchase, std::move(order), std::move(invoiceNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::createSalesReturn(Order order, QString invoiceNum, QString total)
+{
+    return store(Store::saleReturn, std::move(order), std::move(invoiceNum), std::move(total));
+}
+
+QCoro::Task<> CheckoutCubit::createEstimateOrder(Order order, QString estimateNum)
+{
+    return store(Store::estimate, std::move(order), std::move(estimateNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::updateEstimateOrder(Order order)
+{
+    return store(Store::estimateUpdate, std::move(order), {}, {});
+}
+
+QCoro::Task<> CheckoutCubit::convertEstimateToSales(Order order, QString invoiceNum)
+{
+    return store(Store::conversion, std::move(order), std::move(invoiceNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QString total)
+{
+    if (isSaving())
+        co_return;
+    QPointer<CheckoutCubit> self(this);
+    setStatus(CheckoutLoading{});
+    bool stored = false;
+    for (int attempt = 0; attempt <= maxRenumbers; ++attempt) {
+        const bool lastTry = attempt == maxRenumbers || !numbered(what);
+        bool numberTaken = false;
+        try {
+            const CustomInterceptor::QuietConflicts quiet(!lastTry);
+            co_await send(what, order, number, total, attempt == 0);
+            stored = true;
+        } catch (const ApiError &e) {
+            numberTaken = e.status() == 409;
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "checkout: the order could not be saved:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "checkout: the order could not be saved";
+        }
+        if (!self)
+            co_return;
+        if (stored || !numberTaken || lastTry)
+            break;
+        const std::optional<QString> next = co_await nextNumber(what, number);
+        if (!self)
+            co_return;
+        if (!next)
+            break;
+        number = *next;
+    }
+    setStatus(stored ? CheckoutStatus(CheckoutSuccess{}) : CheckoutStatus(CheckoutError{}));
+}
+
+QCoro::Task<std::optional<QString>> CheckoutCubit::nextNumber(Store what, QString tried)
+{
+    // A sale return is numbered by its time: the next number is a second later.
+    if (what == Store::saleReturn) {
+        const QDateTime time = QDateTime::fromString(tried, QStringLiteral("ddMMyyyyHHmmss"));
+        co_return time.isValid() ? std::optional(checkout::saleReturnNumber(time.addSecs(1))) : std::nullopt;
+    }
+    const checkout::DocumentCount which = what == Store::purchase ? checkout::DocumentCount::purchases
+        : what == Store::estimate                                 ? checkout::DocumentCount::estimates
+                                                                  : checkout::DocumentCount::sales;
+    const std::optional<int> stored = co_await checkout::readCount(which);
+    if (!stored)
+        co_return std::nullopt;
+    // Past both the count and the number refused, so a gap in the numbering cannot hold a save up.
+    bool whole = false;
+    const qint64 refused = tried.toLongLong(&whole);
+    const qint64 next = qMax<qint64>(qint64(*stored) + 1, whole ? refused + 1 : 0);
+    co_return QString::number(next);
+}
+
+QCoro::Task<QDateTime> CheckoutCubit::stamp()
 {
     if (m_timeStamp.isValid())
         co_return m_timeStamp;
@@ -32,15 +152,36 @@ QCoro::Task<QDateTime> CheckoutSave::stamp()
     co_return answer->isValid() ? *answer : QDateTime::currentDateTime();
 }
 
-QCoro::Task<CheckoutOutcome> CheckoutSave::save(CheckoutInput in)
+QCoro::Task<> CheckoutCubit::removeBill(QString kotId)
 {
-    if (m_busy || m_cubit.isSaving())
+    BillingCubit billing;
+    try {
+        co_await billing.deleteBillingOrder(kotId);
+    } catch (const std::exception &e) {
+        // The sale stands; a bill left over is cleared from the bills list.
+        qWarning().noquote() << "checkout: the pending bill stays after its sale:" << e.what();
+    }
+}
+
+QCoro::Task<CheckoutOutcome> CheckoutCubit::save()
+{
+    if (m_busy || isSaving())
+        co_return CheckoutOutcome::ignored;
+    includePayments();
+    const CheckoutState &s = state();
+    CheckoutInput input{s.orderType, s.order,   s.totalPrice(), s.modes(), s.amounts(), s.isSinglePayment(),
+                        s.convertToSale};
+    co_return co_await save(std::move(input));
+}
+
+QCoro::Task<CheckoutOutcome> CheckoutCubit::save(CheckoutInput in)
+{
+    if (m_busy || isSaving())
         co_return CheckoutOutcome::ignored;
     if (in.orderType == OrderType::none)
         co_return CheckoutOutcome::nothing;
     m_busy = true;
-    QPointer<CheckoutSave> self(this);
-    CheckoutCubit &cubit = m_cubit;
+    QPointer<CheckoutCubit> self(this);
 
     Order order = std::move(in.order);
     if (in.orderType == OrderType::saleReturn)
@@ -50,9 +191,9 @@ QCoro::Task<CheckoutOutcome> CheckoutSave::save(CheckoutInput in)
         order.modeOfPayment = checkout::paymentEntries(in.grandTotal, in.modes, in.amounts, in.singlePayment);
 
     // All three, in this order; without any of them nothing is saved.
-    const std::optional<int> numSales = co_await cubit.getSalesNum();
-    const std::optional<int> numPurchases = numSales ? co_await cubit.getPurchasesNum() : std::nullopt;
-    const std::optional<int> numEstimates = numPurchases ? co_await cubit.getEstimateNum() : std::nullopt;
+    const std::optional<int> numSales = co_await getSalesNum();
+    const std::optional<int> numPurchases = numSales && self ? co_await getPurchasesNum() : std::nullopt;
+    const std::optional<int> numEstimates = numPurchases && self ? co_await getEstimateNum() : std::nullopt;
     if (!self)
         co_return CheckoutOutcome::failed;
     if (!numSales || !numPurchases || !numEstimates) {
@@ -71,36 +212,30 @@ QCoro::Task<CheckoutOutcome> CheckoutSave::save(CheckoutInput in)
 
     switch (in.orderType) {
     case OrderType::purchase:
-        co_await cubit.createPurchaseOrder(order, checkout::documentNumber(numPurchases));
+        co_await createPurchaseOrder(order, checkout::documentNumber(numPurchases));
         break;
     case OrderType::saleReturn: {
         const QDateTime time = co_await stamp();
         if (!self)
             co_return CheckoutOutcome::failed;
-        co_await cubit.createSalesReturn(order, checkout::saleReturnNumber(time), in.grandTotal);
+        co_await createSalesReturn(order, checkout::saleReturnNumber(time), in.grandTotal);
         break;
     }
     case OrderType::estimate:
         if (!stored)
-            co_await cubit.createEstimateOrder(order, checkout::documentNumber(numEstimates));
+            co_await createEstimateOrder(order, checkout::documentNumber(numEstimates));
         else if (in.convertToSale)
-            co_await cubit.convertEstimateToSales(order, checkout::documentNumber(numSales));
+            co_await convertEstimateToSales(order, checkout::documentNumber(numSales));
         else
-            co_await cubit.updateEstimateOrder(order);
+            co_await updateEstimateOrder(order);
         break;
     case OrderType::sale: {
-        co_await cubit.createSalesOrder(order, checkout::documentNumber(numSales));
+        co_await createSalesOrder(order, checkout::documentNumber(numSales));
         // The pending bill goes only once its sale is stored; a sale never held as a bill has none.
         const QString kotId = order.kotId.value_or(QString());
-        if (std::holds_alternative<CheckoutSuccess>(cubit.state()) && !kotId.isEmpty()
-            && kotId != QLatin1String("null")) {
-            BillingCubit billing;
-            try {
-                co_await billing.deleteBillingOrder(kotId);
-            } catch (...) {
-                // The sale stands; a bill left over is cleared from the bills list.
-            }
-        }
+        if (self && std::holds_alternative<CheckoutSuccess>(state().status) && !kotId.isEmpty()
+            && kotId != QLatin1String("null"))
+            co_await removeBill(kotId);
         break;
     }
     case OrderType::none:
@@ -109,6 +244,6 @@ QCoro::Task<CheckoutOutcome> CheckoutSave::save(CheckoutInput in)
     if (!self)
         co_return CheckoutOutcome::failed;
     m_busy = false;
-    co_return std::holds_alternative<CheckoutSuccess>(cubit.state()) ? CheckoutOutcome::saved
-                                                                     : CheckoutOutcome::failed;
+    co_return std::holds_alternative<CheckoutSuccess>(state().status) ? CheckoutOutcome::saved
+                                                                      : CheckoutOutcome::failed;
 }

@@ -26,6 +26,8 @@ struct OrderItemInput {
     Json toPurchaseMap() const;
     Json toSaleReturnMap() const;
 
+    bool operator==(const OrderItemInput &) const = default;
+
 private:
     Json saleForm(Json product) const;
 };

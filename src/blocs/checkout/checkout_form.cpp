@@ -1,6 +1,6 @@
-#include "widgets/checkout_form.h"
+#include "blocs/checkout/checkout_form.h"
 
-#include "widgets/helpers.h"
+#include "models/amount_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,16 +50,9 @@ std::optional<QString> validateFirstAmount(const QString &text) { return validat
 
 std::optional<QString> validateFurtherAmount(const QString &text)
 {
-    if (text.contains(u','))
-        return amountMessages::comma;
-    if (text.isEmpty())
-        return std::nullopt;
-    const std::optional<double> value = wire::parseStrictNumber(text);
-    if (!value)
-        return amountMessages::notNumber;
-    if (*value > 99999)
-        return amountNotCorrect;
-    return std::nullopt;
+    // The shared validator, but a number above the limit is "Amount not correct" here.
+    const std::optional<QString> message = validateAmountText(text);
+    return message == amountMessages::maximum ? std::optional(amountNotCorrect) : message;
 }
 
 bool checkAmounts(const QString &grandTotal, const QStringList &amounts, bool singlePayment)
