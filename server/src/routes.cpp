@@ -15,6 +15,8 @@ void registerRoutes(Router &router)
     registerBillingRoutes(router);
     registerKotRoutes(router);
     registerPartyRoutes(router);
+    registerPasswordRoutes(router);
+    registerOnlineOrderRoutes(router);
 }
 
 } // namespace vserver

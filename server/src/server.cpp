@@ -87,12 +87,15 @@ struct Server::Impl {
                 return failure(404, "Not found");
 
             auto connection = db.acquire();
-            Transaction tx(*connection);
+            std::optional<Transaction> tx;
+            if (match->writes == Writes::InRequest)
+                tx.emplace(*connection);
             Context ctx(req, *connection, env, std::move(match->params));
             if (match->access == Access::SignedIn)
                 vserver::authenticate(ctx);
             Reply reply = (*match->handler)(ctx);
-            tx.commit();
+            if (tx)
+                tx->commit();
             return reply;
         } catch (const HttpError &e) {
             return failure(e.status, e.what());

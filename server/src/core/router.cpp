@@ -46,9 +46,9 @@ std::optional<std::string> percentDecode(const std::string &s)
     return out;
 }
 
-void Router::add(std::string method, const std::string &pattern, Handler handler, Access access)
+void Router::add(std::string method, const std::string &pattern, Handler handler, Access access, Writes writes)
 {
-    Route route{std::move(method), {}, std::move(handler), access};
+    Route route{std::move(method), {}, std::move(handler), access, writes};
     for (auto &part : splitPath(pattern)) {
         if (!part.empty() && part.front() == ':')
             route.segments.push_back({true, part.substr(1)});
@@ -95,7 +95,7 @@ std::optional<Router::Match> Router::match(const std::string &method, const std:
     }
     if (!best)
         return std::nullopt;
-    Match m{&best->handler, best->access, {}};
+    Match m{&best->handler, best->access, {}, best->writes};
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (best->segments[i].capture)
             m.params[best->segments[i].text] = parts[i];

@@ -9,7 +9,8 @@
 // split before its segments are percent-decoded, so an id holding "%2F" stays one segment. Where several routes
 // match, the one with a literal segment earliest wins over one with a capture there ("/product/count" over
 // "/product/:id"). Matching is case-sensitive. Each request runs in one write transaction that commits when the
-// handler returns (whatever the status) and rolls back when it throws.
+// handler returns (whatever the status) and rolls back when it throws; a route added with Writes::Own runs
+// without it, and its handler opens its own.
 
 #include "core/http.h"
 
@@ -22,20 +23,29 @@ namespace vserver {
 
 enum class Access { Public, SignedIn };
 
+// Whether the router holds the request's write transaction, or the handler opens its own short ones (a handler
+// that must hash or verify a secret first, outside any write lock).
+enum class Writes { InRequest, Own };
+
 using Handler = std::function<Reply(Context &)>;
 
 class Router {
 public:
-    void add(std::string method, const std::string &pattern, Handler handler, Access access = Access::SignedIn);
+    void add(std::string method, const std::string &pattern, Handler handler, Access access = Access::SignedIn,
+             Writes writes = Writes::InRequest);
     void get(const std::string &p, Handler h, Access a = Access::SignedIn) { add("GET", p, std::move(h), a); }
     void post(const std::string &p, Handler h, Access a = Access::SignedIn) { add("POST", p, std::move(h), a); }
-    void put(const std::string &p, Handler h, Access a = Access::SignedIn) { add("PUT", p, std::move(h), a); }
+    void put(const std::string &p, Handler h, Access a = Access::SignedIn, Writes w = Writes::InRequest)
+    {
+        add("PUT", p, std::move(h), a, w);
+    }
     void del(const std::string &p, Handler h, Access a = Access::SignedIn) { add("DELETE", p, std::move(h), a); }
 
     struct Match {
         const Handler *handler;
         Access access;
         std::map<std::string, std::string> params;
+        Writes writes = Writes::InRequest;
     };
     // rawPath is the path below the base, still percent-encoded. Throws HttpError(400) for a bad escape.
     std::optional<Match> match(const std::string &method, const std::string &rawPath) const;
@@ -50,6 +60,7 @@ private:
         std::vector<Segment> segments;
         Handler handler;
         Access access;
+        Writes writes = Writes::InRequest;
     };
     std::vector<Route> routes_;
 };

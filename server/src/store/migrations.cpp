@@ -160,6 +160,31 @@ CREATE TABLE kots (
     UNIQUE (owner, kot_id)
 );
 )sql"},
+    {8, R"sql(
+CREATE TABLE online_orders (
+    seq        INTEGER PRIMARY KEY,
+    id         TEXT NOT NULL UNIQUE,
+    consumer   TEXT,
+    address    TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    revision   INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE online_order_lines (
+    seq           INTEGER PRIMARY KEY,
+    id            TEXT NOT NULL UNIQUE,
+    order_id      TEXT NOT NULL REFERENCES online_orders(id) ON DELETE CASCADE,
+    seller        TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    product_id    TEXT,
+    product_name  TEXT NOT NULL,
+    product_price INTEGER NOT NULL,
+    product_image TEXT,
+    quantity      INTEGER NOT NULL,
+    status        TEXT NOT NULL,
+    seller_name   TEXT
+);
+CREATE INDEX online_order_lines_seller ON online_order_lines(seller, order_id);
+)sql"},
 };
 
 } // namespace
