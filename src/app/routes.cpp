@@ -3,7 +3,10 @@
 #include "app/order_type.h"
 #include "models/route_args.h"
 #include "models/user.h"
+#include "pages/AboutOptionPage.h"
+#include "pages/SwitchAccountPage.h"
 #include "pages/billing_list.h"
+#include "pages/change_password.h"
 #include "pages/checkout.h"
 #include "pages/create_estimate.h"
 #include "pages/create_party.h"
@@ -12,6 +15,7 @@
 #include "pages/create_sale.h"
 #include "pages/create_sale_return.h"
 #include "pages/home.h"
+#include "pages/online_order_list.h"
 #include "pages/party_list.h"
 #include "pages/preferences_page.h"
 #include "pages/search_result.h"
@@ -65,7 +69,7 @@ const std::vector<Route> &routeTable() {
         {"/search-product-list-screen", [](const std::any &a) {
              return std::make_unique<SearchProductListScreen>(requiredArgument<ProductListPageArgs>(a)); }},
 
-        {"about", placeholder("AboutOptionPage")},
+        {"about", [](const std::any &) { return std::make_unique<AboutOptionPage>(); }},
 
         {"/reports_page", placeholder("ReportsPage")},
 
@@ -73,7 +77,7 @@ const std::vector<Route> &routeTable() {
 
         {"default-preferences", [](const std::any &) { return std::make_unique<DefaultPreferences>(); }},
 
-        {"/onlineorder_list", placeholder("OnlineOrderList")},
+        {"/onlineorder_list", [](const std::any &) { return std::make_unique<OnlineOrderList>(); }},
 
         {"/create_expense", placeholder<QString>("CreateExpensePage", Needs::optional)},
 
@@ -93,11 +97,11 @@ const std::vector<Route> &routeTable() {
 
         {"/create_sale_return", [](const std::any &) { return std::make_unique<CreateSaleReturn>(); }},
 
-        {"Switch_Account", placeholder("SwitchAccountPage")},
+        {"Switch_Account", [](const std::any &) { return std::make_unique<SwitchAccountPage>(); }},
 
         {"/party_credit", placeholder<ScreenArguments>("PartyCreditPage", Needs::required)},
 
-        {"changepassword", placeholder<User>("ChangePassword", Needs::optional)},
+        {"changepassword", [](const std::any &a) { return std::make_unique<ChangePassword>(optionalArgument<User>(a)); }},
 
         {"/billing-list", [](const std::any &a) { return std::make_unique<BillingListScreen>(requiredArgument<OrderType>(a)); }},
 
