@@ -4,12 +4,14 @@
 //                        [--token-lifetime-hours N] [--body-limit BYTES] [--time-zone ZONE]
 //   vantrel-server add-account --database FILE --email E --business-name NAME [--address A] [--phone P]
 //                              [--gstin G] [--dl-number D] [--tax-file T]     (password on standard input)
+//   vantrel-server add-online-order --database FILE --email E                  (the order as JSON on standard input)
 
 #include "server.h"
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -146,6 +148,17 @@ int addAccount(int argc, char **argv)
     return 0;
 }
 
+int addOnlineOrder(int argc, char **argv)
+{
+    const auto o = options(argc, argv, {"--database", "--email"});
+    const auto database = required(o, "--database");
+    const auto email = required(o, "--email");
+    const std::string json{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    const auto id = vserver::addOnlineOrder(database, email, json);
+    std::cout << "stored online order " << id << std::endl;
+    return 0;
+}
+
 void usage()
 {
     std::cerr << "usage:\n"
@@ -153,7 +166,9 @@ void usage()
                  "                       [--token-lifetime-hours N] [--body-limit BYTES] [--time-zone ZONE]\n"
                  "  vantrel-server add-account --database FILE --email E --business-name NAME [--address A]\n"
                  "                       [--phone P] [--gstin G] [--dl-number D] [--tax-file T]\n"
-                 "    (the password is read from standard input)\n";
+                 "    (the password is read from standard input)\n"
+                 "  vantrel-server add-online-order --database FILE --email E\n"
+                 "    (one order as JSON is read from standard input)\n";
 }
 
 } // namespace
@@ -166,6 +181,8 @@ int main(int argc, char **argv)
             return serve(argc, argv);
         if (command == "add-account")
             return addAccount(argc, argv);
+        if (command == "add-online-order")
+            return addOnlineOrder(argc, argv);
         usage();
         return 2;
     } catch (const UsageError &e) {

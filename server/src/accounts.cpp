@@ -12,6 +12,8 @@
 namespace vserver {
 
 void seedSampleCatalogue(Connection &db, const std::string &owner, std::int64_t now);  // demo_catalogue.cpp
+void seedSampleOnlineOrders(Connection &db, const std::string &owner, const std::string &businessName,
+                            std::int64_t now);  // online_order_intake.cpp
 
 namespace {
 
@@ -104,6 +106,7 @@ std::optional<DemoAccount> seedDemoShop(const std::string &database)
     const auto now = nowMs();
     const auto id = user_store::insert(db, user, now);
     seedSampleCatalogue(db, id, now);
+    seedSampleOnlineOrders(db, id, details.businessName, now);
     tx.commit();
     return DemoAccount{details.email, details.password};
 }

@@ -16,6 +16,8 @@ void registerRoutes(Router &router)
     registerKotRoutes(router);
     registerPartyRoutes(router);
     registerLedgerRoutes(router);
+    registerPasswordRoutes(router);
+    registerOnlineOrderRoutes(router);
 }
 
 } // namespace vserver

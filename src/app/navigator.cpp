@@ -426,12 +426,17 @@ Navigator::~Navigator() {
 void Navigator::setRouteFactory(RouteFactory factory) { d->factory = std::move(factory); }
 
 QCoro::Task<std::any> Navigator::push(QString route, std::any argument) {
+    std::unique_ptr<QWidget> page = d->dying ? nullptr : d->build(route, argument);
+    return pushBuilt(std::move(route), std::move(page));
+}
+
+QCoro::Task<std::any> Navigator::pushPage(std::unique_ptr<QWidget> page) { return pushBuilt(QString(), std::move(page)); }
+
+QCoro::Task<std::any> Navigator::pushBuilt(QString route, std::unique_ptr<QWidget> page) {
     std::shared_ptr<Completion> completion;
-    if (!d->dying) {
-        if (auto page = d->build(route, argument)) {
-            completion = d->addPage(route, std::move(page));
-            d->restack();
-        }
+    if (!d->dying && page) {
+        completion = d->addPage(route, std::move(page));
+        d->restack();
     }
     if (!completion)
         co_return std::any{};

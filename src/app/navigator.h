@@ -33,6 +33,8 @@ public:
 
     // Pushes a page built by the route table; completes with the value the route pops with.
     QCoro::Task<std::any> push(QString route, std::any argument = {});
+    // Pushes a page the caller built itself, outside the route table; its route name is "".
+    QCoro::Task<std::any> pushPage(std::unique_ptr<QWidget> page);
     // How a dialog's card looks and appears.
     struct DialogLook {
         int radius = 4;  // corner radius of the white card
@@ -71,6 +73,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts a built page on the stack (none: nothing happens) and completes with what it pops with.
+    QCoro::Task<std::any> pushBuilt(QString route, std::unique_ptr<QWidget> page);
+
     struct Impl;
     friend class RouteOverlay;
     std::unique_ptr<Impl> d;

@@ -3,7 +3,10 @@
 #include "app/order_type.h"
 #include "models/route_args.h"
 #include "models/user.h"
+#include "pages/AboutOptionPage.h"
+#include "pages/SwitchAccountPage.h"
 #include "pages/billing_list.h"
+#include "pages/change_password.h"
 #include "pages/checkout.h"
 #include "pages/create_estimate.h"
 #include "pages/create_party.h"
@@ -13,6 +16,7 @@
 #include "pages/create_sale_return.h"
 #include "pages/home.h"
 #include "pages/party_credit.h"
+#include "pages/online_order_list.h"
 #include "pages/party_list.h"
 #include "pages/preferences_page.h"
 #include "pages/search_result.h"
@@ -66,7 +70,7 @@ const std::vector<Route> &routeTable() {
         {"/search-product-list-screen", [](const std::any &a) {
              return std::make_unique<SearchProductListScreen>(requiredArgument<ProductListPageArgs>(a)); }},
 
-        {"about", placeholder("AboutOptionPage")},
+        {"about", [](const std::any &) { return std::make_unique<AboutOptionPage>(); }},
 
         {"/reports_page", placeholder("ReportsPage")},
 
@@ -74,7 +78,7 @@ const std::vector<Route> &routeTable() {
 
         {"default-preferences", [](const std::any &) { return std::make_unique<DefaultPreferences>(); }},
 
-        {"/onlineorder_list", placeholder("OnlineOrderList")},
+        {"/onlineorder_list", [](const std::any &) { return std::make_unique<OnlineOrderList>(); }},
 
         {"/create_expense", placeholder<QString>("CreateExpensePage", Needs::optional)},
 
@@ -94,12 +98,12 @@ const std::vector<Route> &routeTable() {
 
         {"/create_sale_return", [](const std::any &) { return std::make_unique<CreateSaleReturn>(); }},
 
-        {"Switch_Account", placeholder("SwitchAccountPage")},
+        {"Switch_Account", [](const std::any &) { return std::make_unique<SwitchAccountPage>(); }},
 
         {"/party_credit", [](const std::any &a) {
              return std::make_unique<PartyCreditPage>(requiredArgument<ScreenArguments>(a)); }},
 
-        {"changepassword", placeholder<User>("ChangePassword", Needs::optional)},
+        {"changepassword", [](const std::any &a) { return std::make_unique<ChangePassword>(optionalArgument<User>(a)); }},
 
         {"/billing-list", [](const std::any &a) { return std::make_unique<BillingListScreen>(requiredArgument<OrderType>(a)); }},
 

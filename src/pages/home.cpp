@@ -28,13 +28,6 @@ namespace {
 
 const QColor spinnerBlue{0x00, 0x47, 0xFF};
 
-// The open-bill store of the run.
-Billing &billingStore() {
-    if (!locator().isRegistered<Billing>())
-        locator().registerLazySingleton<Billing>([] { return std::make_unique<Billing>(); });
-    return locator().get<Billing>();
-}
-
 // The drawer's leading button: three bars.
 void drawMenuBars(QPainter &p, const QRectF &r)
 {
@@ -171,6 +164,7 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent) {
         {"assets/icon/preferences_icon.png", "Preferences", &HomeDrawer::preferencesTapped},
         {"assets/images/lock.png", "Change Password", &HomeDrawer::changePasswordTapped},
         {"assets/images/about.png", "About", &HomeDrawer::aboutTapped},
+        {"assets/images/online_orders.png", "Online Orders", &HomeDrawer::onlineOrdersTapped},
         {"assets/images/logout.png", "Logout", &HomeDrawer::logoutTapped},
     };
     for (const DrawerEntry &entry : entries) {
@@ -269,6 +263,7 @@ HomePage::HomePage(QWidget *parent) : Page(QString(), parent), m_homeCubit(new H
     connect(m_drawer, &HomeDrawer::changePasswordTapped, this,
             [this] { detach(changePassword(), "opening the password change"); });
     connect(m_drawer, &HomeDrawer::aboutTapped, this, [this] { push(QStringLiteral("about")); });
+    connect(m_drawer, &HomeDrawer::onlineOrdersTapped, this, [this] { push(QStringLiteral("/onlineorder_list")); });
     connect(m_drawer, &HomeDrawer::logoutTapped, this, [this] { detach(logout(), "logging out"); });
 
     connect(m_homeCubit, &CubitBase::changed, this, &HomePage::render);

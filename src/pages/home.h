@@ -74,6 +74,7 @@ Q_SIGNALS:
     void preferencesTapped();
     void changePasswordTapped();
     void aboutTapped();
+    void onlineOrdersTapped();
     void logoutTapped();
     void dismissed();
 

@@ -25,3 +25,7 @@ private:
     QMap<QString, Order> m_salesBilling;
     QMap<QString, Order> m_purchaseBillingMap;
 };
+
+// The store of the run, registered in the locator at its first lookup when the application has not done so
+// (screens tested on their own).
+Billing &billingStore();

@@ -97,6 +97,13 @@ void Page::addAppBarAction(QWidget *action) {
     m_actions->addWidget(action);
 }
 
+void Page::centreTitle() {
+    m_title->setAlignment(Qt::AlignCenter);
+    auto *balance = new QWidget(m_appBar);
+    balance->setFixedSize(68, 48);
+    addAppBarAction(balance);
+}
+
 bool Page::event(QEvent *event) {
     if (event->type() == Navigator::RouteRemovedEvent) {
         if (!m_disposed) {

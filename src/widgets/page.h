@@ -24,6 +24,8 @@ public:
     QWidget *body() const { return m_body; }
     QAbstractButton *backButton() const { return m_back; }
     void addAppBarAction(QWidget *action);
+    // Centres the title in the bar, with a blank as wide as the back arrow at the other end.
+    void centreTitle();
 
 protected:
     virtual void onShown() {}

@@ -395,9 +395,10 @@ private Q_SLOTS:
                           {"confirmPassword", "battery staple"}};
         QCOMPARE(s.client()->Put("/api/v1/password/update", withToken(renewed), change.dump(), "application/json")->status,
                  200);
-        QCOMPARE(s.client()->Post("/api/v1/getpin", withToken(token), R"({"pin":482913})", "application/json")->status,
+        // the change ended every other session: the PIN calls go with the renewed one
+        QCOMPARE(s.client()->Post("/api/v1/getpin", withToken(renewed), R"({"pin":482913})", "application/json")->status,
                  200);
-        QCOMPARE(s.client()->Post("/api/v1/verifypin", withToken(token), R"({"pin":482914})", "application/json")->status,
+        QCOMPARE(s.client()->Post("/api/v1/verifypin", withToken(renewed), R"({"pin":482914})", "application/json")->status,
                  200);
         QCOMPARE(s.client()->Get("/api/v1/me?token=" + token)->status, 401);
 

@@ -16,6 +16,8 @@ void registerBillingRoutes(Router &router);
 void registerKotRoutes(Router &router);
 void registerPartyRoutes(Router &router);
 void registerLedgerRoutes(Router &router);
+void registerPasswordRoutes(Router &router);
+void registerOnlineOrderRoutes(Router &router);
 
 // Sets the signed-in shop from the "token" cookie; 401 without a valid session.
 void authenticate(Context &ctx);

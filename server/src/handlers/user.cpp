@@ -1,4 +1,4 @@
-// The signed-in shop and its password.
+// The signed-in shop (its password: password.cpp).
 
 #include "handlers/handlers.h"
 
@@ -8,42 +8,12 @@ namespace vserver {
 
 namespace {
 
-std::size_t characters(const std::string &text)
-{
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 Reply me(Context &ctx)
 {
     const auto user = user_store::byId(ctx.db, ctx.owner());
     if (!user)
         throw HttpError(401, "Please sign in");
     return ok(Json{{"success", true}, {"user", userJson(*user, ctx)}});
-}
-
-Reply updatePassword(Context &ctx)
-{
-    const auto &body = ctx.body();
-    const auto oldPassword = requireText(body, "oldPassword");
-    const auto newPassword = requireText(body, "newPassword");
-    const auto confirmation = requireText(body, "confirmPassword");
-    if (newPassword != confirmation)
-        throw HttpError(400, "New password and confirmation do not match");
-    if (characters(newPassword) < 8)
-        throw HttpError(400, "Password must have at least 8 characters");
-    const auto stored = user_store::passwordHash(ctx.db, ctx.owner());
-    if (!crypto::verifySecret(stored, oldPassword))
-        throw HttpError(403, "Old password is incorrect");
-    const auto hash = crypto::hashSecret(newPassword);
-    ctx.write([&](Connection &db) {
-        if (user_store::passwordHash(db, ctx.owner()) != stored)
-            throw HttpError(409, "The password was changed meanwhile. Please try again.");
-        user_store::setPasswordHash(db, ctx.owner(), hash, ctx.now());
-    });
-    return ok(Json{{"success", true}, {"message", "Password updated"}});
 }
 
 Json optionalJson(const std::optional<std::string> &v) { return v ? Json(*v) : Json(nullptr); }
@@ -70,7 +40,6 @@ Json userJson(const UserRecord &u, const Context &ctx)
 void registerUserRoutes(Router &router)
 {
     router.get("/me", me);
-    router.put("/password/update", updatePassword, Access::SignedIn, Work::ReadThenWrite);
 }
 
 } // namespace vserver

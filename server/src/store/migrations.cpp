@@ -188,11 +188,33 @@ CREATE TABLE ledger_entries (
     mode       TEXT NOT NULL,
     amount     REAL NOT NULL,
     entered_at TEXT NOT NULL,
+)sql"},
+    {8, R"sql(
+CREATE TABLE online_orders (
+    seq        INTEGER PRIMARY KEY,
+    id         TEXT NOT NULL UNIQUE,
+    consumer   TEXT,
+    address    TEXT,
     created_at INTEGER NOT NULL,
     updated_at INTEGER NOT NULL,
     revision   INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ledger_entries_party ON ledger_entries(owner, party, side);
+)sql"},
+CREATE TABLE online_order_lines (
+    seq           INTEGER PRIMARY KEY,
+    id            TEXT NOT NULL UNIQUE,
+    order_id      TEXT NOT NULL REFERENCES online_orders(id) ON DELETE CASCADE,
+    seller        TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    product_id    TEXT,
+    product_name  TEXT NOT NULL,
+    product_price INTEGER NOT NULL,
+    product_image TEXT,
+    quantity      INTEGER NOT NULL,
+    status        TEXT NOT NULL,
+    seller_name   TEXT
+);
+CREATE INDEX online_order_lines_seller ON online_order_lines(seller, order_id);
 )sql"},
 };
 

@@ -19,4 +19,9 @@ std::optional<std::string> owner(Connection &db, const std::string &digest, std:
 
 void purgeExpired(Connection &db, std::int64_t now) { db.run("DELETE FROM sessions WHERE expires_at <= ?", now); }
 
+void endOthers(Connection &db, const std::string &owner, const std::string &keptDigest)
+{
+    db.run("DELETE FROM sessions WHERE owner = ? AND token_digest <> ?", owner, keptDigest);
+}
+
 } // namespace vserver::session_store

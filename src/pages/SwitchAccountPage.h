@@ -1,0 +1,41 @@
+#pragma once
+// The accounts that signed in on this machine before, one row each: a tap signs out and in again with the saved
+// password and opens a fresh home screen; "Add Account" opens the sign-in screen.
+#include "services/saved_accounts.h"
+#include "widgets/page.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+
+class AuthCubit;
+class QVBoxLayout;
+
+class SwitchAccountPage : public Page {
+    Q_OBJECT
+public:
+    explicit SwitchAccountPage(QWidget *parent = nullptr);
+    ~SwitchAccountPage() override;
+
+    const QList<SavedAccount> &accounts() const { return m_accounts; }
+    bool hasReadAccounts() const { return m_read; }
+    // The row of a saved e-mail; null when there is none.
+    QWidget *row(const QString &email) const;
+
+    QCoro::Task<> LogIn(QString email, QString password);
+
+protected:
+    void onShown() override;
+    void dispose() override;
+
+private:
+    QCoro::Task<> getAccounts();
+    void rebuild();
+
+    QList<SavedAccount> m_accounts;
+    AuthCubit *m_authCubit;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    bool m_switching = false;
+    bool m_read = false;
+};

@@ -1,0 +1,39 @@
+#include "services/order_services.h"
+
+#include "services/api_v1.h"
+#include "services/service_util.h"
+
+namespace {
+
+QList<OnlineOrder> ordersOf(const ApiReply &reply)
+{
+    if (!reply.body.is_array())
+        throw ReadError("the online orders are not a list");
+    QList<OnlineOrder> orders;
+    for (const Json &element : reply.body)
+        orders.append(OnlineOrder::fromJson(element));
+    return orders;
+}
+
+QCoro::Task<QList<OnlineOrder>> ordersAt(QString path)
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(path);
+    co_return ordersOf(reply);
+}
+
+} // namespace
+
+QCoro::Task<QList<OnlineOrder>> OrderServices::orderHistory()
+{
+    co_return co_await ordersAt(QStringLiteral("/myorders"));
+}
+
+QCoro::Task<QList<OnlineOrder>> OrderStatus::orderAcceptAll(QString id) const
+{
+    co_return co_await ordersAt(QStringLiteral("/myorders/acceptall/") + svc::segment(id));
+}
+
+QCoro::Task<QList<OnlineOrder>> OrderStatus::orderRejectAll(QString id) const
+{
+    co_return co_await ordersAt(QStringLiteral("/myorders/rejectall/") + svc::segment(id));
+}

@@ -1,0 +1,113 @@
+// "About" and the two legal pages: the rows, the pages they open outside the route table, the sections in their
+// order, and the maker's details taken from the settings.
+#include "../app/route_outcome.h"
+
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "pages/AboutOptionPage.h"
+#include "pages/legal_details.h"
+#include "pages/privacy_policy.h"
+#include "pages/terms_conditions.h"
+#include "services/global.h"
+#include "widgets/placeholder_page.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstAboutPages : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<Navigator> navigator;
+
+    QAbstractButton *row(const char *caption) const
+    {
+        return navigator->findChild<QAbstractButton *>(QStringLiteral("about:") + QString::fromLatin1(caption));
+    }
+
+    void openAbout()
+    {
+        navigator = std::make_unique<Navigator>();
+        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+            if (name == QLatin1String("about"))
+                return buildRoute(name, argument);
+            return std::make_unique<PlaceholderPage>(name, argument);
+        });
+        navigator->resize(900, 700);
+        navigator->show();
+        track(navigator->push(QStringLiteral("/root-placeholder")));
+        track(navigator->push(QStringLiteral("about")));
+        QVERIFY(qobject_cast<AboutOptionPage *>(navigator->topPage()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_about_pages"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        registerGlobalServices();
+    }
+
+    void cleanup()
+    {
+        navigator.reset();
+        QSettings().clear();
+    }
+
+    void theRowsOpenTheLegalPagesAndBackLeadsHome()
+    {
+        QSettings settings;
+        settings.setValue(LegalDetails::makerKey, QStringLiteral("Kirana Tools LLP"));
+        settings.setValue(LegalDetails::contactEmailKey, QStringLiteral("help@kirana-tools.example"));
+        settings.setValue(LegalDetails::jurisdictionKey, QStringLiteral("Nagpur"));
+        openAbout();
+        QCOMPARE(navigator->topPage()->accessibleName(), QStringLiteral("About"));
+
+        QTest::mouseClick(row("Terms of Service"), Qt::LeftButton);
+        auto *terms = qobject_cast<TermsAndConditionsPage *>(navigator->topPage());
+        QVERIFY(terms);
+        QCOMPARE(terms->title(), QStringLiteral("Terms And Conditions"));
+        const QString text = terms->findChild<QLabel *>(QStringLiteral("termsText"))->text();
+        QVERIFY(text.contains(QStringLiteral("published by Kirana Tools LLP")));
+        QVERIFY(text.contains(QStringLiteral("laws of India. The courts of Nagpur alone")));
+        QVERIFY(text.endsWith(QStringLiteral("write to help@kirana-tools.example.")));
+        QTest::mouseClick(terms->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AboutOptionPage *>(navigator->topPage()));
+
+        QTest::mouseClick(row("Privacy Policy"), Qt::LeftButton);
+        auto *policy = qobject_cast<PrivacyPolicyPage *>(navigator->topPage());
+        QVERIFY(policy);
+        QStringList headings;
+        for (QLabel *h : policy->findChildren<QLabel *>(QStringLiteral("policyHeading"))) {
+            headings << h->text();
+            QCOMPARE(h->font().pixelSize(), 17);
+            QCOMPARE(h->font().weight(), QFont::Bold);
+        }
+        QCOMPARE(headings.size(), 8);
+        for (int i = 0; i < 8; ++i)
+            QVERIFY2(headings[i].startsWith(QString::number(i + 1) + QStringLiteral(". ")), qPrintable(headings[i]));
+        QCOMPARE(policy->findChild<QLabel *>(QStringLiteral("policyContact"))->text(),
+                 QStringLiteral("If you have questions about this policy, write to help@kirana-tools.example."));
+        QTest::mouseClick(policy->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AboutOptionPage *>(navigator->topPage()));
+        QTest::mouseClick(navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("backButton")), Qt::LeftButton);
+        QTRY_COMPARE(navigator->depth(), 1);
+    }
+
+    void unsetDetailsInventNobody()
+    {
+        const QString all = TermsAndConditionsPage::text() + PrivacyPolicyPage::introduction() + PrivacyPolicyPage::closing();
+        // No address of anyone's, and the stand-ins say who to ask.
+        QVERIFY(!all.contains(u'@'));
+        QVERIFY(all.contains(QStringLiteral("the publisher of this copy of Vantrel")));
+    }
+};
+
+QTEST_MAIN(TstAboutPages)
+#include "tst_about_pages.moc"

@@ -1,0 +1,122 @@
+// The password screen against the real backend, typed into and clicked like a user: the two local checks, the
+// backend's refusal, and a good change that the next sign-in and the saved account both follow.
+#include "../signin/keyring_ready.h"
+#include "screen_fixture.h"
+
+#include "pages/change_password.h"
+#include "services/auth.h"
+#include "services/saved_accounts.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_text_field.h"
+
+#include <QtTest>
+
+class TstChangePassword : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenFixture> f;
+
+    ChangePassword *page() const { return f->navigator->findChild<ChangePassword *>(); }
+    CustomTextField *field(const char *name) const
+    {
+        return page()->findChild<CustomTextField *>(QString::fromLatin1(name));
+    }
+
+    void type(const char *name, const QString &text)
+    {
+        QLineEdit *edit = field(name)->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+
+    void fillAndChange(const QString &current, const QString &fresh, const QString &confirmation)
+    {
+        type("currentPasswordField", current);
+        type("newPasswordField", fresh);
+        type("confirmPasswordField", confirmation);
+        auto *button = page()->findChild<CustomButton *>(QStringLiteral("changeButton"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->buttonRect().center());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ScreenFixture::initOnce("tst_change_password");
+        QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
+    }
+    void init()
+    {
+        SnackBarHost::setDisplayDuration(std::chrono::seconds(30));
+        f = std::make_unique<ScreenFixture>(QStringList{QStringLiteral("changepassword")});
+    }
+    void cleanup() { f.reset(); }
+
+    void theLocalChecksComeFirst_data()
+    {
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("seven characters, another confirmation") << "abcdefg" << "zzz" << ChangePassword::tooShort;
+        QTest::newRow("differs only in letter case") << "Abcdefgh" << "abcdefgh" << ChangePassword::notMatched;
+    }
+
+    void theLocalChecksComeFirst()
+    {
+        QFETCH(QString, fresh);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        f->push(QStringLiteral("changepassword"), f->user);
+        QVERIFY(page());
+        fillAndChange(f->server->password(), fresh, confirmation);
+        QTRY_COMPARE(f->snack(), message);
+        QVERIFY(f->lines().isEmpty());
+        QCOMPARE(f->navigator->topPage(), page());
+    }
+
+    void aWrongCurrentPasswordKeepsTheScreenAndItsTexts()
+    {
+        f->push(QStringLiteral("changepassword"), f->user);
+        QVERIFY(field("emailField")->lineEdit()->isReadOnly());
+        QCOMPARE(field("emailField")->text(), f->server->email());
+        fillAndChange(QStringLiteral("not my password"), QStringLiteral("fresh pass 1"), QStringLiteral("fresh pass 1"));
+        QTRY_COMPARE(f->backendMessages, QStringList{"The current password is incorrect"});
+        QCOMPARE(f->lines(), QStringList{"PUT /api/v1/password/update"});
+        QCOMPARE(f->server->proxy().requests().last().body,
+                 QByteArray(R"({"oldPassword":"not my password","newPassword":"fresh pass 1","confirmPassword":"fresh pass 1"})"));
+        QCOMPARE(f->navigator->topPage(), page());
+        QCOMPARE(field("currentPasswordField")->text(), QStringLiteral("not my password"));
+        QCOMPARE(field("newPasswordField")->text(), QStringLiteral("fresh pass 1"));
+    }
+
+    void aGoodChangeSignsInWithTheNewPasswordOnly()
+    {
+        const QString oldPassword = f->server->password();
+        const QString fresh = QStringLiteral("fresh pass 1");
+        awaitTask(SavedAccounts::save(f->server->email(), oldPassword));
+        auto outcome = f->push(QStringLiteral("changepassword"), f->user);
+        fillAndChange(oldPassword, fresh, fresh);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(f->snack(), ChangePassword::changed);
+        QCOMPARE(f->navigator->topRouteName(), QStringLiteral("/root"));
+        // The saved account follows, so switching to it keeps working.
+        QCOMPARE(awaitTask(SavedAccounts::password(f->server->email())), std::optional<QString>(fresh));
+
+        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(f->server->email(), oldPassword)));
+        QVERIFY(awaitTask(AuthService::signInRequest(f->server->email(), fresh)).has_value());
+    }
+
+    void withoutAUserTheEmailIsEditableAndNotSent()
+    {
+        f->push(QStringLiteral("changepassword"));
+        QVERIFY(page());
+        QVERIFY(!field("emailField")->lineEdit()->isReadOnly());
+        QCOMPARE(field("emailField")->text(), QString());
+        type("emailField", QStringLiteral("someone@else.in"));
+        fillAndChange(QStringLiteral("wrong"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
+        QTRY_COMPARE(f->lines(), QStringList{"PUT /api/v1/password/update"});
+        QVERIFY(!f->server->proxy().requests().last().body.contains("someone@else.in"));
+    }
+};
+
+QTEST_MAIN(TstChangePassword)
+#include "tst_change_password.moc"
