@@ -18,6 +18,7 @@ void registerRoutes(Router &router)
     registerLedgerRoutes(router);
     registerPasswordRoutes(router);
     registerOnlineOrderRoutes(router);
+    registerExpenseRoutes(router);
 }
 
 } // namespace vserver

@@ -8,12 +8,14 @@
 #include "pages/billing_list.h"
 #include "pages/change_password.h"
 #include "pages/checkout.h"
+#include "pages/create_expense.h"
 #include "pages/create_estimate.h"
 #include "pages/create_party.h"
 #include "pages/create_product.h"
 #include "pages/create_purchase.h"
 #include "pages/create_sale.h"
 #include "pages/create_sale_return.h"
+#include "pages/expense.h"
 #include "pages/home.h"
 #include "pages/party_credit.h"
 #include "pages/online_order_list.h"
@@ -74,13 +76,13 @@ const std::vector<Route> &routeTable() {
 
         {"/reports_page", placeholder("ReportsPage")},
 
-        {"/expense", placeholder("ExpensePage")},
+        {"/expense", [](const std::any &) { return std::make_unique<ExpensePage>(); }},
 
         {"default-preferences", [](const std::any &) { return std::make_unique<DefaultPreferences>(); }},
 
         {"/onlineorder_list", [](const std::any &) { return std::make_unique<OnlineOrderList>(); }},
 
-        {"/create_expense", placeholder<QString>("CreateExpensePage", Needs::optional)},
+        {"/create_expense", [](const std::any &a) { return std::make_unique<CreateExpensePage>(optionalArgument<QString>(a)); }},
 
         {"/create_party", [](const std::any &a) {
              return std::make_unique<CreatePartyPage>(requiredArgument<CreatePartyArguments>(a)); }},

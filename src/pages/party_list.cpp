@@ -7,6 +7,7 @@
 #include "models/route_args.h"
 #include "models/wire.h"
 #include "services/global.h"
+#include "widgets/add_button.h"
 #include "widgets/edit_delete_menu.h"
 #include "widgets/home_card.h"
 #include "widgets/icons.h"
@@ -34,8 +35,6 @@ namespace {
 const QColor dueRed{0xF4, 0x43, 0x36};
 const QColor advanceGreen{0x4C, 0xAF, 0x50};
 const QColor dividerGrey{0x00, 0x00, 0x00, 0x1F};
-constexpr int addButtonSize = 56;
-constexpr int addButtonInset = 16;
 
 const QString customerType = QStringLiteral("customer");
 const QString supplierType = QStringLiteral("supplier");
@@ -67,40 +66,6 @@ CreatePartyArguments editArguments(const Party &party, int tabIndex)
     return CreatePartyArguments{party.id.value_or(QString()), party.name.value_or(QString()), phone,
                                 party.address.value_or(QString()), typeOfTab(tabIndex)};
 }
-
-// The floating add button: a white plus on a green circle.
-class AddButton : public QAbstractButton {
-public:
-    explicit AddButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("addPartyButton"));
-        setAccessibleName(QStringLiteral("Add party"));
-        setToolTip(accessibleName());
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(addButtonSize, addButtonSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 40));
-        p.drawEllipse(QRectF(rect()).adjusted(2, 4, -2, 0));
-        QColor fill = advanceGreen;
-        if (isDown())
-            fill = fill.darker(115);
-        else if (underMouse() || hasFocus())
-            fill = fill.lighter(108);
-        p.setBrush(fill);
-        p.drawEllipse(QRectF(rect()).adjusted(2, 1, -2, -3));
-        p.setBrush(Qt::white);
-        const QPointF c = QRectF(rect()).adjusted(2, 1, -2, -3).center();
-        p.drawRect(QRectF(c.x() - 10, c.y() - 1.5, 20, 3));
-        p.drawRect(QRectF(c.x() - 1.5, c.y() - 10, 3, 20));
-    }
-};
 
 } // namespace
 
@@ -381,7 +346,8 @@ PartyListPage::PartyListPage(QWidget *parent)
     m_area->addWidget(tabs);
     column->addWidget(m_area, 1);
 
-    m_add = new AddButton(body());
+    m_add = new FloatingAddButton(QStringLiteral("Add party"), body());
+    m_add->setObjectName(QStringLiteral("addPartyButton"));
     connect(m_add, &QAbstractButton::clicked, this, [this] { detach(addParty(), "adding a party"); });
     body()->installEventFilter(this);
     placeAddButton();
@@ -448,9 +414,4 @@ bool PartyListPage::eventFilter(QObject *watched, QEvent *event)
     return Page::eventFilter(watched, event);
 }
 
-void PartyListPage::placeAddButton()
-{
-    const QSize area = body()->size();
-    m_add->move(area.width() - addButtonSize - addButtonInset, area.height() - addButtonSize - addButtonInset);
-    m_add->raise();
-}
+void PartyListPage::placeAddButton() { m_add->place(); }

@@ -2,6 +2,7 @@
 // The party list: customers and suppliers with their credit balances on two tabs, a search, a party's
 // ledger on a tap, and edit and delete (behind the PIN guard) on a long press.
 #include "models/party.h"
+#include "widgets/add_button.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -119,5 +120,5 @@ private:
     QStackedWidget *m_tabView = nullptr;
     PartiesListView *m_customers = nullptr;
     PartiesListView *m_suppliers = nullptr;
-    QAbstractButton *m_add = nullptr;
+    FloatingAddButton *m_add = nullptr;
 };

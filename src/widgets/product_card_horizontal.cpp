@@ -4,6 +4,7 @@
 #include "platform/image_loader.h"
 #include "services/global.h"
 #include "widgets/helpers.h"
+#include "widgets/card_menu.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -85,65 +86,6 @@ private:
     bool m_plus;
 };
 
-// The card menu's button: three vertical dots.
-class DotsButton : public QAbstractButton {
-public:
-    explicit DotsButton(QWidget *parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("cardMenu"));
-        setAccessibleName(QStringLiteral("Product actions"));
-        setToolTip(QStringLiteral("Edit, copy or delete"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setFixedSize(36, 36);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        if (isDown() || underMouse() || hasFocus()) {
-            p.setBrush(QColor(0, 0, 0, isDown() ? 0x24 : 0x0F));
-            p.drawEllipse(rect());
-        }
-        p.setBrush(QColor(0, 0, 0, 0x8A));
-        const QPointF c = QRectF(rect()).center();
-        for (int dy : {-6, 0, 6})
-            p.drawEllipse(QPointF(c.x(), c.y() + dy), 2.2, 2.2);
-    }
-};
-
-// The card menu: a small pop-up list of Edit, Copy and Delete.
-class CardMenu : public QFrame {
-public:
-    CardMenu(QWidget *anchor, std::function<void(int)> chosen) : QFrame(anchor, Qt::Popup) {
-        setObjectName(QStringLiteral("cardMenuPopup"));
-        setAttribute(Qt::WA_DeleteOnClose);
-        setStyleSheet(QStringLiteral(
-            "QFrame#cardMenuPopup { background: white; border: 1px solid #DDDDDD; border-radius: 6px; }"
-            "QPushButton { background: transparent; border: none; text-align: left; padding: 0 20px;"
-            " min-height: 44px; min-width: 140px; font-size: 15px; color: black; }"
-            "QPushButton:hover, QPushButton:focus { background: #F0F0F0; }"
-            "QPushButton#menu\\:Delete { color: #D32F2F; }"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 6, 0, 6);
-        column->setSpacing(0);
-        const std::pair<const char *, int> entries[] = {{"Edit", 0}, {"Copy", 2}, {"Delete", 1}};
-        for (const auto &[title, value] : entries) {
-            auto *button = new QPushButton(QString::fromLatin1(title), this);
-            button->setObjectName(QStringLiteral("menu:") + QString::fromLatin1(title));
-            button->setCursor(Qt::PointingHandCursor);
-            const int v = value;
-            connect(button, &QPushButton::clicked, this, [this, chosen, v] {
-                close();
-                chosen(v);
-            });
-            column->addWidget(button);
-        }
-    }
-};
-
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 14, QFont::Weight weight = QFont::Normal) {
     return plainLabel(text, pixelSize, weight, parent);
 }
@@ -202,19 +144,7 @@ ElidedLabel *nameLabel(QWidget *parent) {
     return l;
 }
 
-// The card's face: white, corner radius 10, a soft shadow for its elevation.
-void paintCard(QWidget *card, bool highlighted) {
-    QPainter p(card);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF face = QRectF(card->rect()).adjusted(shadowMargin, shadowMargin - 2, -shadowMargin, -shadowMargin - 2);
-    p.setPen(Qt::NoPen);
-    for (int i = 5; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 6 + (5 - i) * 3));
-        p.drawRoundedRect(face.adjusted(-i * 0.6, -i * 0.3, i * 0.6, i * 0.9), 10 + i * 0.6, 10 + i * 0.6);
-    }
-    p.setBrush(highlighted ? QColor(0xF7, 0xF9, 0xFF) : QColor(Qt::white));
-    p.drawRoundedRect(face, 10, 10);
-}
+void paintCard(QWidget *card, bool highlighted) { paintCardFace(card, highlighted, shadowMargin); }
 
 qreal screenWidth(const QWidget *w) {
     const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -280,7 +210,7 @@ ProductCardHorizontal::ProductCardHorizontal(Product product, bool isSelecting, 
     name->setText(m_product.name.value_or(QString()));
     name->setToolTip(name->text());
     header->addWidget(name, 1);
-    auto *menu = new DotsButton(details);
+    auto *menu = new DotsButton(QStringLiteral("Product actions"), QStringLiteral("Edit, copy or delete"), details);
     m_menu = menu;
     connect(menu, &QAbstractButton::clicked, this, [this] { openMenu(); });
     header->addWidget(menu, 0, Qt::AlignTop);
@@ -470,14 +400,12 @@ void ProductCardHorizontal::quantityLeft() {
 QWidget *ProductCardHorizontal::openMenu() {
     if (m_popup)
         m_popup->close();
-    auto *menu = new CardMenu(this, [self = QPointer<ProductCardHorizontal>(this)](int value) {
-        if (self)
-            self->chooseMenuEntry(value);
-    });
-    menu->adjustSize();
-    QPoint at = m_menu->mapToGlobal(QPoint(m_menu->width() - menu->width(), m_menu->height()));
-    menu->move(at);
-    menu->show();
+    // the entries' values as chooseMenuEntry takes them: Edit 0, Copy 2, Delete 1
+    auto *menu = CardMenu::popUp(m_menu, {QStringLiteral("Edit"), QStringLiteral("Copy"), QStringLiteral("Delete")},
+                                 [self = QPointer<ProductCardHorizontal>(this)](int index) {
+                                     if (self)
+                                         self->chooseMenuEntry(std::array{0, 2, 1}[index]);
+                                 });
     m_popup = menu;
     return menu;
 }

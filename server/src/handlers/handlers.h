@@ -18,6 +18,7 @@ void registerPartyRoutes(Router &router);
 void registerLedgerRoutes(Router &router);
 void registerPasswordRoutes(Router &router);
 void registerOnlineOrderRoutes(Router &router);
+void registerExpenseRoutes(Router &router);
 
 // Sets the signed-in shop from the "token" cookie; 401 without a valid session.
 void authenticate(Context &ctx);

@@ -188,6 +188,25 @@ CREATE TABLE ledger_entries (
     mode       TEXT NOT NULL,
     amount     REAL NOT NULL,
     entered_at TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    revision   INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX ledger_entries_party ON ledger_entries(owner, party, side);
+)sql"},
+    {7, R"sql(
+CREATE TABLE expenses (
+    id              TEXT PRIMARY KEY,
+    owner           TEXT NOT NULL REFERENCES users(id),
+    header          TEXT,
+    amount          REAL NOT NULL,
+    description     TEXT,
+    mode_of_payment TEXT,
+    date            TEXT,
+    created_at      INTEGER NOT NULL,
+    updated_at      INTEGER NOT NULL
+);
+CREATE INDEX expenses_owner_date ON expenses(owner, date);
 )sql"},
     {8, R"sql(
 CREATE TABLE online_orders (
@@ -199,8 +218,6 @@ CREATE TABLE online_orders (
     updated_at INTEGER NOT NULL,
     revision   INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX ledger_entries_party ON ledger_entries(owner, party, side);
-)sql"},
 CREATE TABLE online_order_lines (
     seq           INTEGER PRIMARY KEY,
     id            TEXT NOT NULL UNIQUE,

@@ -1,0 +1,32 @@
+#pragma once
+// The holder of the expense list and of the expense form: loading the list, saving and deleting an expense.
+#include "app/cubit.h"
+#include "blocs/expense/expense_state.h"
+#include "services/expense_service.h"
+
+#include <qcoro/qcorotask.h>
+
+class ExpenseCubit : public Cubit<ExpenseState> {
+    Q_OBJECT
+public:
+    explicit ExpenseCubit(QObject *parent = nullptr);
+    // Tests give their own service; it must outlive the holder.
+    explicit ExpenseCubit(const ExpenseService &service, QObject *parent = nullptr);
+
+    static inline const QString fetchFailed = QStringLiteral("Failed to get expenses");
+
+    // ExpenseLoading, then ExpenseListRender, or ExpenseError on a refused reply; a request failure reaches
+    // the caller and leaves ExpenseLoading. When fetches overlap only the latest is shown: an older reply
+    // may predate a deletion.
+    QCoro::Task<> getExpense();
+    // ExpenseLoading, then ExpenseCreated or ExpenseError with the backend's message. Posts a new expense
+    // when the input has no id, else puts the existing one.
+    QCoro::Task<> createExpense(ExpenseFormInput input);
+    // A refused reply gives ExpenseError and stops; a request failure gives ExpenseError and the list is
+    // fetched again all the same (not awaited), as after a deletion.
+    QCoro::Task<> deleteExpense(Expense expense);
+
+private:
+    const ExpenseService &m_service;
+    quint64 m_fetchSerial = 0;
+};

@@ -1,0 +1,147 @@
+#include "pages/create_expense.h"
+
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "blocs/expense/expense_cubit.h"
+#include "services/expense_service.h"
+#include "services/global.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_drop_down.h"
+#include "widgets/custom_text_field.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
+    : Page(QStringLiteral("Create Expense"), parent), m_id(std::move(id)), m_expenseCubit(new ExpenseCubit(this))
+{
+    setObjectName(QStringLiteral("createExpensePage"));
+    if (m_id && m_id->isEmpty())
+        m_id.reset();
+
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    CustomTextField::Options header;
+    header.label = QStringLiteral("Header");
+    header.onSaved = [this](const QString &text) { m_formInput.header = text; };
+    m_header = new CustomTextField(std::move(header), body());
+    m_header->setObjectName(QStringLiteral("headerField"));
+    column->addWidget(m_header, 0, Qt::AlignHCenter);
+
+    CustomTextField::Options amount;
+    amount.label = QStringLiteral("Amount");
+    amount.inputType = InputType::phone;
+    amount.inputFormatters = {formatters::lengthLimit(amountLength)};
+    amount.onSaved = [this](const QString &text) { m_formInput.amount = text; };
+    m_amount = new CustomTextField(std::move(amount), body());
+    m_amount->setObjectName(QStringLiteral("amountField"));
+    column->addWidget(m_amount, 0, Qt::AlignHCenter);
+
+    CustomTextField::Options description;
+    description.label = QStringLiteral("Description");
+    description.hintText = QStringLiteral("Optional");
+    description.validator = [](const QString &) -> std::optional<QString> { return std::nullopt; };
+    description.onSaved = [this](const QString &text) { m_formInput.description = text; };
+    m_description = new CustomTextField(std::move(description), body());
+    m_description->setObjectName(QStringLiteral("descriptionField"));
+    column->addWidget(m_description, 0, Qt::AlignHCenter);
+
+    CustomDropDownField::Options payment;
+    payment.hintText = QStringLiteral("Mode of Payment");
+    m_payment = new CustomDropDownField(
+        paymentModes, [this](const QString &mode) { m_formInput.modeOfPayment = mode; }, std::move(payment), body());
+    m_payment->setObjectName(QStringLiteral("paymentField"));
+    column->addWidget(m_payment, 0, Qt::AlignHCenter);
+
+    column->addStretch(1);
+    m_save = new CustomButton(QStringLiteral("Save"), [this] { save(); });
+    m_save->setParent(body());
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    column->addWidget(m_save, 0, Qt::AlignHCenter);
+
+    for (CustomTextField *field : {m_header, m_amount, m_description})
+        field->lineEdit()->setMinimumWidth(400);
+    setTabOrder(m_header->lineEdit(), m_amount->lineEdit());
+    setTabOrder(m_amount->lineEdit(), m_description->lineEdit());
+    setTabOrder(m_description->lineEdit(), m_payment->comboBox());
+    setTabOrder(m_payment->comboBox(), m_save);
+
+    connect(m_expenseCubit, &CubitBase::changed, this, &CreateExpensePage::render);
+}
+
+CreateExpensePage::~CreateExpensePage() = default;
+
+void CreateExpensePage::onShown()
+{
+    if (m_id)
+        detach(fetchExpenseData(), "loading an expense");
+}
+
+void CreateExpensePage::dispose() { m_expenseCubit->close(); }
+
+QCoro::Task<> CreateExpensePage::fetchExpenseData()
+{
+    QPointer<CreateExpensePage> self(this);
+    ApiReply reply;
+    try {
+        reply = co_await ExpenseService::shared().getExpenseById(*m_id);
+    } catch (const RequestError &e) {
+        // The form stays empty; the backend's message has shown in the red snack bar.
+        qWarning().noquote() << "The expense did not load:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        const Json *expense = reply.body.is_object() ? wire::field(reply.body, "expense") : nullptr;
+        if (!expense)
+            throw ReadError("\"expense\": missing");
+        m_formInput = ExpenseFormInput::fromMap(*expense);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The expense reply was not readable:" << e.what();
+        co_return;
+    }
+    showInput();
+}
+
+void CreateExpensePage::showInput()
+{
+    m_header->setValue(m_formInput.header.value_or(QString()));
+    m_amount->setValue(m_formInput.amount.value_or(QString()));
+    m_description->setValue(m_formInput.description.value_or(QString()));
+    m_payment->setValue(m_formInput.modeOfPayment);
+}
+
+void CreateExpensePage::save()
+{
+    // Save shows no loading state; a second press while one save runs would store the expense twice.
+    if (m_closing || std::holds_alternative<ExpenseLoading>(m_expenseCubit->state()))
+        return;
+    form::save(body());
+    if (!form::validate(body()))
+        return;
+    // An edit keeps the expense's own date, so it stays in the day it was spent; a new one is dated now.
+    if (!m_formInput.id || !m_formInput.date)
+        m_formInput.date = DateTime::now();
+    detach(m_expenseCubit->createExpense(m_formInput), "saving an expense");
+}
+
+void CreateExpensePage::render()
+{
+    const ExpenseState &state = m_expenseCubit->state();
+    if (const auto *error = std::get_if<ExpenseError>(&state)) {
+        globalServices().errorSnackBar(error->message);
+        return;
+    }
+    if (std::holds_alternative<ExpenseCreated>(state) && !m_closing) {
+        m_closing = true;
+        Navigator *navigator = Navigator::of(this);
+        if (navigator && navigator->isTopRoute(this))
+            navigator->pop(true);
+    }
+}

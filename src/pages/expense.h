@@ -1,0 +1,54 @@
+#pragma once
+// The expense list: every expense as a card, newest first, two to a row; the add button opens the form,
+// and a card's menu edits or deletes its expense behind the PIN guard.
+#include "models/expense.h"
+#include "widgets/page.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+
+class ExpenseCardHorizontal;
+class ExpenseCubit;
+class FloatingAddButton;
+class QAbstractButton;
+class QGridLayout;
+class QScrollArea;
+class QStackedWidget;
+
+class ExpensePage : public Page {
+    Q_OBJECT
+public:
+    explicit ExpensePage(QWidget *parent = nullptr);
+    ~ExpensePage() override;
+
+    static constexpr int columns = 2;
+    static constexpr int cellHeight = 227;
+
+    ExpenseCubit *cubit() const { return m_expenseCubit; }
+    QAbstractButton *addButton() const;
+    // The cards in the order shown, row by row.
+    QList<ExpenseCardHorizontal *> cards() const;
+    // True while the progress indicator shows in place of the grid.
+    bool showsProgress() const;
+
+protected:
+    void onShown() override;
+    void dispose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void render();
+    void reload();
+    QCoro::Task<> openForm(std::optional<QString> id);
+    QCoro::Task<> edit(Expense expense);
+    QCoro::Task<> remove(Expense expense);
+
+    ExpenseCubit *m_expenseCubit;
+    QStackedWidget *m_area = nullptr;
+    QWidget *m_progress = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_cells = nullptr;
+    FloatingAddButton *m_add = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "widgets/card_menu.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void paintCardFace(QWidget *card, bool highlighted, int inset)
+{
+    QPainter p(card);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(card->rect()).adjusted(inset, inset - 2, -inset, -inset - 2);
+    p.setPen(Qt::NoPen);
+    for (int i = 5; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 6 + (5 - i) * 3));
+        p.drawRoundedRect(face.adjusted(-i * 0.6, -i * 0.3, i * 0.6, i * 0.9), 10 + i * 0.6, 10 + i * 0.6);
+    }
+    p.setBrush(highlighted ? QColor(0xF7, 0xF9, 0xFF) : QColor(Qt::white));
+    p.drawRoundedRect(face, 10, 10);
+}
+
+DotsButton::DotsButton(const QString &accessibleName, const QString &toolTip, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("cardMenu"));
+    setAccessibleName(accessibleName);
+    setToolTip(toolTip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(36, 36);
+    setAttribute(Qt::WA_Hover);
+}
+
+void DotsButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    if (isDown() || underMouse() || hasFocus()) {
+        p.setBrush(QColor(0, 0, 0, isDown() ? 0x24 : 0x0F));
+        p.drawEllipse(rect());
+    }
+    p.setBrush(QColor(0, 0, 0, 0x8A));
+    const QPointF c = QRectF(rect()).center();
+    for (int dy : {-6, 0, 6})
+        p.drawEllipse(QPointF(c.x(), c.y() + dy), 2.2, 2.2);
+}
+
+CardMenu::CardMenu(QWidget *anchor, const QStringList &titles, std::function<void(int)> chosen)
+    : QFrame(anchor, Qt::Popup)
+{
+    setObjectName(QStringLiteral("cardMenuPopup"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral(
+        "QFrame#cardMenuPopup { background: white; border: 1px solid #DDDDDD; border-radius: 6px; }"
+        "QPushButton { background: transparent; border: none; text-align: left; padding: 0 20px;"
+        " min-height: 44px; min-width: 140px; font-size: 15px; color: black; }"
+        "QPushButton:hover, QPushButton:focus { background: #F0F0F0; }"
+        "QPushButton#menu\\:Delete { color: #D32F2F; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(0);
+    for (int index = 0; index < titles.size(); ++index) {
+        auto *button = new QPushButton(titles[index], this);
+        button->setObjectName(QStringLiteral("menu:") + titles[index]);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, chosen, index] {
+            close();
+            chosen(index);
+        });
+        column->addWidget(button);
+    }
+}
+
+CardMenu *CardMenu::popUp(QWidget *button, const QStringList &titles, std::function<void(int)> chosen)
+{
+    auto *menu = new CardMenu(button, titles, std::move(chosen));
+    menu->adjustSize();
+    menu->move(button->mapToGlobal(QPoint(button->width() - menu->width(), button->height())));
+    menu->show();
+    return menu;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What the list cards share: the white rounded face with its shadow, the three-dots button in a card's corner
+// and the small pop-up menu it opens.
+#include <QAbstractButton>
+#include <QFrame>
+#include <QStringList>
+
+#include <functional>
+
+// The card's face inside `inset` of its edges: white (or a faint blue when highlighted), corner radius 10,
+// a soft shadow for its elevation.
+void paintCardFace(QWidget *card, bool highlighted, int inset);
+
+// The card menu's button: three vertical dots.
+class DotsButton : public QAbstractButton {
+public:
+    DotsButton(const QString &accessibleName, const QString &toolTip, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+// A pop-up list of entries below its button, closing on a choice or a click outside. The entries are named
+// "menu:<title>"; "Delete" shows in red. `chosen` gets the index of the entry in `titles`.
+class CardMenu : public QFrame {
+public:
+    CardMenu(QWidget *anchor, const QStringList &titles, std::function<void(int)> chosen);
+
+    // Opens one under `button`, its right edge at the button's.
+    static CardMenu *popUp(QWidget *button, const QStringList &titles, std::function<void(int)> chosen);
+};

@@ -1,0 +1,31 @@
+#pragma once
+// What the expense screen tests share: the party tests' fixture (real backend behind the recording proxy, a
+// navigator, snack bars) with a navigator that builds the two expense screens, and expenses stored directly.
+#include "party_fixture.h"
+
+#include "models/input/expense_form_input.h"
+#include "services/expense_service.h"
+
+inline void buildExpenseScreens(Navigator &navigator)
+{
+    navigator.setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+        if (name == QLatin1String("/expense") || name == QLatin1String("/create_expense"))
+            return buildRoute(name, argument);
+        return std::make_unique<PlaceholderPage>(name, argument);
+    });
+}
+
+// An expense stored on the backend as the form would send it; answers its id.
+inline QString storeExpense(const QString &header, const QString &amount, const QString &isoDate,
+                            std::optional<QString> description = QStringLiteral("Weekly"),
+                            const QString &mode = QStringLiteral("Cash"))
+{
+    ExpenseFormInput input;
+    input.header = header;
+    input.amount = amount;
+    input.description = std::move(description);
+    input.modeOfPayment = mode;
+    input.date = wire::parseDateTime(isoDate);
+    const ApiReply reply = awaitTask(ExpenseService::shared().createExpense(input));
+    return QString::fromStdString(reply.body["expense"]["_id"].get<std::string>());
+}
