@@ -14,6 +14,8 @@
 #include "pages/home.h"
 #include "pages/party_list.h"
 #include "pages/preferences_page.h"
+#include "pages/report_table.h"
+#include "pages/reports.h"
 #include "pages/search_result.h"
 #include "pages/set_pin.h"
 #include "pages/sign_in.h"
@@ -67,7 +69,7 @@ const std::vector<Route> &routeTable() {
 
         {"about", placeholder("AboutOptionPage")},
 
-        {"/reports_page", placeholder("ReportsPage")},
+        {"/reports_page", [](const std::any &) { return std::make_unique<ReportsPage>(); }},
 
         {"/expense", placeholder("ExpensePage")},
 
@@ -103,7 +105,7 @@ const std::vector<Route> &routeTable() {
 
         {"set-pin", [](const std::any &a) { return std::make_unique<SetPinPage>(requiredArgument<bool>(a)); }},
 
-        {"/table_page", placeholder<tableArg>("ReportTable", Needs::required)},
+        {"/table_page", [](const std::any &a) { return std::make_unique<ReportTable>(requiredArgument<tableArg>(a)); }},
     };
     return table;
 }
