@@ -5,6 +5,8 @@
 #include "app/order_type.h"
 #include "models/order.h"
 #include "pages/kot_print.h"
+#include "pages/report_exports.h"
+#include "platform/file_opener.h"
 #include "services/estimate.h"
 #include "services/global.h"
 #include "services/party_service.h"
@@ -573,5 +575,30 @@ QCoro::Task<> ReportTable::goToEstimate()
     co_await openPage(std::move(route), std::move(argument));
 }
 
-// The spreadsheet exports come with their own change; until then nothing is written.
-QString ReportTable::share() { return QString(); }
+QString ReportTable::share()
+{
+    const QString &type = m_argument.type;
+    QString error;
+    QString path;
+    if (type == saleType)
+        path = saleExcelReport(m_columns, &error);
+    else if (type == purchaseType)
+        path = PurchaseExcelReport(m_columns, &error);
+    else if (type == estimateType)
+        path = estimateExcelReport(m_columns, &error);
+    else if (type == saleReturnType)
+        path = saleReturnExcelReport(m_columns, &error);
+    else if (type == expenseType)
+        path = ExpenseExcelReport(m_argument.expenses.value_or(QList<Expense>()), &error);
+    else
+        path = STOCKExcelReport(m_argument.products.value_or(QList<Product>()), &error);
+    if (path.isEmpty()) {
+        globalServices().errorSnackBar(error);
+        return QString();
+    }
+    globalServices().infoSnackBar(QStringLiteral("Downloaded at ") + path);
+    // a desktop has no share sheet: the file goes to its default application
+    if (!platform::FileOpener::instance().open(path))
+        qWarning().noquote() << "No application opened" << path;
+    return path;
+}
