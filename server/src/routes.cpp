@@ -15,6 +15,7 @@ void registerRoutes(Router &router)
     registerBillingRoutes(router);
     registerKotRoutes(router);
     registerPartyRoutes(router);
+    registerExpenseRoutes(router);
     registerReportRoutes(router);
 }
 

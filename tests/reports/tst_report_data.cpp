@@ -123,7 +123,6 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("estimate") << int(ReportType::estimate) << QStringList{"E1"};
         QTest::newRow("purchase") << int(ReportType::purchase) << QStringList{"P1"};
-        QTest::newRow("expense") << int(ReportType::expense) << QStringList{};
     }
     void estimatesAndPurchases()
     {
@@ -135,11 +134,26 @@ private Q_SLOTS:
                  {"party", ""}, {"invoiceNum", "P1"}});
         const QDate today = QDate::currentDate();
         const ReportsView view = fetch(day(ReportType(type), today, today));
-        if (ReportType(type) == ReportType::expense) {
-            QVERIFY(view.expenses && view.expenses->isEmpty());
-            return;
-        }
         QCOMPARE(numbers(*view.orders), expected);
+    }
+
+    // Expenses by the date the till gave them: the last second of the day in, the next midnight out.
+    void theExpenseReport()
+    {
+        const QList<QPair<const char *, const char *>> expenses{{"Milk", "2024-03-05T23:59:59.000"},
+                                                              {"Rent", "2024-03-05T00:00:00.000"},
+                                                              {"Gas", "2024-03-06T00:00:00.000"},
+                                                              {"Tea", "2024-03-04T23:59:59.000"}};
+        for (const auto &[header, date] : expenses)
+            f->post(QStringLiteral("/add/expense"), {{"header", header}, {"amount", "50.5"}, {"description", ""},
+                                                     {"modeOfPayment", "Cash"}, {"date", date}});
+        const ReportsView view = fetch(day(ReportType::expense, QDate(2024, 3, 5), QDate(2024, 3, 5)));
+        QVERIFY(view.expenses && !view.orders);
+        QStringList headers;
+        for (const Expense &e : *view.expenses)
+            headers << e.header.value_or(QString());
+        QCOMPARE(headers, (QStringList{"Rent", "Milk"}));
+        QCOMPARE(view.expenses->first().amount, 50.5);
     }
 
     // The stock report asks for every product whatever the dates.

@@ -15,6 +15,7 @@ void registerOrderRoutes(Router &router);
 void registerBillingRoutes(Router &router);
 void registerKotRoutes(Router &router);
 void registerPartyRoutes(Router &router);
+void registerExpenseRoutes(Router &router);
 void registerReportRoutes(Router &router);
 
 // Sets the signed-in shop from the "token" cookie; 401 without a valid session.

@@ -160,6 +160,20 @@ CREATE TABLE kots (
     UNIQUE (owner, kot_id)
 );
 )sql"},
+    {7, R"sql(
+CREATE TABLE expenses (
+    id              TEXT PRIMARY KEY,
+    owner           TEXT NOT NULL REFERENCES users(id),
+    header          TEXT,
+    amount          REAL NOT NULL,
+    description     TEXT,
+    mode_of_payment TEXT,
+    date            TEXT,
+    created_at      INTEGER NOT NULL,
+    updated_at      INTEGER NOT NULL
+);
+CREATE INDEX expenses_owner_date ON expenses(owner, date);
+)sql"},
 };
 
 } // namespace
