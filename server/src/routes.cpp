@@ -19,6 +19,7 @@ void registerRoutes(Router &router)
     registerPasswordRoutes(router);
     registerOnlineOrderRoutes(router);
     registerExpenseRoutes(router);
+    registerReportRoutes(router);
 }
 
 } // namespace vserver

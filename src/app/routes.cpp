@@ -21,6 +21,8 @@
 #include "pages/online_order_list.h"
 #include "pages/party_list.h"
 #include "pages/preferences_page.h"
+#include "pages/report_table.h"
+#include "pages/reports.h"
 #include "pages/search_result.h"
 #include "pages/set_pin.h"
 #include "pages/sign_in.h"
@@ -74,7 +76,7 @@ const std::vector<Route> &routeTable() {
 
         {"about", [](const std::any &) { return std::make_unique<AboutOptionPage>(); }},
 
-        {"/reports_page", placeholder("ReportsPage")},
+        {"/reports_page", [](const std::any &) { return std::make_unique<ReportsPage>(); }},
 
         {"/expense", [](const std::any &) { return std::make_unique<ExpensePage>(); }},
 
@@ -111,7 +113,7 @@ const std::vector<Route> &routeTable() {
 
         {"set-pin", [](const std::any &a) { return std::make_unique<SetPinPage>(requiredArgument<bool>(a)); }},
 
-        {"/table_page", placeholder<tableArg>("ReportTable", Needs::required)},
+        {"/table_page", [](const std::any &a) { return std::make_unique<ReportTable>(requiredArgument<tableArg>(a)); }},
     };
     return table;
 }

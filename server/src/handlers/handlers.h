@@ -19,6 +19,7 @@ void registerLedgerRoutes(Router &router);
 void registerPasswordRoutes(Router &router);
 void registerOnlineOrderRoutes(Router &router);
 void registerExpenseRoutes(Router &router);
+void registerReportRoutes(Router &router);
 
 // Sets the signed-in shop from the "token" cookie; 401 without a valid session.
 void authenticate(Context &ctx);

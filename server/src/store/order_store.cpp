@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 
 namespace vserver {
 
@@ -275,12 +276,17 @@ std::optional<StoredOrder> byNumber(Context &ctx, OrderKind kind, const std::str
     return rowOrder(s);
 }
 
-Json orderJson(Context &ctx, const std::string &id)
+namespace {
+
+// What the orders of one reply share: the shop's user and the products and parties already looked up, so a
+// report of many orders reads each of them once.
+struct Embedded {
+    std::optional<Json> user;
+    std::map<std::string, std::optional<Json>> products, parties;
+};
+
+Json clientJson(Context &ctx, const Statement &s, Embedded &embedded)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns + " FROM orders WHERE id = ? AND owner = ?", id,
-                          ctx.owner());
-    if (!s.step())
-        throw HttpError(404, "Order not found");
     const auto order = rowOrder(s);
     const auto &f = order.fields;
 
@@ -288,24 +294,36 @@ Json orderJson(Context &ctx, const std::string &id)
     for (auto line : f.lines) {
         // a product deleted since still resolves; one that cannot be found stays its id
         if (line["product"].is_string()) {
-            if (auto product = productJson(ctx, line["product"].get<std::string>(), true))
-                line["product"] = std::move(*product);
+            const auto productId = line["product"].get<std::string>();
+            auto found = embedded.products.find(productId);
+            if (found == embedded.products.end())
+                found = embedded.products.emplace(productId, productJson(ctx, productId, true)).first;
+            if (found->second)
+                line["product"] = *found->second;
         }
         lines.push_back(std::move(line));
     }
 
-    const auto user = user_store::byId(ctx.db, ctx.owner());
+    if (!embedded.user) {
+        const auto user = user_store::byId(ctx.db, ctx.owner());
+        embedded.user = Json{{"_id", ctx.owner()}, {"taxFile", user ? textOrNull(user->taxFile) : Json(nullptr)}};
+    }
     Json o = Json::object();
     o["_id"] = order.id;
-    o["user"] = Json{{"_id", ctx.owner()}, {"taxFile", user ? textOrNull(user->taxFile) : Json(nullptr)}};
+    o["user"] = *embedded.user;
     if (f.kotId)
         o["kotId"] = *f.kotId;
     o["orderItems"] = std::move(lines);
     o["modeOfPayment"] = f.payments;
-    std::optional<Json> party;
-    if (f.party)
-        party = partyJson(ctx, *f.party, true);
-    o["party"] = party ? std::move(*party) : Json(nullptr);
+    Json party = nullptr;
+    if (f.party) {
+        auto found = embedded.parties.find(*f.party);
+        if (found == embedded.parties.end())
+            found = embedded.parties.emplace(*f.party, partyJson(ctx, *f.party, true)).first;
+        if (found->second)
+            party = *found->second;
+    }
+    o["party"] = std::move(party);
     o[order.kind == OrderKind::Estimate ? "estimateNum" : "invoiceNum"] = f.number;
     o["reciverName"] = textOrNull(f.reciverName);
     o["businessName"] = textOrNull(f.businessName);
@@ -316,6 +334,31 @@ Json orderJson(Context &ctx, const std::string &id)
     o["updatedAt"] = ctx.timeText(s.integer(14));
     o["__v"] = s.integer(15);
     return o;
+}
+
+} // namespace
+
+Json orderJson(Context &ctx, const std::string &id)
+{
+    auto s = ctx.db.query(std::string("SELECT ") + kColumns + " FROM orders WHERE id = ? AND owner = ?", id,
+                          ctx.owner());
+    if (!s.step())
+        throw HttpError(404, "Order not found");
+    Embedded embedded;
+    return clientJson(ctx, s, embedded);
+}
+
+Json createdBetween(Context &ctx, OrderKind kind, std::int64_t fromMs, std::int64_t toMs)
+{
+    auto s = ctx.db.query(std::string("SELECT ") + kColumns +
+                              " FROM orders WHERE owner = ? AND kind = ? AND created_at >= ? AND created_at <= ?"
+                              " ORDER BY created_at, seq",
+                          ctx.owner(), kindName(kind), fromMs, toMs);
+    Embedded embedded;
+    Json list = Json::array();
+    while (s.step())
+        list.push_back(clientJson(ctx, s, embedded));
+    return list;
 }
 
 std::int64_t count(Connection &db, const std::string &owner, OrderKind kind)

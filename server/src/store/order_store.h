@@ -53,6 +53,9 @@ std::optional<StoredOrder> byNumber(Context &ctx, OrderKind kind, const std::str
 
 // The order object as the client reads it: each line with its product embedded, the party as an object.
 Json orderJson(Context &ctx, const std::string &id);
+// The shop's orders of the kind created between the two instants (both included), oldest first, each as
+// orderJson writes it.
+Json createdBetween(Context &ctx, OrderKind kind, std::int64_t fromMs, std::int64_t toMs);
 
 // How many documents of the kind the shop has ever stored; never goes down.
 std::int64_t count(Connection &db, const std::string &owner, OrderKind kind);

@@ -1,0 +1,604 @@
+#include "pages/report_table.h"
+
+#include "app/detach.h"
+#include "app/navigator.h"
+#include "app/order_type.h"
+#include "models/order.h"
+#include "pages/kot_print.h"
+#include "pages/report_exports.h"
+#include "platform/file_opener.h"
+#include "services/estimate.h"
+#include "services/global.h"
+#include "services/party_service.h"
+#include "services/sales.h"
+#include "widgets/app_bar_button.h"
+#include "widgets/custom_button.h"
+#include "widgets/custom_drop_down.h"
+#include "widgets/custom_text_field2.h"
+#include "widgets/helpers.h"
+#include "widgets/icons.h"
+#include "widgets/party_type_ahead.h"
+#include "widgets/report_grid_view.h"
+#include "widgets/text_input.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace report;
+
+namespace {
+
+const QColor iconGrey{0x42, 0x42, 0x42};
+const QColor linkBlue{0x21, 0x96, 0xF3};
+
+QString titleOf(const QString &type)
+{
+    if (type == saleType)
+        return QStringLiteral("Sale Report");
+    if (type == purchaseType)
+        return QStringLiteral("Purchase Report");
+    if (type == expenseType)
+        return QStringLiteral("Expense Report");
+    if (type == estimateType)
+        return QStringLiteral("Estimate Report");
+    if (type == saleReturnType)
+        return QStringLiteral("Sale Return Report");
+    return QStringLiteral("Stock Report");
+}
+
+// A small icon drawn in code.
+QIcon drawn(const std::function<void(QPainter &)> &draw)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    p.setPen(QPen(iconGrey, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    draw(p);
+    return QIcon(pixmap);
+}
+
+QIcon filterIcon()
+{
+    return drawn([](QPainter &p) {
+        QPainterPath funnel;
+        funnel.moveTo(4, 5);
+        funnel.lineTo(20, 5);
+        funnel.lineTo(14, 12);
+        funnel.lineTo(14, 19);
+        funnel.lineTo(10, 17);
+        funnel.lineTo(10, 12);
+        funnel.closeSubpath();
+        p.drawPath(funnel);
+    });
+}
+
+QIcon shareIcon()
+{
+    return drawn([](QPainter &p) {
+        p.drawLine(QPointF(7, 12), QPointF(17, 6));
+        p.drawLine(QPointF(7, 12), QPointF(17, 18));
+        p.setBrush(iconGrey);
+        p.drawEllipse(QPointF(6, 12), 2.5, 2.5);
+        p.drawEllipse(QPointF(18, 6), 2.5, 2.5);
+        p.drawEllipse(QPointF(18, 18), 2.5, 2.5);
+    });
+}
+
+QIcon peopleIcon()
+{
+    return drawn([](QPainter &p) {
+        p.drawEllipse(QPointF(9, 8), 3, 3);
+        p.drawArc(QRectF(3, 13, 12, 10), 0, 180 * 16);
+        p.drawEllipse(QPointF(16, 8), 2.5, 2.5);
+        p.drawArc(QRectF(12, 13, 10, 9), 0, 180 * 16);
+    });
+}
+
+QIcon paymentIcon()
+{
+    return drawn([](QPainter &p) {
+        p.drawRoundedRect(QRectF(3, 6, 18, 12), 2, 2);
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(6, 15), QPointF(10, 15));
+    });
+}
+
+QIcon addCircleIcon()
+{
+    return drawn([](QPainter &p) {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+    });
+}
+
+// The dialogs' frame: a title above the content, the actions in a row at the bottom right.
+class ReportDialog : public QWidget {
+public:
+    ReportDialog(const QString &objectName, const QString &title)
+    {
+        setObjectName(objectName);
+        setAccessibleName(title);
+        setMinimumWidth(420);
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(24, 20, 24, 12);
+        m_column->setSpacing(12);
+        auto *caption = new QLabel(title, this);
+        caption->setObjectName(QStringLiteral("dialogTitle"));
+        QFont f = caption->font();
+        f.setPixelSize(22);
+        caption->setFont(f);
+        m_column->addWidget(caption);
+        m_actions = new QHBoxLayout;
+        m_actions->addStretch(1);
+    }
+
+    QVBoxLayout *column() const { return m_column; }
+
+    QPushButton *addAction(const QString &caption, const char *name)
+    {
+        auto *button = new QPushButton(caption, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAccessibleName(caption);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 8px 12px; font-size: 15px;"
+                                             " color: #2196F3; } QPushButton:hover { background: #EEF5FD; }"));
+        m_actions->addWidget(button);
+        return button;
+    }
+
+    void finish()
+    {
+        m_column->addLayout(m_actions);
+    }
+
+private:
+    QVBoxLayout *m_column;
+    QHBoxLayout *m_actions;
+};
+
+// The credit parties of the report's side; none when the request fails (its message has shown).
+QCoro::Task<QList<Party>> creditParties(bool purchase)
+{
+    QList<Party> parties;
+    try {
+        if (purchase)
+            parties = co_await PartyService::shared().getCreditPurchaseParties();
+        else
+            parties = co_await PartyService::shared().getCreditSaleParties();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Party suggestions failed:" << e.what();
+    }
+    co_return parties;
+}
+
+QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *name, QWidget *parent)
+{
+    auto *card = new QPushButton(icon, QStringLiteral("   ") + title, parent);
+    card->setObjectName(QString::fromLatin1(name));
+    card->setAccessibleName(title);
+    card->setIconSize(QSize(24, 24));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; font-size: 16px;"
+                                       " background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"
+                                       "QPushButton:hover { background: #F5F5F5; }"));
+    return card;
+}
+
+} // namespace
+
+ReportTable::ReportTable(tableArg argument, QWidget *parent)
+    : Page(titleOf(argument.type), parent), m_argument(std::move(argument)),
+      m_invoiceNumber(new TextController(this)), m_goToNumber(new TextController(this))
+{
+    setObjectName(QStringLiteral("reportTable"));
+    if (isOrderReport(m_argument.type))
+        m_columns = buildColumns(m_argument.orders.value_or(QList<Order>()), m_argument.type);
+
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(10, 10, 10, 10);
+    m_grid = new ReportGridView(body());
+    column->addWidget(m_grid);
+
+    buildMenu();
+    rebuild();
+}
+
+ReportTable::~ReportTable() = default;
+
+const ReportGrid &ReportTable::grid() const { return m_grid->gridModel()->grid(); }
+
+void ReportTable::rebuild()
+{
+    if (isOrderReport(m_argument.type))
+        m_grid->setGrid(orderGrid(m_columns, m_argument.type, m_filters));
+    else if (m_argument.type == expenseType)
+        m_grid->setGrid(expenseGrid(m_argument.expenses.value_or(QList<Expense>())));
+    else
+        m_grid->setGrid(stockGrid(m_argument.products.value_or(QList<Product>())));
+}
+
+void ReportTable::buildMenu()
+{
+    const QString &type = m_argument.type;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("reportMenu"));
+    m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; padding: 6px 0; }"
+                                         "QMenu::item { padding: 10px 24px 10px 16px; font-size: 15px; }"
+                                         "QMenu::icon { padding-left: 8px; }"
+                                         "QMenu::item:selected { background: #EEEEEE; color: black; }"));
+    auto add = [this](const QIcon &icon, const QString &label, const QString &value) {
+        QAction *action = m_menu->addAction(icon, label);
+        action->setObjectName(value);
+        connect(action, &QAction::triggered, this, [this, value] { select(value); });
+    };
+    if (type == saleType)
+        add(icons::print(iconGrey), QStringLiteral("Kot history"), QStringLiteral("Kot history"));
+    if (type == saleType || type == estimateType)
+        add(icons::pencil(iconGrey), QStringLiteral("Edit"), QStringLiteral("edit"));
+    if (type == saleType || type == purchaseType || type == saleReturnType)
+        add(filterIcon(), QStringLiteral("Filter"), QStringLiteral("filter"));
+    add(shareIcon(), QStringLiteral("Share"), QStringLiteral("share"));
+
+    m_menuButton = new AppBarButton(QStringLiteral("reportMenuButton"), QStringLiteral("Menu"),
+                                    [](QPainter &p, const QRectF &r) {
+                                        p.setPen(Qt::NoPen);
+                                        p.setBrush(QColor(0x21, 0x21, 0x21));
+                                        const QPointF c = r.center();
+                                        for (int i = -1; i <= 1; ++i)
+                                            p.drawEllipse(QPointF(c.x(), c.y() + i * 6), 2.2, 2.2);
+                                    });
+    connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
+        // a pop-up that returns at once: no nested event loop
+        m_menu->popup(m_menuButton->mapToGlobal(QPoint(m_menuButton->width() - m_menu->sizeHint().width(),
+                                                       m_menuButton->height())));
+    });
+    addAppBarAction(m_menuButton);
+}
+
+void ReportTable::select(const QString &value)
+{
+    const QString &type = m_argument.type;
+    if (value == QLatin1String("Kot history") && type == saleType)
+        _showKotHistoryDialog();
+    else if (value == QLatin1String("edit") && (type == saleType || type == estimateType))
+        _goToEstimateDialog();
+    else if (value == QLatin1String("filter") && (type == saleType || type == purchaseType || type == saleReturnType))
+        _showFilterDialog();
+    else if (value == QLatin1String("share"))
+        share();
+}
+
+// --- filters --------------------------------------------------------------------------------------------------
+
+void ReportTable::setPartyFilter(const QString &party)
+{
+    m_filters.paymentMode.clear();
+    m_filters.party = party;
+    rebuild();
+}
+
+void ReportTable::setPaymentModeFilter(const QString &mode)
+{
+    m_filters.party.clear();
+    m_filters.paymentMode = mode;
+    rebuild();
+}
+
+void ReportTable::removeFilters()
+{
+    m_filters = Filters{};
+    rebuild();
+}
+
+QCoro::Task<> ReportTable::showDialog(std::unique_ptr<QWidget> content, bool dismissible)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    co_await navigator->showDialog(std::move(content), dismissible);
+}
+
+QCoro::Task<> ReportTable::openPage(QString route, std::any argument)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    co_await navigator->push(std::move(route), std::move(argument));
+}
+
+void ReportTable::_showFilterDialog()
+{
+    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("filterTypeDialog"),
+                                                 QStringLiteral("Select Filter Type: "));
+    QWidget *content = dialog.get();
+    auto *choices = new QWidget(content);
+    choices->setFixedHeight(150);
+    auto *list = new QVBoxLayout(choices);
+    list->setContentsMargins(0, 0, 0, 0);
+    QPushButton *party = choiceCard(peopleIcon(), QStringLiteral("Party"), "partyFilterChoice", choices);
+    list->addWidget(party);
+    connect(party, &QPushButton::clicked, this, [this, content] {
+        kot::closeIfOnTop(content);
+        _showFilterByPartyDialog();
+    });
+    if (m_argument.type != saleReturnType) {
+        QPushButton *mode =
+            choiceCard(paymentIcon(), QStringLiteral("Payment Mode"), "paymentModeFilterChoice", choices);
+        list->addWidget(mode);
+        connect(mode, &QPushButton::clicked, this, [this, content] {
+            kot::closeIfOnTop(content);
+            _showFilterByPaymentModeDialog();
+        });
+    }
+    list->addStretch(1);
+    dialog->column()->addWidget(choices);
+    if (m_filters.any()) {
+        QPushButton *remove = dialog->addAction(QStringLiteral("Remove Filter"), "removeFilterButton");
+        connect(remove, &QPushButton::clicked, this, [this, content] {
+            removeFilters();
+            kot::closeIfOnTop(content);
+        });
+    }
+    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), "cancelButton");
+    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
+    dialog->finish();
+    detach(showDialog(std::move(dialog), true), "the filter dialog");
+}
+
+void ReportTable::_showFilterByPartyDialog()
+{
+    if (!_typeAheadController)
+        _typeAheadController = new TextController(this);
+    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("partyFilterDialog"),
+                                                 QStringLiteral("Enter party name to filter"));
+    QWidget *content = dialog.get();
+    const bool purchase = m_argument.type == purchaseType;
+    // every credit party of the report's side is offered, whatever was typed
+    PartyTypeAhead::Search search = [purchase](QString) { return creditParties(purchase); };
+    auto *row = new QHBoxLayout;
+    auto *field = new PartyTypeAhead(_typeAheadController, CustomTextField2::Options{.hintText = QStringLiteral("Party")},
+                                     std::move(search), content);
+    field->setObjectName(QStringLiteral("partyFilterField"));
+    row->addWidget(field, 1);
+    auto *add = new QToolButton(content);
+    add->setObjectName(QStringLiteral("addPartyButton"));
+    add->setAccessibleName(QStringLiteral("Add party"));
+    add->setIcon(addCircleIcon());
+    add->setIconSize(QSize(24, 24));
+    add->setAutoRaise(true);
+    add->setCursor(Qt::PointingHandCursor);
+    connect(add, &QToolButton::clicked, this, [this] { detach(openPartyForm(), "opening the party form"); });
+    row->addWidget(add);
+    dialog->column()->addLayout(row);
+    connect(field, &PartyTypeAhead::chosen, this, [this, content](const Party &party) {
+        kot::closeIfOnTop(content);
+        setPartyFilter(party.name.value_or(QString()));
+    });
+    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), "cancelButton");
+    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
+    QPushButton *clear = dialog->addAction(QStringLiteral("clear"), "clearButton");
+    connect(clear, &QPushButton::clicked, this, [this, content] {
+        m_filters.party.clear();
+        rebuild();
+        kot::closeIfOnTop(content);
+    });
+    dialog->finish();
+    detach(showDialog(std::move(dialog), false), "the party filter dialog");
+}
+
+QCoro::Task<> ReportTable::openPartyForm()
+{
+    std::any argument = CreatePartyArguments{QString(), QString(), QString(), QString(), QStringLiteral("supplier")};
+    co_await openPage(QStringLiteral("/create_party"), std::move(argument));
+}
+
+void ReportTable::_showFilterByPaymentModeDialog()
+{
+    // the grid follows the filter at once, so it never shows rows of a filter no longer set
+    m_filters.paymentMode.clear();
+    rebuild();
+    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("paymentModeDialog"),
+                                                 QStringLiteral("Select Payment Method to filter"));
+    QWidget *content = dialog.get();
+    auto chosen = std::make_shared<bool>(false);
+    auto *modes = new CustomDropDownField(
+        QStringList{QStringLiteral("Cash"), QStringLiteral("Bank Transfer"), QStringLiteral("UPI"),
+                    QStringLiteral("Credit")},
+        [this, chosen](const QString &mode) {
+            *chosen = true;
+            setPaymentModeFilter(mode);
+        },
+        CustomDropDownField::Options{.hintText = QStringLiteral("Payment Mode")}, content);
+    modes->setObjectName(QStringLiteral("paymentModeField"));
+    dialog->column()->addWidget(modes);
+    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), "cancelButton");
+    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
+    QPushButton *submit = dialog->addAction(QStringLiteral("Submit"), "submitButton");
+    connect(submit, &QPushButton::clicked, this, [content, chosen] {
+        if (!*chosen) {
+            globalServices().errorSnackBar(QStringLiteral("Please select a payment mode"));
+            return;
+        }
+        kot::closeIfOnTop(content);
+    });
+    dialog->finish();
+    detach(showDialog(std::move(dialog), false), "the payment mode dialog");
+}
+
+// --- look-ups -------------------------------------------------------------------------------------------------
+
+void ReportTable::_showKotHistoryDialog()
+{
+    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("kotHistoryDialog"), QStringLiteral("Enter Invoice no."));
+    QWidget *content = dialog.get();
+    auto *box = new QWidget(content);
+    box->setFixedHeight(150);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *field = new CustomTextField2(m_invoiceNumber, nullptr,
+                                       CustomTextField2::Options{.inputType = InputType::decimal,
+                                                                 .label = QStringLiteral("Invoice no"),
+                                                                 .validator = validateAmountText},
+                                       box);
+    field->setObjectName(QStringLiteral("invoiceNumberField"));
+    column->addWidget(field);
+    QPointer<QWidget> dialogRef(content);
+    auto *submit = new CustomButton(QStringLiteral("  Submit  "), nullptr, {}, box);
+    submit->setOnTap([this, dialogRef] { detach(kotHistory(dialogRef), "the KOT history look-up"); });
+    submit->setObjectName(QStringLiteral("kotHistorySubmit"));
+    column->addWidget(submit, 0, Qt::AlignHCenter);
+    dialog->column()->addWidget(box);
+    dialog->finish();
+    detach(showDialog(std::move(dialog), true), "the KOT history dialog");
+}
+
+QCoro::Task<> ReportTable::kotHistory(QPointer<QWidget> dialog)
+{
+    QPointer<ReportTable> self(this);
+    Order sale;
+    try {
+        const Json data = co_await SalesService::getSingleSaleOrder(m_invoiceNumber->text());
+        const Json *map = wire::field(data, "salesOrder");
+        if (!map)
+            throw ReadError("no sale in the reply");
+        sale = Order::fromMap(*map);
+    } catch (const std::exception &e) {
+        // the interceptor has shown the backend's message; the dialog stays for another number
+        qWarning().noquote() << "The sale was not found:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (dialog)
+        kot::closeIfOnTop(dialog);
+    const QString kotId = sale.kotId.value_or(QString());
+    // a sale made straight at checkout carries no KOT id, sent as "" or absent
+    if (kotId.isEmpty() || kotId == QLatin1String("null")) {
+        globalServices().infoSnackBar(QStringLiteral("kot id not available"));
+        co_return;
+    }
+    co_await kot::showKotHistory(QPointer<QWidget>(this), kotId);
+}
+
+void ReportTable::_goToEstimateDialog()
+{
+    const bool estimate = m_argument.type == estimateType;
+    auto dialog = std::make_unique<ReportDialog>(
+        QStringLiteral("goToDialog"), estimate ? QStringLiteral("Go to Estimate") : QStringLiteral("Go to Sale"));
+    QWidget *content = dialog.get();
+    auto *box = new QWidget(content);
+    box->setFixedHeight(100);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *field = new CustomTextField2(
+        m_goToNumber, nullptr,
+        CustomTextField2::Options{.inputType = InputType::decimal,
+                                  .label = estimate ? QStringLiteral("Enter Estimate no") : QStringLiteral("Enter Invoice no"),
+                                  .validator = validateAmountText},
+        box);
+    field->setObjectName(QStringLiteral("goToNumberField"));
+    column->addWidget(field);
+    column->addSpacing(20);
+    auto *links = new QHBoxLayout;
+    auto link = [box](const QString &caption, const char *name) {
+        auto *button = new QPushButton(caption, box);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAccessibleName(caption);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #2196F3; font-size: 16px; }"));
+        return button;
+    };
+    QPushButton *submit = link(QStringLiteral("Submit"), "goToSubmit");
+    QPushButton *cancel = link(QStringLiteral("Cancel"), "goToCancel");
+    links->addStretch(1);
+    links->addWidget(submit);
+    links->addSpacing(150);
+    links->addWidget(cancel);
+    links->addStretch(1);
+    column->addLayout(links);
+    connect(submit, &QPushButton::clicked, this, [this] { detach(goToEstimate(), "the go-to look-up"); });
+    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
+    dialog->column()->addWidget(box);
+    dialog->finish();
+    QLineEdit *edit = field->lineEdit();
+    QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
+    detach(showDialog(std::move(dialog), true), "the go-to dialog");
+}
+
+QCoro::Task<> ReportTable::goToEstimate()
+{
+    QPointer<ReportTable> self(this);
+    const bool estimate = m_argument.type == estimateType;
+    const QString number = m_goToNumber->text();
+    Order order;
+    try {
+        Json data;
+        if (estimate)
+            data = co_await EstimateService::getEstimate(number);
+        else
+            data = co_await SalesService::getSingleSaleOrder(number);
+        const Json *map = wire::field(data, estimate ? "estimate" : "salesOrder");
+        if (!map)
+            throw ReadError("no document in the reply");
+        order = Order::fromMap(*map);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The document was not found:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // the dialog stays beneath the opened screen and shows again on the way back
+    QString route;
+    std::any argument;
+    if (estimate) {
+        route = QStringLiteral("/create_estimate");
+        argument = EstimateBillingPageArgs{order, true};
+    } else {
+        route = QStringLiteral("/checkout");
+        argument = CheckoutPageArgs{OrderType::sale, order, false};
+    }
+    co_await openPage(std::move(route), std::move(argument));
+}
+
+QString ReportTable::share()
+{
+    const QString &type = m_argument.type;
+    QString error;
+    QString path;
+    if (type == saleType)
+        path = saleExcelReport(m_columns, &error);
+    else if (type == purchaseType)
+        path = PurchaseExcelReport(m_columns, &error);
+    else if (type == estimateType)
+        path = estimateExcelReport(m_columns, &error);
+    else if (type == saleReturnType)
+        path = saleReturnExcelReport(m_columns, &error);
+    else if (type == expenseType)
+        path = ExpenseExcelReport(m_argument.expenses.value_or(QList<Expense>()), &error);
+    else
+        path = STOCKExcelReport(m_argument.products.value_or(QList<Product>()), &error);
+    if (path.isEmpty()) {
+        globalServices().errorSnackBar(error);
+        return QString();
+    }
+    globalServices().infoSnackBar(QStringLiteral("Downloaded at ") + path);
+    // a desktop has no share sheet: the file goes to its default application
+    if (!platform::FileOpener::instance().open(path))
+        qWarning().noquote() << "No application opened" << path;
+    return path;
+}

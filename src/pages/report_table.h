@@ -1,0 +1,72 @@
+#pragma once
+// The report table: one fetched report as a bordered grid with its totals, and from the app bar's menu the
+// spreadsheet export, the party and payment-mode filters and, on the sale and estimate reports, the look-ups
+// of a stored document by its number.
+#include "models/route_args.h"
+#include "pages/report_grids.h"
+#include "widgets/page.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+
+class AppBarButton;
+class QMenu;
+class ReportGridView;
+class TextController;
+
+class ReportTable : public Page {
+    Q_OBJECT
+public:
+    explicit ReportTable(tableArg argument, QWidget *parent = nullptr);
+    ~ReportTable() override;
+
+    const QString &type() const { return m_argument.type; }
+    const report::ReportColumns &columns() const { return m_columns; }
+    const report::Filters &filters() const { return m_filters; }
+    ReportGridView *gridView() const { return m_grid; }
+    // The grid as shown now.
+    const report::ReportGrid &grid() const;
+    QMenu *menu() const { return m_menu; }
+    AppBarButton *menuButton() const { return m_menuButton; }
+    TextController *invoiceController() const { return m_invoiceNumber; }
+    TextController *goToController() const { return m_goToNumber; }
+    TextController *typeAheadController() const { return _typeAheadController; }
+
+    // The menu's entries by their selected value: "Kot history", "edit", "filter", "share".
+    void select(const QString &value);
+
+    // The look-ups, run by their dialogs' buttons.
+    QCoro::Task<> kotHistory(QPointer<QWidget> dialog);
+    QCoro::Task<> goToEstimate();
+
+    // Sets the filters (setting one clears the other) and shows the grid they give.
+    void setPartyFilter(const QString &party);
+    void setPaymentModeFilter(const QString &mode);
+    void removeFilters();
+
+    // Writes the report's spreadsheet; the path, or "" when it failed (its reason shown).
+    QString share();
+
+private:
+    void rebuild();
+    void buildMenu();
+    void _showFilterDialog();
+    void _showFilterByPartyDialog();
+    void _showFilterByPaymentModeDialog();
+    void _showKotHistoryDialog();
+    void _goToEstimateDialog();
+    QCoro::Task<> showDialog(std::unique_ptr<QWidget> content, bool dismissible);
+    QCoro::Task<> openPage(QString route, std::any argument);
+    QCoro::Task<> openPartyForm();
+
+    tableArg m_argument;
+    report::ReportColumns m_columns;
+    report::Filters m_filters;
+    ReportGridView *m_grid = nullptr;
+    QMenu *m_menu = nullptr;
+    AppBarButton *m_menuButton = nullptr;
+    TextController *m_invoiceNumber;
+    TextController *m_goToNumber;
+    TextController *_typeAheadController = nullptr; // created on first use
+};
