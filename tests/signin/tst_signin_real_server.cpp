@@ -189,11 +189,11 @@ private Q_SLOTS:
         QCOMPARE(actionRuns, 0);
         QVERIFY(backendMessages.isEmpty());
 
-        // Locked: even the right PIN is refused for now, with the server's message, and the dialog stays.
-        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        // Locked: the status still answers, so the dialog opens; even the right PIN is refused for now, with the
+        // server's message, and the action does not run.
+        guardWith(QStringLiteral("482913"));
         QTRY_COMPARE(backendMessages.size(), 1);
         QVERIFY(backendMessages[0].contains(QStringLiteral("Too many wrong PIN attempts")));
-        QVERIFY(!pinDialog()); // the status request itself is refused: no dialog, the action dropped
         QCOMPARE(actionRuns, 0);
     }
 
