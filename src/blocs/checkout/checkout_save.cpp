@@ -192,8 +192,13 @@ QCoro::Task<CheckoutOutcome> CheckoutCubit::save(CheckoutInput in)
 
     // All three, in this order; without any of them nothing is saved.
     const std::optional<int> numSales = co_await getSalesNum();
-    const std::optional<int> numPurchases = numSales && self ? co_await getPurchasesNum() : std::nullopt;
-    const std::optional<int> numEstimates = numPurchases && self ? co_await getEstimateNum() : std::nullopt;
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
+    std::optional<int> numPurchases;
+    if (numSales && self)
+        numPurchases = co_await getPurchasesNum();
+    std::optional<int> numEstimates;
+    if (numPurchases && self)
+        numEstimates = co_await getEstimateNum();
     if (!self)
         co_return CheckoutOutcome::failed;
     if (!numSales || !numPurchases || !numEstimates) {
