@@ -1,5 +1,8 @@
 #include "app/navigator.h"
 
+#include "app/accessible_role.h"
+
+
 #include <QApplication>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -80,6 +83,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         m_card = new QWidget(this);
         m_card->setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogCard") : QStringLiteral("sheetCard"));
+        setAccessibleRole(m_card, QAccessible::Dialog);
         auto *layout = new QVBoxLayout(m_card);
         layout->setContentsMargins(0, 0, 0, 0);
         m_content = content.release();

@@ -407,6 +407,9 @@ BillingListScreen::BillingListScreen(OrderType orderType, QWidget *parent)
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setAlignment(Qt::AlignTop);
     m_gridLayout->setSpacing(10);
+    // Two equal columns, so a lone card takes one of them.
+    m_gridLayout->setColumnStretch(0, 1);
+    m_gridLayout->setColumnStretch(1, 1);
     scroll->setWidget(m_grid);
     m_listStack->addWidget(scroll);
     column->addWidget(m_listStack, 1);

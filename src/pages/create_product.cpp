@@ -783,8 +783,12 @@ QCoro::Task<> CreateProduct::onSaveProduct()
     ++m_searchSerial;
     hideSuggestions();
 
-    if (blank(_formInput.purchasePrice))
+    if (blank(_formInput.purchasePrice)) {
+        // A cleared price saves as 0, and so does its split: never the figures of the price typed before.
         _formInput.purchasePrice = QStringLiteral("0");
+        product_form::splitPurchase(_formInput);
+        refreshFields();
+    }
 
     m_resolved.clear();
     QList<QPointer<QWidget>> rows;

@@ -111,7 +111,8 @@ QList<Json> linesSincePrint(const Json &items)
         if (!found)
             lines.append(Json{{"name", wire::text(name)}, {"qty", *quantity}});
     }
-    lines.removeIf([](const Json &line) { return line.at("qty").get<double>() <= 0; });
+    // Changes that cancel out leave binary residue (0.9 + 0.2 - 1.1): judge the sum at quantity precision.
+    lines.removeIf([](const Json &line) { return wire::round4(line.at("qty").get<double>()) <= 0; });
     return lines;
 }
 

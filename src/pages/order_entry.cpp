@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace entry {
 
 QString productId(const OrderItemInput &line)
@@ -63,6 +65,7 @@ QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any a
 OrderEntryPage::OrderEntryPage(const QString &title, EntryRules rules, QWidget *parent)
     : Page(title, parent), m_rules(std::move(rules))
 {
+    centreTitle();
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
     m_stack = new QStackedWidget(m_content);
@@ -75,6 +78,9 @@ OrderEntryPage::OrderEntryPage(const QString &title, EntryRules rules, QWidget *
     m_grid = new QWidget;
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setAlignment(Qt::AlignTop);
+    // Two equal columns, so a lone card takes one of them.
+    m_gridLayout->setColumnStretch(0, 1);
+    m_gridLayout->setColumnStretch(1, 1);
     scroll->setWidget(m_grid);
     m_stack->addWidget(scroll);
     column->addWidget(m_stack, 1);
@@ -311,29 +317,70 @@ QCoro::Task<> OrderEntryPage::editDiscount(int index)
 
 void OrderEntryPage::redraw()
 {
+    // Hiding or removing a card can make its quantity field report once more, which lands here again: the
+    // running pass picks that up instead of building a second set of cards.
+    if (m_redrawing) {
+        m_redrawAgain = true;
+        return;
+    }
+    m_redrawing = true;
+    do {
+        m_redrawAgain = false;
+        redrawOnce();
+    } while (m_redrawAgain);
+    m_redrawing = false;
+}
+
+void OrderEntryPage::redrawOnce()
+{
+    // Cards are kept per product and updated in place, so a focused card is never hidden by its own change.
+    QList<ProductCardPurchase *> kept;
+    QList<ProductCardPurchase *> gone;
     for (ProductCardPurchase *card : std::as_const(m_cards)) {
-        card->hide();
-        card->deleteLater();
+        m_gridLayout->removeWidget(card);
+        const QString id = card->property("lineId").toString();
+        if (entry::lineOf(_Order.orderItems, id) >= 0 && !std::any_of(kept.cbegin(), kept.cend(), [&](auto *k) {
+                return k->property("lineId").toString() == id;
+            }))
+            kept.append(card);
+        else
+            gone.append(card);
     }
     m_cards.clear();
     for (qsizetype i = 0; i < _Order.orderItems.size(); ++i) {
         const OrderItemInput &line = _Order.orderItems[i];
         const QString id = productId(line);
-        // Cards find their line by product id: the list may change between a card's build and its callback.
-        auto indexOf = [this, id] { return entry::lineOf(_Order.orderItems, id); };
-        ProductCardPurchase::Callbacks callbacks{
-            .onAdd = [this, indexOf] { increase(indexOf()); },
-            .onRemove = [this, indexOf] { decrease(indexOf()); },
-            .onQuantityChanged = [this, indexOf](double value) { quantityTyped(indexOf(), value); },
-        };
-        auto *card = new ProductCardPurchase(line.product.value_or(Product{}), line.quantity, m_rules.cardType,
-                                             m_rules.lineDiscounts ? line.discountAmt : QString(),
-                                             std::move(callbacks), m_grid);
-        card->setObjectName(QStringLiteral("lineCard_") + id);
-        if (m_rules.discountDialog)
-            card->setOnLongPress([this, indexOf] { detach(editDiscount(indexOf()), "editing a line discount"); });
+        const QString discount = m_rules.lineDiscounts ? line.discountAmt : QString();
+        auto found = std::find_if(kept.begin(), kept.end(),
+                                  [&](auto *k) { return k->property("lineId").toString() == id; });
+        ProductCardPurchase *card = nullptr;
+        if (found != kept.end()) {
+            card = *found;
+            kept.erase(found);
+            card->rebuild(line.product.value_or(Product{}), line.quantity, discount);
+        } else {
+            // Cards find their line by product id: the list may change between a card's build and its callback.
+            auto indexOf = [this, id] { return entry::lineOf(_Order.orderItems, id); };
+            ProductCardPurchase::Callbacks callbacks{
+                .onAdd = [this, indexOf] { increase(indexOf()); },
+                .onRemove = [this, indexOf] { decrease(indexOf()); },
+                .onQuantityChanged = [this, indexOf](double value) { quantityTyped(indexOf(), value); },
+            };
+            card = new ProductCardPurchase(line.product.value_or(Product{}), line.quantity, m_rules.cardType, discount,
+                                           std::move(callbacks), m_grid);
+            card->setObjectName(QStringLiteral("lineCard_") + id);
+            card->setProperty("lineId", id);
+            if (m_rules.discountDialog)
+                card->setOnLongPress([this, indexOf] { detach(editDiscount(indexOf()), "editing a line discount"); });
+        }
         m_gridLayout->addWidget(card, int(i / 2), int(i % 2));
+        card->show();
         m_cards.append(card);
+    }
+    gone.append(kept); // a second line of the same product keeps no card of its own
+    for (ProductCardPurchase *card : std::as_const(gone)) {
+        card->hide();
+        card->deleteLater();
     }
     m_stack->setCurrentIndex(_Order.orderItems.isEmpty() ? 0 : 1);
 }

@@ -94,6 +94,8 @@ protected:
     Order _Order;
 
 private:
+    void redrawOnce();
+
     EntryRules m_rules;
     const ProductService *m_products = nullptr;
     QWidget *m_content = nullptr;
@@ -103,6 +105,8 @@ private:
     QGridLayout *m_gridLayout = nullptr;
     QHBoxLayout *m_buttons = nullptr;
     QList<ProductCardPurchase *> m_cards;
+    bool m_redrawing = false;
+    bool m_redrawAgain = false;
     CustomButton *m_addManually = nullptr;
     CustomButton *m_continue = nullptr;
     CustomButton *m_third = nullptr;

@@ -1,5 +1,6 @@
 #include "pages/search_result.h"
 
+#include "app/accessible_role.h"
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/product/product_cubit.h"
@@ -89,6 +90,9 @@ class CheckMark : public QWidget {
 public:
     explicit CheckMark(QWidget *parent) : QWidget(parent) {
         setObjectName(QStringLiteral("checkMark"));
+        setAccessibleRole(this, QAccessible::CheckBox);
+        setAccessibleChecked(this, false);
+        setAccessibleName(QStringLiteral("Picked"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(30, 30);
     }
@@ -595,6 +599,7 @@ void SearchProductListScreen::redraw() {
         const double picked = countNoOfQuatityInArray(*product);
         cell.card->setPickedQuantity(picked);
         cell.check->setVisible(m_args.isSelecting && picked > 0);
+        setAccessibleChecked(cell.check, m_args.isSelecting && picked > 0);
         m_gridLayout->addWidget(cell.widget, index / 2, index % 2);
         cell.widget->show();
         ++index;

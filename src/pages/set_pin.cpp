@@ -103,6 +103,7 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     setTabOrder(isChange ? m_oldField->field() : m_newField->field(), m_newField->field());
     setTabOrder(m_newField->field(), m_confirmField->field());
     setTabOrder(m_confirmField->field(), submitButton);
+    connect(m_confirmField->field(), &QLineEdit::returnPressed, this, &SetPinPage::submit);
 }
 
 SetPinPage::~SetPinPage() = default;
@@ -204,6 +205,7 @@ DeletePinDialog::DeletePinDialog(const PinService &service, TextController *cont
     deleteButton->setParent(this);
     column->addWidget(deleteButton, 0, Qt::AlignHCenter);
 
+    connect(field, &QLineEdit::returnPressed, this, &DeletePinDialog::remove);
     setFocusProxy(field);
     field->setFocus();
 }

@@ -216,6 +216,7 @@ void SignInPage::buildForm() {
     auto *password = new CustomTextField(std::move(passwordOptions), formColumn);
     password->setObjectName(QStringLiteral("passwordField"));
     password->lineEdit()->setAccessibleName(QStringLiteral("Password"));
+    connect(password->lineEdit(), &QLineEdit::returnPressed, this, &SignInPage::login);
     column->addWidget(password);
     column->addSpacing(16);
 

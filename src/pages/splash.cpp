@@ -86,6 +86,33 @@ SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent) {
     layout->setContentsMargins(0, 0, 0, 56); // the logo sits in the middle of the window, not of the body
     layout->addWidget(new Logo(body()));
 
+    // Shown when the version request found no server: the address it tried and a way to try again.
+    m_unreachable = new QWidget(body());
+    m_unreachable->setObjectName(QStringLiteral("splashUnreachable"));
+    auto *column = new QVBoxLayout(m_unreachable);
+    column->setSpacing(12);
+    m_unreachableText = new QLabel(m_unreachable);
+    m_unreachableText->setObjectName(QStringLiteral("splashUnreachableText"));
+    m_unreachableText->setTextFormat(Qt::PlainText);
+    m_unreachableText->setAlignment(Qt::AlignCenter);
+    m_unreachableText->setWordWrap(true);
+    QFont tf = m_unreachableText->font();
+    tf.setPixelSize(18);
+    m_unreachableText->setFont(tf);
+    column->addWidget(m_unreachableText);
+    auto *retry = new QPushButton(QStringLiteral("Retry"), m_unreachable);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setCursor(Qt::PointingHandCursor);
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_checking)
+            return;
+        m_unreachable->hide();
+        detach(checkForUpdates(), "The version check");
+    });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    m_unreachable->hide();
+    layout->addWidget(m_unreachable);
+
     m_delay.setSingleShot(true);
     connect(&m_delay, &QTimer::timeout, this, &SplashScreen::replace);
 }
@@ -106,19 +133,32 @@ void SplashScreen::onShown() { detach(checkForUpdates(), "The version check"); }
 QCoro::Task<> SplashScreen::checkForUpdates() {
     QPointer<SplashScreen> self(this);
     QString version;
+    m_checking = true;
+    bool unreachable = false;
     try {
         const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/version/latest/vantrel"));
         if (reply.status != 200) {
             qInfo().noquote() << "Failed to fetch latest version. Error " + QString::number(reply.status);
+            if (self)
+                m_checking = false;
             co_return;
         }
         version = announcedVersion(reply.body);
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("Error fetching latest version: ") + QString::fromUtf8(e.what());
+        unreachable = dynamic_cast<const NetworkError *>(&e) != nullptr;
+        version.clear();
+        if (!self)
+            co_return;
+        m_checking = false;
+        // Without a word the logo would stay for good.
+        if (unreachable)
+            showUnreachable();
         co_return;
     }
     if (!self)
         co_return;
+    m_checking = false;
     _latestVersion = version;
     qInfo().noquote() << "Latest version:" << _latestVersion;
     if (_latestVersion == builtInVersion)
@@ -137,6 +177,12 @@ QCoro::Task<> SplashScreen::authStatus() {
     m_signedIn = jar && jar->hasCookieFor(origin);
     qInfo().noquote() << "Signed in:" << (m_signedIn ? "true" : "false");
     m_delay.start(splashDelay);
+}
+
+void SplashScreen::showUnreachable() {
+    m_unreachableText->setText(QStringLiteral("Cannot reach the server at ")
+                               + ApiV1Service::backendOrigin().toString(QUrl::RemoveUserInfo));
+    m_unreachable->show();
 }
 
 void SplashScreen::replace() {

@@ -13,6 +13,8 @@
 
 #include <chrono>
 
+class QLabel;
+
 class SplashScreen : public Page {
     Q_OBJECT
 public:
@@ -44,8 +46,12 @@ private:
     QCoro::Task<> authStatus();
     void alertUpdate();
     void replace();
+    void showUnreachable();
 
     QString _latestVersion;
+    QWidget *m_unreachable = nullptr; // "Cannot reach the server at …" and "Retry"
+    QLabel *m_unreachableText = nullptr;
+    bool m_checking = false;
     bool m_signedIn = false;
     QTimer m_delay;
 };

@@ -134,7 +134,7 @@ std::optional<QString> ApiError::message() const {
 }
 
 NetworkError::NetworkError(const QString &m, const QString &p, QNetworkReply::NetworkError c, const QString &what)
-    : RequestError(m, p, QStringLiteral("%1 %2 failed: %3").arg(m, p, what)), code(c) {}
+    : RequestError(m, p, QStringLiteral("%1 %2 failed: %3").arg(m, p, what)), code(c), reason(what) {}
 
 // --- configuration --------------------------------------------------------------------------
 

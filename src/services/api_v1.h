@@ -71,6 +71,7 @@ class NetworkError : public RequestError {
 public:
     NetworkError(const QString &method, const QString &path, QNetworkReply::NetworkError code, const QString &what);
     QNetworkReply::NetworkError code;
+    QString reason; // what went wrong, without the request ("connect time-out", "Connection refused")
 };
 
 // A stage of the client's chain. Stages see every request before it goes out, the headers of every

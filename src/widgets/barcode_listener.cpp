@@ -2,10 +2,14 @@
 
 #include "app/navigator.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 // One application-wide key filter for all listeners: it hands each key press once to the listener of the
@@ -39,7 +43,8 @@ protected:
             return false;
         m_lastEvent = event;
         m_lastReceiver = widget;
-        if (BarcodeKeyboardListener *listener = topMost())
+        // A screen or dialog pushed above the listener's screen keeps its keys to itself.
+        if (BarcodeKeyboardListener *listener = topMost(); listener && onTopRoute(listener))
             listener->onKeyPress(*static_cast<QKeyEvent *>(event));
         return false;
     }
@@ -60,6 +65,11 @@ private:
             }
         }
         return best;
+    }
+
+    static bool onTopRoute(const BarcodeKeyboardListener *listener) {
+        const Navigator *navigator = Navigator::of(listener);
+        return !navigator || navigator->indexOf(listener) == navigator->depth() - 1;
     }
 
     QList<BarcodeKeyboardListener *> m_listeners;
@@ -104,8 +114,23 @@ bool BarcodeKeyboardListener::isSecretField(const QWidget *widget) {
     return false;
 }
 
+bool BarcodeKeyboardListener::isEditableField(const QWidget *widget) {
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
+        return !edit->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !spin->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
 void BarcodeKeyboardListener::onKeyPress(const QKeyEvent &event) {
-    if (isSecretField(QApplication::focusWidget())) {
+    const QWidget *focus = QApplication::focusWidget();
+    if (isSecretField(focus) || isEditableField(focus)) {
         resetScannedCharCodes();
         return;
     }

@@ -6,9 +6,10 @@
 // that arrives more than the buffer window after the previous one starts a new buffer, so stray keys typed long
 // before a scan stay out of the barcode.
 //
-// Only the listener of the top-most screen acts when several exist (a sale screen reopened above another).
-// While a password or PIN field has focus the listener ignores keys and forgets what it had collected, so a PIN
-// typed on a dialog above the screen never becomes a barcode.
+// Only the listener of the top-most screen acts when several exist (a sale screen reopened above another), and
+// only while nothing is pushed above its screen. While a text field that takes typing has focus (a quantity, an
+// amount, a password or PIN) the listener ignores keys and forgets what it had collected, so a number typed and
+// confirmed with Enter never becomes a barcode.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -42,6 +43,8 @@ public:
 
     // A focused field whose text is hidden (a password or PIN): keys typed there are never a scan.
     static bool isSecretField(const QWidget *widget);
+    // A focused widget that takes typed text (not read-only).
+    static bool isEditableField(const QWidget *widget);
 
 private:
     friend class BarcodeKeyDispatcher;

@@ -71,7 +71,8 @@ public:
     explicit AddPaymentPill(QWidget *parent) : QAbstractButton(parent)
     {
         setText(QStringLiteral("Payment Mode"));
-        setAccessibleName(text());
+        // Apart from the rows' "Payment Mode" drop-downs.
+        setAccessibleName(QStringLiteral("Add payment mode"));
         setObjectName(QStringLiteral("addPaymentMode"));
         setCursor(Qt::PointingHandCursor);
         QFont f = font();
@@ -217,7 +218,8 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
         row->addStretch(1);
         QLabel *value = textLabel(QString(), 18, grand, m_totalsCard);
         value->setObjectName(QStringLiteral("total ") + label);
-        value->setAccessibleName(label);
+        // Read out as its amount; the caption beside it already says what it is.
+        value->setAccessibleDescription(label);
         row->addWidget(value);
         card->addLayout(row);
         m_totals.append({label, value});

@@ -1,8 +1,11 @@
 #include "widgets/pdf_drawing.h"
 
 #include "platform/file_opener.h"
+#include "services/global.h"
+#include "services/locator.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QMarginsF>
@@ -285,8 +288,12 @@ QString saveAndOpen(const QString &fileName, const QByteArray &bytes)
     const QString path = platform::writeDocument(fileName, bytes, &error);
     if (path.isEmpty())
         throw DocumentError(error.toStdString());
-    if (!platform::FileOpener::instance().open(path))
+    if (!platform::FileOpener::instance().open(path)) {
         qWarning().noquote() << "Could not open" << path;
+        // Without a viewer the document would be written where nobody looks.
+        if (locator().isRegistered<GlobalServices>())
+            globalServices().infoSnackBar(QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+    }
     return path;
 }
 

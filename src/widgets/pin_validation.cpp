@@ -98,6 +98,7 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent) {
     column->addWidget(m_verify, 0, Qt::AlignHCenter);
 
     connect(closeButton, &CloseIconButton::clicked, this, [this] { close(std::nullopt); });
+    connect(m_field, &QLineEdit::returnPressed, this, &PinDialog::verify);
     setFocusProxy(m_field);
     m_field->setFocus();
 }

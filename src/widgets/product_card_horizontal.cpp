@@ -477,18 +477,20 @@ ProductCardPurchase::ProductCardPurchase(Product product, double quantity, QStri
     connect(m_plus, &QAbstractButton::clicked, this, [this] {
         const double shown = wire::parseStrictNumber(m_field->text()).value_or(m_quantity);
         QPointer<ProductCardPurchase> self(this);
+        const int rebuilds = m_rebuilds;
         if (m_callbacks.onAdd)
             m_callbacks.onAdd();
         // Until the screen rebuilds the card with the line's new quantity.
-        if (self && m_field->text() == wire::numberText(shown))
+        if (self && m_rebuilds == rebuilds && m_field->text() == wire::numberText(shown))
             m_field->setText(wire::numberText(wire::round4(shown + 1)));
     });
     connect(m_minus, &QAbstractButton::clicked, this, [this] {
         const double shown = wire::parseStrictNumber(m_field->text()).value_or(m_quantity);
         QPointer<ProductCardPurchase> self(this);
+        const int rebuilds = m_rebuilds;
         if (m_callbacks.onRemove)
             m_callbacks.onRemove();
-        if (self && m_field->text() == wire::numberText(shown))
+        if (self && m_rebuilds == rebuilds && m_field->text() == wire::numberText(shown))
             m_field->setText(wire::numberText(wire::round4(shown - 1)));
     });
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -505,6 +507,7 @@ ProductCardPurchase::ProductCardPurchase(Product product, double quantity, QStri
 QSize ProductCardPurchase::sizeHint() const { return {520, 200}; }
 
 void ProductCardPurchase::rebuild(Product product, double quantity, QString discount) {
+    ++m_rebuilds;
     const bool newPicture = product.image != m_product.image || m_picture->source().isEmpty();
     m_product = std::move(product);
     m_quantity = quantity;
@@ -587,6 +590,10 @@ void ProductCardPurchase::submitted() {
     const std::optional<double> typed = wire::parseStrictNumber(m_field->text());
     if (!typed)
         return;
+    // Reported once: the field gives up the keyboard without reporting its focus loss, so the next scan
+    // reaches the barcode listener.
+    m_field->setTyping(false);
+    m_field->clearFocus();
     m_quantity = *typed;
     if (m_callbacks.onQuantityChanged)
         m_callbacks.onQuantityChanged(m_quantity);

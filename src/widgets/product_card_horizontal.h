@@ -171,6 +171,7 @@ private:
     Callbacks m_callbacks;
     std::function<void()> m_onLongPress;
     QTimer m_holdTimer;
+    int m_rebuilds = 0;
 
     std::optional<double> m_taxable;
     std::optional<double> m_tax;

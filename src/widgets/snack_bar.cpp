@@ -1,5 +1,6 @@
 #include "widgets/snack_bar.h"
 
+#include "app/accessible_role.h"
 #include "app/navigator.h"
 
 #include <QEvent>
@@ -29,6 +30,7 @@ SnackBarHost::SnackBarHost(Navigator *navigator) : QWidget(navigator), m_navigat
 
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("snackBar"));
+    setAccessibleRole(m_bar, QAccessible::AlertMessage);
     m_bar->setAutoFillBackground(true);
     auto *row = new QHBoxLayout(m_bar);
     row->setContentsMargins(16, 14, 16, 14);

@@ -6,6 +6,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -83,9 +84,19 @@ private Q_SLOTS:
         QCOMPARE(bar->palette().color(QPalette::Window), background);
         QCOMPARE(snackLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
         QCOMPARE(bar->accessibleName(), message);
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::AlertMessage);
         // Along the bottom edge, full width.
         QCOMPARE(host()->geometry().bottom(), navigator->rect().bottom());
         QCOMPARE(host()->width(), navigator->width());
+    }
+
+    // A screen reader hears a dialog as a dialog, not as a plain pane over the screen.
+    void dialogCardsAreDialogs() {
+        mount();
+        track(navigator->showDialog(std::make_unique<QLabel>(QStringLiteral("Delete the bill?")), true));
+        QWidget *card = navigator->findChild<QWidget *>(QStringLiteral("dialogCard"));
+        QVERIFY(card);
+        QCOMPARE(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::Dialog);
     }
 
     void snackBarsQueue() {

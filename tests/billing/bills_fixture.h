@@ -33,10 +33,11 @@ namespace bills {
 
 struct RecordingOpener : platform::FileOpener {
     QStringList opened;
+    bool openable = true; // false: as a desktop without a viewer for the file
     bool open(const QString &path) override
     {
         opened << path;
-        return true;
+        return openable;
     }
 };
 
@@ -127,6 +128,7 @@ public:
     {
         QSettings().clear();
         opener.opened.clear();
+        opener.openable = true;
         messages().clear();
         server = std::make_unique<RealServer>();
         server->signIn();

@@ -136,6 +136,8 @@ private Q_SLOTS:
         QCOMPARE(screen->cards()[0]->bill().kotId, QStringLiteral("k5"));
         QCOMPARE(screen->cards()[1]->y(), screen->cards()[0]->y());
         QVERIFY(screen->cards()[2]->y() > screen->cards()[0]->y());
+        // Alone in its row, the last card takes one column, as wide as the others.
+        QTRY_COMPARE(screen->cards()[2]->width(), screen->cards()[0]->width());
 
         QLineEdit *search = screen->searchField()->lineEdit();
         typeInto(search, QStringLiteral("7"));
@@ -344,6 +346,63 @@ private Q_SLOTS:
         QCOMPARE(sale->order().tableNo, QStringLiteral("9"));
         QCOMPARE(sale->order().orderItems.size(), 2);
         QCOMPARE(sale->order().orderItems[0].quantity, 2.0);
+    }
+
+    // The automatic reload racing a card's Ready, Edit and deletion, the cards read meanwhile: every press lands
+    // on a live card and the list ends as the server holds it, with no card left over from an older list.
+    void reloadsRaceTheCardsActions()
+    {
+        QSettings().setValue(preferences::refreshPendingOrders, true);
+        QSettings().setValue(preferences::readyOrders, true);
+        for (const char *kotId : {"k1", "k2", "k3", "k4"})
+            f.storeBill(QString::fromLatin1(kotId), QStringLiteral("1"), {line(product(QStringLiteral("Tea"), 10), 2)},
+                        false);
+        BillingListScreen *screen = f.openList();
+        QVERIFY(screen);
+        screen->refreshTimer().setInterval(100); // a reload every few frames instead of every 30 seconds
+        screen->refreshTimer().start();
+
+        QTest::mouseClick(button(Fixture::cardOf(screen, QStringLiteral("k1")), "readyButton"), Qt::LeftButton);
+        QTRY_VERIFY(f.overlay("readyDialog"));
+        qsizetype from = f.server->proxy().requests().size();
+        QTRY_VERIFY(reloadsSince(from) >= 2); // the list reloads beneath the dialog
+        QTest::mouseClick(button(f.overlay("readyDialog"), "yesButton"), Qt::LeftButton);
+        QTRY_VERIFY(!f.overlay("readyDialog"));
+        QTRY_VERIFY(Fixture::cardOf(screen, QStringLiteral("k1"))
+                    && Fixture::cardOf(screen, QStringLiteral("k1"))->bill().orderReady == std::optional(true));
+
+        for (int round = 0; round < 3; ++round) {
+            from = f.server->proxy().requests().size();
+            QTRY_VERIFY(reloadsSince(from) >= 1);
+            BillCard *card = Fixture::cardOf(screen, QStringLiteral("k2"));
+            QVERIFY(card);
+            QVERIFY(Fixture::labelText(card, "grandTotal").endsWith(QStringLiteral("20.00")));
+            QTest::mouseClick(button(card, "editButton"), Qt::LeftButton);
+            QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/create_sale"));
+            from = f.server->proxy().requests().size();
+            QTRY_VERIFY(reloadsSince(from) >= 2); // and under the sale screen
+            f.navigator->pop();
+            QTRY_COMPARE(f.navigator->topPage(), screen);
+        }
+
+        Fixture::swipe(Fixture::cardOf(screen, QStringLiteral("k3")));
+        QTRY_VERIFY(f.overlay("deleteDialog"));
+        QTest::mouseClick(button(f.overlay("deleteDialog"), "yesButton"), Qt::LeftButton);
+        QTRY_VERIFY(!f.overlay("deleteDialog"));
+        QTRY_COMPARE(f.lines("DELETE"), QStringList{QStringLiteral("DELETE /api/v1/billingOrder/k3")});
+        QTRY_COMPARE(screen->cards().size(), 3);
+        QVERIFY(screen->refreshTimer().isActive());
+
+        screen->refreshTimer().stop();
+        from = f.server->proxy().requests().size();
+        QTest::mouseClick(button(screen, "refreshButton"), Qt::LeftButton);
+        QVERIFY(reloadedWith(screen, from, 3));
+        QStringList shown;
+        for (BillCard *card : screen->cards())
+            shown << card->bill().kotId.value_or(QString());
+        shown.sort();
+        QCOMPARE(shown, QStringList({"k1", "k2", "k4"}));
+        QTRY_COMPARE(screen->findChildren<BillCard *>().size(), 3);
     }
 
     void backGoesToTheFirstScreen()

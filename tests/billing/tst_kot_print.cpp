@@ -7,6 +7,8 @@
 #include "widgets/custom_text_field2.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace bills;
@@ -75,6 +77,10 @@ private Q_SLOTS:
             << R"([{"name":"Rice","quantity":0.25},{"name":"Rice","quantity":1},{"name":"Tea","quantity":1},
                   {"name":"Tea","quantity":1}])"
             << R"([{"name":"Tea","qty":2},{"name":"Rice","qty":1.25}])";
+        QTest::newRow("fractions that cancel out: no line")
+            << R"([{"name":"Rice","quantity":0.9},{"name":"Rice","quantity":0.2},{"name":"Rice","quantity":-1.1},
+                  {"name":"Dal","quantity":0.1},{"name":"Dal","quantity":0.2},{"name":"Dal","quantity":-0.3}])"
+            << "[]";
         QTest::newRow("names match exactly")
             << R"([{"name":"tea","quantity":1},{"name":"Tea","quantity":1},{"name":"Tea ","quantity":1}])"
             << R"([{"name":"Tea ","qty":1},{"name":"Tea","qty":1},{"name":"tea","qty":1}])";
@@ -94,6 +100,22 @@ private Q_SLOTS:
     {
         QVERIFY_THROWS_EXCEPTION(ReadError, kot::linesSincePrint(Json::parse(R"([{"name":"Tea","quantity":"2"}])")));
         QVERIFY_THROWS_EXCEPTION(ReadError, kot::linesSincePrint(Json::parse(R"([{"name":"Tea"}])")));
+    }
+
+    // Where no viewer takes the ticket, the cashier is told where it was saved.
+    void aTicketNoViewerOpensIsToldWhereItIs()
+    {
+        f.opener.openable = false;
+        const QString kotId = billWithKot();
+        BillingListScreen *screen = f.openList();
+        QVERIFY(screen);
+        KotPrintDialog *dialog = openPrintDialog(screen, kotId);
+        QVERIFY(dialog);
+        typeInto(dialog->field()->lineEdit(), QStringLiteral("12"));
+        QTest::mouseClick(button(dialog, "tile58mm"), Qt::LeftButton);
+        QTRY_COMPARE(f.opener.opened.size(), 1);
+        QTRY_COMPARE(f.snackText(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(f.opener.opened[0]));
+        QVERIFY(QFile::exists(f.opener.opened[0]));
     }
 
     void aTileStoresItsSizePrintsAndRecords_data()

@@ -20,7 +20,9 @@
 #include "widgets/placeholder_page.h"
 #include "widgets/snack_bar.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
@@ -479,6 +481,28 @@ private Q_SLOTS:
             QCOMPARE(p.saleCGST.value_or(QString()), QStringLiteral("7.63"));
             QCOMPARE(p.saleSGST.value_or(QString()), QStringLiteral("7.63"));
         }
+    }
+
+    // A screen reader reads each total as its amount, with the caption as its description, and tells the pill
+    // that adds a payment row apart from the rows' mode drop-downs.
+    void totalsAndThePillForScreenReaders()
+    {
+        Order order;
+        order.orderItems = {line(product("P1", 118, "18", "18.00", "100.00"), 2)};
+        CheckoutPage *page = open({OrderType::sale, order, std::nullopt});
+        QVERIFY(page);
+        const QStringList labels{"Sub Total", "Tax GST", "Discount", "Grand Total"};
+        const QStringList amounts{"200.00", "36.00", "0.00", "236.00"};
+        for (int i = 0; i < labels.size(); ++i) {
+            QAccessibleInterface *value =
+                QAccessible::queryAccessibleInterface(page->findChild<QLabel *>(QStringLiteral("total ") + labels[i]));
+            QVERIFY(value);
+            QCOMPARE(value->text(QAccessible::Name), QStringLiteral("₹ ") + amounts[i]);
+            QCOMPARE(value->text(QAccessible::Description), labels[i]);
+        }
+        QAccessibleInterface *pill = QAccessible::queryAccessibleInterface(page->form()->addPaymentButton());
+        QCOMPARE(pill->text(QAccessible::Name), QStringLiteral("Add payment mode"));
+        QCOMPARE(pill->role(), QAccessible::Button);
     }
 
     // What each kind of checkout offers: party, payment rows, the convert switch and the buttons.

@@ -58,7 +58,7 @@ void TestWhatsappInvoice::exampleOrder()
         QStringLiteral("5.00"), {line(QStringLiteral("Tomato"), 150, 2.0), line(QStringLiteral("Rice"), 0.5, 1)},
         QDate(2025, 3, 5), QStringLiteral("https://chat.example/"));
 
-    // Written out piece by piece as the message is specified, with the values encoded.
+    // Written out piece by piece as the shop's customer receives the message, with the values encoded.
     const QString rule = "%0A------------------------------------";
     const QString equals = "%0A%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%0A";
     const QString expected = "https://chat.example/919876543210?text=" + equals

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -45,6 +46,7 @@ class TestBarcodeListener : public QObject {
     struct Screen {
         std::unique_ptr<QWidget> window;
         BarcodeKeyboardListener *listener = nullptr;
+        QWidget *target = nullptr; // focusable, takes no typing (a scanner fires while a button has focus)
         QLineEdit *field = nullptr;
         QStringList scans;
         qint64 clock = 0;
@@ -56,7 +58,10 @@ class TestBarcodeListener : public QObject {
         auto *layout = new QVBoxLayout(s->window.get());
         auto *child = new QWidget;
         auto *inner = new QVBoxLayout(child);
+        s->target = new QPushButton(QStringLiteral("Pay"), child);
+        s->target->setFocusPolicy(Qt::StrongFocus);
         s->field = new QLineEdit(child);
+        inner->addWidget(s->target);
         inner->addWidget(s->field);
         Screen *raw = s.get();
         s->listener = new BarcodeKeyboardListener(
@@ -70,7 +75,7 @@ class TestBarcodeListener : public QObject {
 private Q_SLOTS:
     void shiftedKeysKeepTheirCase() {
         auto s = mount();
-        QWidget *target = s->field;
+        QWidget *target = s->target;
         key(target, Qt::Key_A, QStringLiteral("a"));
         key(target, Qt::Key_Shift, QString(), Qt::ShiftModifier);
         key(target, Qt::Key_B, QStringLiteral("B"), Qt::ShiftModifier);
@@ -90,28 +95,28 @@ private Q_SLOTS:
     void codesEndOnEnterOrReturn() {
         QFETCH(int, endKey);
         auto s = mount();
-        type(s->field, QStringLiteral("8901234567890"));
-        key(s->field, Qt::Key(endKey), QStringLiteral("\r"));
+        type(s->target, QStringLiteral("8901234567890"));
+        key(s->target, Qt::Key(endKey), QStringLiteral("\r"));
         QCOMPARE(s->scans, QStringList({QStringLiteral("8901234567890")}));
     }
 
     void aPauseLongerThanTheWindowStartsANewCode() {
         auto s = mount();
-        type(s->field, QStringLiteral("12"));
+        type(s->target, QStringLiteral("12"));
         s->clock += 4001;
-        type(s->field, QStringLiteral("34"));
-        enter(s->field);
+        type(s->target, QStringLiteral("34"));
+        enter(s->target);
         // Exactly the window is not longer than it.
-        type(s->field, QStringLiteral("5"));
+        type(s->target, QStringLiteral("5"));
         s->clock += 4000;
-        type(s->field, QStringLiteral("6"));
-        enter(s->field);
+        type(s->target, QStringLiteral("6"));
+        enter(s->target);
         QCOMPARE(s->scans, QStringList({QStringLiteral("34"), QStringLiteral("56")}));
     }
 
     void keysThatTypeNothingAddNothing() {
         auto s = mount();
-        QWidget *t = s->field;
+        QWidget *t = s->target;
         key(t, Qt::Key_X, QStringLiteral("x"));
         key(t, Qt::Key_Left);
         key(t, Qt::Key_F5);
@@ -127,10 +132,10 @@ private Q_SLOTS:
 
     void anEmptyCodeIsNotLookedUp() {
         auto s = mount();
-        enter(s->field);
-        type(s->field, QStringLiteral("7"));
+        enter(s->target);
+        type(s->target, QStringLiteral("7"));
         s->clock += 10000;
-        enter(s->field); // the 7 is too old: nothing is left
+        enter(s->target); // the 7 is too old: nothing is left
         QVERIFY(s->scans.isEmpty());
     }
 
@@ -160,7 +165,7 @@ private Q_SLOTS:
         QFETCH(int, echoMode);
         QFETCH(int, hints);
         auto s = mount();
-        type(s->field, QStringLiteral("99")); // typed before the dialog opened
+        type(s->target, QStringLiteral("99")); // typed before the dialog opened
 
         QWidget dialog;
         auto *layout = new QVBoxLayout(&dialog);
@@ -183,11 +188,28 @@ private Q_SLOTS:
         // Back on an ordinary field, scans work again, without the digits from before.
         dialog.hide();
         QApplication::setActiveWindow(s->window.get());
-        s->field->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), s->field);
-        QTest::keyClicks(s->field, QStringLiteral("ab1"));
-        QTest::keyClick(s->field, Qt::Key_Return);
+        s->target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), s->target);
+        QTest::keyClicks(s->target, QStringLiteral("ab1"));
+        QTest::keyClick(s->target, Qt::Key_Return);
         QCOMPARE(s->scans, QStringList({QStringLiteral("ab1")}));
+    }
+
+    // A number typed into a field and confirmed with Enter is the field's; a read-only field takes no typing.
+    void keysIntoATextFieldAreNoScan() {
+        auto s = mount();
+        QApplication::setActiveWindow(s->window.get());
+        s->field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->field));
+        QTest::keyClicks(s->field, QStringLiteral("12345"));
+        QTest::keyClick(s->field, Qt::Key_Return);
+        QVERIFY(s->scans.isEmpty());
+        QCOMPARE(s->field->text(), QStringLiteral("12345"));
+
+        s->field->setReadOnly(true);
+        QTest::keyClicks(s->field, QStringLiteral("890"));
+        QTest::keyClick(s->field, Qt::Key_Return);
+        QCOMPARE(s->scans, QStringList({QStringLiteral("890")}));
     }
 
     void onlyTheTopMostScreensListenerActs() {
@@ -251,9 +273,7 @@ private Q_SLOTS:
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
         QTest::keyClicks(field, QStringLiteral("123456"));
-        QTest::keyClick(field, Qt::Key_Return);
-        QVERIFY(scans.isEmpty());
-        QTest::mouseClick(navigator.top()->findChild<QWidget *>(QStringLiteral("verifyButton")), Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Return); // submits the PIN
         QTRY_VERIFY(answered);
         QCOMPARE(answer, std::optional(true));
         QVERIFY(scans.isEmpty());
@@ -265,7 +285,7 @@ private Q_SLOTS:
     void childIsShownUnchanged() {
         auto s = mount();
         QCOMPARE(s->listener->child()->parentWidget(), s->listener);
-        QVERIFY(s->field->isVisible());
+        QVERIFY(s->target->isVisible());
     }
 };
 

@@ -17,6 +17,7 @@
 #include "picker_backend.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -243,6 +244,13 @@ private Q_SLOTS:
         QCOMPARE(screen->countNoOfQuatityInArray(screen->shownProducts().first()), picked);
         QCOMPARE(card->itemQuantity(), picked); // the card shows what the picker took
         QCOMPARE(screen->showsCheckMark(QStringLiteral("p01")), picked > 0);
+        // A screen reader hears a check box, checked once the product is picked.
+        QWidget *mark = card->parentWidget()->findChild<QWidget *>(QStringLiteral("checkMark"));
+        QAccessibleInterface *check = QAccessible::queryAccessibleInterface(mark);
+        QVERIFY(check);
+        QCOMPARE(check->role(), QAccessible::CheckBox);
+        QVERIFY(check->state().checkable);
+        QCOMPARE(bool(check->state().checked), picked > 0);
     }
 
     void stepsAndTypedQuantities() {

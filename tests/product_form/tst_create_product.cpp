@@ -243,6 +243,68 @@ private Q_SLOTS:
         QCOMPARE(p.barCode, std::optional(QStringLiteral("8901234")));
     }
 
+    // A purchase price typed and cleared again saves as 0 with a split of 0, never the split of the price before.
+    void clearedPurchasePriceSavesAZeroSplit()
+    {
+        CreateProduct *page = open();
+        QVERIFY(page);
+        type(page, "nameField", "Toor Dal");
+        type(page, "sellingPriceField", "118");
+        type(page, "purchasePriceField", "59");
+        click(page, "gstSwitch");
+        type(page, "gstRateField", "18");
+        QCOMPARE(shown(page, "basePurchasePriceField"), QStringLiteral("50.00"));
+        type(page, "purchasePriceField", "");
+        save(page);
+        QVERIFY(formClosed());
+        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        const Json body = writes()[0].json();
+        QCOMPARE(text(body.at("purchasePrice")), QStringLiteral("0"));
+        for (const char *key : {"basePurchasePrice", "purchaseIGST"})
+            QCOMPARE(text(body.at(key)), QStringLiteral("0.00"));
+        for (const char *key : {"purchaseSGST", "purchaseCGST"})
+            QCOMPARE(text(body.at(key)), QStringLiteral("0.00"));
+        QCOMPARE(text(body.at("baseSellingPrice")), QStringLiteral("100.00"));
+    }
+
+    // The form has closed when the save fails: a failure the backend gave no message for is told in red, one
+    // with a message only by that message.
+    void failedSaveIsToldAfterTheFormClosed_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("5xx without a message")
+            << false << QByteArray("{}") << QStringLiteral("The product could not be saved: the server answered 503");
+        QTest::newRow("5xx with a message") << false << QByteArray(R"({"message":"Store is read-only"})")
+                                            << QStringLiteral("Store is read-only");
+        QTest::newRow("connection lost") << true << QByteArray() << QStringLiteral("The product could not be saved: ");
+    }
+
+    void failedSaveIsToldAfterTheFormClosed()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, snack);
+        server->proxy().on("POST", "/api/v1/inventory/new",
+                           dropped ? ScriptedReply::dropped() : ScriptedReply::json(503, body));
+        CreateProduct *page = open();
+        QVERIFY(page);
+        type(page, "nameField", "Jaggery");
+        type(page, "sellingPriceField", "60");
+        SnackBarHost *snacks = SnackBarHost::of(navigator.get());
+        save(page);
+        QVERIFY(formClosed());
+        QTRY_VERIFY(!snacks->currentText().isEmpty());
+        if (snack.endsWith(u' '))
+            QVERIFY2(snacks->currentText().startsWith(snack) && snacks->currentText().size() > snack.size(),
+                     qPrintable(snacks->currentText()));
+        else
+            QCOMPARE(snacks->currentText(), snack);
+        QCOMPARE(snacks->waiting(), 0);
+        QVERIFY(awaitTask(SearchProductServices().searchproduct(QStringLiteral("Jaggery"))).isEmpty());
+    }
+
     void editShowsTheProductAndUpdatesIt()
     {
         const QString sugar = seed({{"name", "Sugar"}, {"sellingPrice", "40"}});

@@ -13,10 +13,17 @@
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/kot_service.h"
+#include "pages/checkout.h"
+#include "widgets/add_discount_dialog.h"
 #include "widgets/custom_button.h"
+#include "widgets/custom_text_field.h"
 #include "widgets/product_card_horizontal.h"
+#include "widgets/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -130,6 +137,42 @@ class TestCreateSaleRealServer : public QObject {
     }
 
     QList<ScriptedRequest> writes() const { return server->proxy().writes(); }
+
+    // Every barcode look-up the server was asked for.
+    QStringList barcodeLookups() const
+    {
+        QStringList out;
+        for (const QString &line : server->proxy().lines())
+            if (line.startsWith(QLatin1String("GET /api/v1/inventory/barcode/")))
+                out << line;
+        return out;
+    }
+
+    // A click into the field, its text replaced by `typed` and Enter, as a cashier types into it.
+    static bool typeAndEnter(QLineEdit *field, const QString &typed)
+    {
+        QTest::mouseClick(field, Qt::LeftButton);
+        if (!QTest::qWaitFor([field] { return QApplication::focusWidget() == field; }))
+            return false;
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        return true;
+    }
+
+    // One shown card per order line, showing its line's quantity, and no other card left in the screen.
+    bool cardsMatchLines(CreateSale *sale)
+    {
+        const QList<OrderItemInput> &lines = sale->order().orderItems;
+        if (sale->findChildren<ProductCardPurchase *>().size() != lines.size() || sale->cards().size() != lines.size())
+            return false;
+        for (const OrderItemInput &line : lines) {
+            ProductCardPurchase *card = cardOf(sale, line.product->id.value_or(QString()));
+            if (!card || !card->isVisible() || card->quantityField()->text() != wire::numberText(line.quantity))
+                return false;
+        }
+        return true;
+    }
 
     QStringList writeLines() const
     {
@@ -314,6 +357,99 @@ private Q_SLOTS:
         QCOMPARE(writeLines(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new"}));
         QCOMPARE(storedBills().size(), 1);
         QCOMPARE(taps.count(), 1);
+    }
+
+    // A typed quantity confirmed with Enter, a refused one, then the lines removed by 0 and by minus at 1:
+    // the cards follow the lines one for one, each refusal says so once, and nothing typed is a scan.
+    void typedQuantitiesLeaveNoStaleCard()
+    {
+        CreateSale *sale = openSale({});
+        QVERIFY(sale);
+        QApplication::setActiveWindow(navigator.get());
+        QVERIFY(QTest::qWaitForWindowActive(navigator.get()));
+        QVERIFY(pickInPicker(sale, {{idA, "2"}, {idB, "1"}}));
+        SnackBarHost *snacks = SnackBarHost::of(navigator.get());
+        server->proxy().clearRequests();
+
+        QVERIFY(typeAndEnter(cardOf(sale, idA)->quantityField(), QStringLiteral("3")));
+        QCOMPARE(sale->order().orderItems[0].quantity, 3.0);
+        QTRY_VERIFY(cardsMatchLines(sale));
+        // The field let go of the keyboard, so the next scan reaches the listener.
+        QVERIFY(QApplication::focusWidget() != cardOf(sale, idA)->quantityField());
+
+        QVERIFY(typeAndEnter(cardOf(sale, idA)->quantityField(), QStringLiteral("99")));
+        QTRY_COMPARE(snacks->currentText(), QStringLiteral("Quantity not available"));
+        QCOMPARE(snacks->waiting(), 0);
+        QCOMPARE(sale->order().orderItems[0].quantity, 3.0);
+        QTRY_VERIFY(cardsMatchLines(sale));
+
+        QVERIFY(typeAndEnter(cardOf(sale, idA)->quantityField(), QStringLiteral("0")));
+        QCOMPARE(sale->order().orderItems.size(), 1);
+        QTRY_VERIFY(cardsMatchLines(sale));
+        QVERIFY(!cardOf(sale, idA));
+        // The lone card keeps to one of the two columns.
+        QTRY_VERIFY(cardOf(sale, idB)->width() <= cardOf(sale, idB)->parentWidget()->width() / 2);
+
+        QTest::mouseClick(cardOf(sale, idB)->minusButton(), Qt::LeftButton);
+        QVERIFY(sale->order().orderItems.isEmpty());
+        QTRY_VERIFY(cardsMatchLines(sale));
+        QCOMPARE(barcodeLookups(), QStringList());
+        QCOMPARE(writes().size(), 0);
+    }
+
+    // Numbers typed and confirmed with Enter on the sale screen, in the discount dialog and at checkout are
+    // never looked up as barcodes; a scan with no field focused still adds its product.
+    void typedNumbersAreNoScanButAScanIs()
+    {
+        QSettings().setValue(preferences::pendingOrders, true); // "Continue" goes straight to checkout
+        CreateSale *sale = openSale({});
+        QVERIFY(sale);
+        QApplication::setActiveWindow(navigator.get());
+        QVERIFY(QTest::qWaitForWindowActive(navigator.get()));
+        QVERIFY(pickInPicker(sale, {{idA, "2"}}));
+        Json scanned{{"name", "D"}, {"sellingPrice", "30"}, {"quantity", "5"}, {"barCode", "12345"}};
+        const QString idD = seed(scanned);
+        server->proxy().clearRequests();
+
+        QVERIFY(typeAndEnter(cardOf(sale, idA)->quantityField(), QStringLiteral("3")));
+        QCOMPARE(sale->order().orderItems[0].quantity, 3.0);
+        QCOMPARE(barcodeLookups(), QStringList());
+
+        // The scanner types into whatever has focus; with no field focused the code is looked up.
+        QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : navigator.get();
+        QTest::keyClicks(focused, QStringLiteral("12345"));
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTRY_COMPARE(sale->order().orderItems.size(), 2);
+        QCOMPARE(sale->order().orderItems[1].product->id, std::optional(idD));
+        QCOMPARE(barcodeLookups(), QStringList({QStringLiteral("GET /api/v1/inventory/barcode/12345")}));
+        QTRY_VERIFY(cardsMatchLines(sale));
+
+        // The line dialog's taxable value.
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20));
+        QApplication::sendEvent(cardOf(sale, idA), &menu);
+        QTRY_VERIFY(navigator->findChild<AddDiscountDialog *>());
+        auto *dialog = navigator->findChild<AddDiscountDialog *>();
+        QVERIFY(typeAndEnter(dialog->taxableField()->lineEdit(), QStringLiteral("12345")));
+        QTest::keyClick(dialog->taxableField()->lineEdit(), Qt::Key_Escape); // dismissed, nothing changed
+        QTRY_VERIFY(!navigator->findChild<AddDiscountDialog *>());
+        QCOMPARE(barcodeLookups().size(), 1);
+
+        // Checkout's first amount, with the sale screen below it.
+        QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/checkout"));
+        auto *checkout = qobject_cast<CheckoutPage *>(navigator->topPage());
+        QVERIFY(checkout);
+        // A second row opens the first amount for typing.
+        QTest::mouseClick(checkout->findChild<QAbstractButton *>(QStringLiteral("addPaymentMode")), Qt::LeftButton);
+        QWidget *firstRow = checkout->findChild<QWidget *>(QStringLiteral("paymentRow 0"));
+        QVERIFY(firstRow);
+        QVERIFY(typeAndEnter(firstRow->findChild<QLineEdit *>(), QStringLiteral("12345")));
+        // Nor do keys with nothing focused on the screen above the sale.
+        checkout->setFocus();
+        QTest::keyClicks(checkout, QStringLiteral("12345"));
+        QTest::keyClick(checkout, Qt::Key_Return);
+        QCOMPARE(barcodeLookups().size(), 1);
+        QCOMPARE(sale->order().orderItems.size(), 2);
     }
 
     void failedBillCreateIsRetriedUnderTheSameKot()

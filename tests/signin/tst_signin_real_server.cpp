@@ -135,6 +135,35 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(ownerPassword), qPrintable(line));
     }
 
+    // Enter in the password field signs in; Enter in a PIN field submits the PIN, on the set-PIN screen and in
+    // the guard's dialog.
+    void enterSubmitsTheSignInAndThePins() {
+        navigator = mountNavigator({QStringLiteral("/sign-in"), QStringLiteral("set-pin")});
+        track(navigator->push(QStringLiteral("/sign-in")));
+        auto *page = qobject_cast<SignInPage *>(navigator->top());
+        typeInto(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit(), ownerEmail);
+        QLineEdit *password = page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit();
+        typeInto(password, ownerPassword);
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
+        QCOMPARE(proxy->lines().filter(QStringLiteral("POST")), QStringList{"POST /api/v1/login"});
+
+        track(navigator->push(QStringLiteral("set-pin"), false));
+        typePins({QStringLiteral("482913"), QStringLiteral("482913")});
+        QTest::keyClick(navigator->findChild<PinFormField *>(QStringLiteral("confirmPinField"))->field(), Qt::Key_Return);
+        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has activated."));
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+
+        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        QTRY_VERIFY(pinDialog());
+        auto *field = pinDialog()->findChild<PinCodeField *>();
+        typeInto(field, QStringLiteral("482913"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(actionRuns, 1);
+        QVERIFY(!pinDialog());
+        QCOMPARE(proxy->requests().last().body, QByteArray(R"({"pin":482913})"));
+    }
+
     void aWrongPasswordShowsTheServersMessage() {
         navigator = mountNavigator({QStringLiteral("/sign-in")});
         track(navigator->push(QStringLiteral("/sign-in")));

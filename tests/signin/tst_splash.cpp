@@ -234,6 +234,28 @@ private Q_SLOTS:
         QCOMPARE(responder->requests().size(), 1);
         // Before the interceptors are installed, a failure shows no snack bar.
         QCOMPARE(snackText(navigator.get()), QString());
+        // The server answered: it is not called unreachable.
+        QVERIFY(!splash->findChild<QWidget *>(QStringLiteral("splashUnreachable"))->isVisible());
+    }
+
+    // No server answers: the splash says where it looked and tries again on "Retry", which leads on as usual.
+    void anUnreachableServerIsToldWithRetry() {
+        responder->on("GET", "/api/v1/version/latest/vantrel", ScriptedReply::dropped());
+        SplashScreen *splash = start();
+        QVERIFY(splash);
+        auto *unreachable = splash->findChild<QWidget *>(QStringLiteral("splashUnreachable"));
+        QTRY_VERIFY(unreachable->isVisible());
+        QCOMPARE(splash->findChild<QLabel *>(QStringLiteral("splashUnreachableText"))->text(),
+                 QStringLiteral("Cannot reach the server at ") + responder->origin().toString());
+        QCOMPARE(navigator->topRouteName(), QStringLiteral("/"));
+        QVERIFY(!dialog());
+
+        answerVersion("1.0.2");
+        const qsizetype before = responder->requests().size();
+        QTest::mouseClick(splash->findChild<QAbstractButton *>(QStringLiteral("retryButton")), Qt::LeftButton);
+        QVERIFY(!unreachable->isVisible());
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
+        QCOMPARE(responder->lines().mid(before), QStringList{"GET /api/v1/version/latest/vantrel"});
     }
 
     void anUnknownRouteRunsTheSequenceAgain() {

@@ -1,6 +1,7 @@
 #include "blocs/product/product_cubit.h"
 
 #include "app/detach.h"
+#include "services/global.h"
 #include "services/service_util.h"
 
 #include <QPointer>
@@ -30,11 +31,19 @@ QCoro::Task<> ProductCubit::getProducts(int page)
         emitState(ProductsError{});
 }
 
+namespace {
+
+// The picture request after a stored product: its failure leaves the product saved.
+bool isPictureStep(const RequestError &e) { return e.path == QLatin1String("/inventory/image"); }
+
+} // namespace
+
 QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
 {
     QPointer<ProductCubit> self(this);
     emitState(ProductLoading{});
     bool accepted = false;
+    std::optional<QString> failure; // why the save itself failed, when no backend message said so
     try {
         // Kept as two statements: the compiler mishandles co_await inside a conditional expression.
         ApiReply reply;
@@ -43,9 +52,18 @@ QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
         else
             reply = co_await m_service.createProduct(std::move(form));
         accepted = svc::accepted(reply);
+    } catch (const ApiError &e) {
+        if (!e.message() && !isPictureStep(e))
+            failure = QStringLiteral("the server answered %1").arg(e.status());
+    } catch (const NetworkError &e) {
+        if (!isPictureStep(e))
+            failure = e.reason;
     } catch (const RequestError &) {
         accepted = false;
     }
+    // The form closed when the save started: without this the product or the edit would be lost unseen.
+    if (failure)
+        globalServices().errorSnackBar(QStringLiteral("The product could not be saved: ") + *failure);
     if (!self)
         co_return;
     if (accepted)

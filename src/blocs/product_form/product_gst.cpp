@@ -68,18 +68,24 @@ ShownPrices calculate(ProductFormInput &input, GstMode mode)
         shown.sellingPrice = wire::twoDecimals(selling);
     }
 
-    if (input.purchasePrice) {
-        const std::optional<double> purchase = asNumber(input.purchasePrice);
-        if (!purchase)
-            return shown;
-        const double base = *purchase * 100 / divisor;
-        const Split tax = split(*purchase - base);
-        input.purchasesgst = tax.half;
-        input.purchasecgst = tax.half;
-        input.purchaseigst = tax.whole;
-        input.basePurchasePriceGst = wire::twoDecimals(base);
-    }
+    splitPurchase(input);
     return shown;
+}
+
+void splitPurchase(ProductFormInput &input)
+{
+    if (!input.gstRate || !input.condition || !input.purchasePrice)
+        return;
+    const std::optional<double> rate = asNumber(input.gstRate);
+    const std::optional<double> purchase = asNumber(input.purchasePrice);
+    if (!rate || !purchase)
+        return;
+    const double base = *purchase * 100 / (100 + *rate);
+    const Split tax = split(*purchase - base);
+    input.purchasesgst = tax.half;
+    input.purchasecgst = tax.half;
+    input.purchaseigst = tax.whole;
+    input.basePurchasePriceGst = wire::twoDecimals(base);
 }
 
 namespace {

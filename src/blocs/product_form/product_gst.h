@@ -29,6 +29,9 @@ struct ShownPrices {
 // while the GST details are off (`condition` false) or the rate is no number; stops at the first price
 // it needs that is no number, keeping what it wrote before.
 ShownPrices calculate(ProductFormInput &input, GstMode mode);
+// The purchase part of calculate() alone: the GST split of the purchase price, while the GST details are on
+// and the rate and price are numbers.
+void splitPurchase(ProductFormInput &input);
 
 // The number a field's text holds: optional sign, digits, at most one point. Anything else, the empty
 // text and "null" included, is none.
