@@ -27,9 +27,8 @@
 #include "pages/set_pin.h"
 #include "pages/sign_in.h"
 #include "pages/splash.h"
-#include "widgets/placeholder_page.h"
 
-// How a screen plugs in: replace its placeholder line in the table with a factory that builds the screen from
+// How a screen plugs in: a line in the table with a factory that builds the screen from
 // its argument, and include the screen's header above. For example:
 //     {"/sign-in", [](const std::any &) { return std::make_unique<SignInPage>(); }},
 //     {"/create-product", [](const std::any &a) {
@@ -37,28 +36,6 @@
 // requiredArgument / optionalArgument refuse a missing or mistyped argument, which refuses the push. Routes
 // without an argument ignore whatever is pushed with them. Keep the order: names are compared top to bottom.
 // The splash screen is built by buildSplashScreen() below.
-
-namespace {
-
-enum class Needs { required, optional };
-
-// A stand-in titled with the screen's name, for routes whose screens come later.
-ScreenFactory placeholder(const char *screen) {
-    return [screen](const std::any &) { return std::make_unique<PlaceholderPage>(QString::fromUtf8(screen), std::any{}); };
-}
-
-// A stand-in that already checks its argument as the screen will.
-template <class T> ScreenFactory placeholder(const char *screen, Needs needs) {
-    return [screen, needs](const std::any &argument) {
-        if (needs == Needs::required)
-            requiredArgument<T>(argument);
-        else
-            optionalArgument<T>(argument);
-        return std::make_unique<PlaceholderPage>(QString::fromUtf8(screen), argument);
-    };
-}
-
-} // namespace
 
 const std::vector<Route> &routeTable() {
     static const std::vector<Route> table = {
