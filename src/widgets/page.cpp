@@ -92,8 +92,6 @@ void Page::setTitle(const QString &title) {
     setAccessibleName(title);
 }
 
-void Page::centreTitle() { m_title->setAlignment(Qt::AlignCenter); }
-
 void Page::addAppBarAction(QWidget *action) {
     action->setParent(m_appBar);
     m_actions->addWidget(action);

@@ -19,7 +19,6 @@ public:
 
     QString title() const;
     void setTitle(const QString &title); // also the page's accessible name
-    void centreTitle();                  // the title in the middle of the bar, not after the back button
 
     QWidget *appBar() const { return m_appBar; }
     QWidget *body() const { return m_body; }

@@ -425,7 +425,7 @@ private Q_SLOTS:
         QTRY_VERIFY(cardsMatchLines(sale));
 
         // The line dialog's taxable value.
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), QPoint(20, 20));
         QApplication::sendEvent(cardOf(sale, idA), &menu);
         QTRY_VERIFY(navigator->findChild<AddDiscountDialog *>());
         auto *dialog = navigator->findChild<AddDiscountDialog *>();
