@@ -3,7 +3,7 @@
 #include "app/assets.h"
 #include "app/detach.h"
 #include "app/navigator.h"
-#include "blocs/specific_party/specific_party_cubit.h"
+#include "blocs/party_ledger/ledger_cubit.h"
 #include "models/wire.h"
 #include "platform/url_opener.h"
 #include "services/global.h"

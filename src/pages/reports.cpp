@@ -82,14 +82,14 @@ ReportsPage::ReportsPage(QWidget *parent)
     row->setSpacing(20);
     auto *tilesColumn = new QVBoxLayout;
     tilesColumn->setSpacing(4);
-    for (const TileSpec &spec : tileSpecs) {
-        auto *tile = new ReportTile(QString::fromLatin1(spec.title), body());
-        tile->setObjectName(QString::fromLatin1(spec.name));
+    for (const TileSpec &tileSpec : tileSpecs) {
+        auto *tile = new ReportTile(QString::fromLatin1(tileSpec.title), body());
+        tile->setObjectName(QString::fromLatin1(tileSpec.name));
         tile->setAccessibleName(tile->text());
         tile->setCursor(Qt::PointingHandCursor);
         tile->setStyleSheet(QStringLiteral("QCheckBox { font-size: 16px; padding: 12px 8px; }"
                                            "QCheckBox::indicator { width: 20px; height: 20px; }"));
-        const ReportType type = spec.type;
+        const ReportType type = tileSpec.type;
         connect(tile, &QCheckBox::clicked, this, [this, type] { chooseTile(type); });
         tilesColumn->addWidget(tile);
         m_tiles << tile;

@@ -4,7 +4,7 @@
 #include "party_fixture.h"
 
 #include "app/detach.h"
-#include "blocs/specific_party/specific_party_cubit.h"
+#include "blocs/party_ledger/ledger_cubit.h"
 #include "models/route_args.h"
 #include "pages/party_credit.h"
 #include "platform/url_opener.h"

@@ -3,8 +3,8 @@
 // entries added, changed and deleted there. Every change that succeeds ends in a fresh list with the balance
 // after it.
 #include "app/cubit.h"
-#include "blocs/specific_party/specific_party_state.h"
-#include "services/specific_party_service.h"
+#include "blocs/party_ledger/ledger_state.h"
+#include "services/ledger_service.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,4 +1,4 @@
-#include "services/specific_party_service.h"
+#include "services/ledger_service.h"
 
 #include "services/service_util.h"
 

@@ -1,4 +1,4 @@
-#include "blocs/specific_party/specific_party_cubit.h"
+#include "blocs/party_ledger/ledger_cubit.h"
 
 #include "services/service_util.h"
 
