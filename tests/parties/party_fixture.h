@@ -11,6 +11,7 @@
 #include "services/api_v1.h"
 #include "services/dio_interceptor.h"
 #include "services/global.h"
+#include "test_application.h"
 #include "services/party_service.h"
 #include "widgets/custom_button.h"
 #include "widgets/placeholder_page.h"
@@ -39,12 +40,7 @@ class PartyFixture {
 public:
     static void initOnce(const char *application)
     {
-        static QTemporaryDir settings;
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QString::fromLatin1(application));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-        registerGlobalServices();
+        initTestApplication(application);
     }
 
     PartyFixture()

@@ -13,6 +13,7 @@
 #include "services/api_v1.h"
 #include "services/dio_interceptor.h"
 #include "services/global.h"
+#include "test_application.h"
 #include "widgets/placeholder_page.h"
 #include "widgets/snack_bar.h"
 
@@ -27,12 +28,7 @@ class ScreenFixture {
 public:
     // Once per test program: a test-mode data folder, settings of its own and the app-wide services.
     static void initOnce(const char *application) {
-        static QTemporaryDir settings;
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QString::fromLatin1(application));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-        registerGlobalServices();
+        initTestApplication(application);
     }
 
     explicit ScreenFixture(QStringList built, RealServer::Account account = {}) : m_built(std::move(built)) {
