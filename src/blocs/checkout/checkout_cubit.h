@@ -5,8 +5,8 @@
 //
 // Every failure ends in CheckoutError, whatever its cause, so the screen never waits on a spinner for
 // good. A save asked while another runs (or while its count reads run) is ignored, so one press
-// cannot store a bill twice. A number another till took first is given up for the next one, at most
-// maxRenumbers times; then the backend's refusal is shown.
+// cannot store a bill twice. A number another till took first is given up for the next one after a
+// short random pause, at most maxRenumbers times; then the backend's refusal is shown.
 #include "app/cubit.h"
 #include "app/order_type.h"
 #include "blocs/checkout/checkout_state.h"
@@ -91,7 +91,7 @@ private:
     template <class Change> void update(Change change);
     void setStatus(CheckoutStatus status);
     [[nodiscard]] QCoro::Task<> store(Store what, Order order, QString number, QString total);
-    [[nodiscard]] QCoro::Task<std::optional<QString>> nextNumber(Store what, QString tried);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> nextNumber(Store what, QString tried, int retry);
     [[nodiscard]] QCoro::Task<std::optional<int>> count(int which);
     [[nodiscard]] QCoro::Task<QDateTime> stamp();
     [[nodiscard]] QCoro::Task<> removeBill(QString kotId);

@@ -15,9 +15,11 @@
 #include "services/sales_return.h"
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QDebug>
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include <chrono>
 #include <exception>
@@ -103,7 +105,7 @@ QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QStr
             co_return;
         if (stored || !numberTaken || lastTry)
             break;
-        const std::optional<QString> next = co_await nextNumber(what, number);
+        const std::optional<QString> next = co_await nextNumber(what, number, attempt);
         if (!self)
             co_return;
         if (!next)
@@ -113,8 +115,10 @@ QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QStr
     setStatus(stored ? CheckoutStatus(CheckoutSuccess{}) : CheckoutStatus(CheckoutError{}));
 }
 
-QCoro::Task<std::optional<QString>> CheckoutCubit::nextNumber(Store what, QString tried)
+QCoro::Task<std::optional<QString>> CheckoutCubit::nextNumber(Store what, QString tried, int retry)
 {
+    // Tills that clashed retry at once and clash again; a random pause, doubling per retry, spreads them.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(QRandomGenerator::global()->bounded(5 << retry)));
     // A sale return is numbered by its time: the next number is a second later.
     if (what == Store::saleReturn) {
         const QDateTime time = QDateTime::fromString(tried, QStringLiteral("ddMMyyyyHHmmss"));
