@@ -49,7 +49,7 @@ Failure caughtFailure(const char *context)
     return failure;
 }
 
-std::optional<QString> messageOf(const Json &body)
+std::optional<QString> replyMessage(const Json &body)
 {
     const Json *message = body.is_object() ? wire::field(body, "message") : nullptr;
     if (message && message->is_string())

@@ -3,8 +3,9 @@
 // whatever it throws comes back as a Failure, logged here once, instead of running on to the screen. Each
 // holder then turns the Failure into its own error state, in its own words.
 //
-// Holders whose callers are told to expect the exception (their header says so) await without attempt();
-// the screen starts those through detach(), which logs them once.
+// A holder that lets some errors through catches the others itself and calls caughtFailure(). Holders whose
+// callers are told to expect the exception (their header says so) await without attempt(); the screen
+// awaits those through attempt() or starts them through detach(), which logs them once.
 #include "models/wire.h"
 
 #include <qcoro/qcorotask.h>
@@ -41,7 +42,7 @@ struct Failure {
 // The exception in flight as a Failure, logged once under `context`. Call it only inside a catch.
 Failure caughtFailure(const char *context);
 // The "message" text of a reply body; none when the body is no object or holds no text there.
-std::optional<QString> messageOf(const Json &body);
+std::optional<QString> replyMessage(const Json &body);
 
 // What a request or read gave: its value, or how it failed.
 template <class T> class Outcome {

@@ -44,7 +44,7 @@ QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)
     if (!reply)
         emitState(ExpenseError{reply.failure().description()});
     else if (!svc::accepted(*reply))
-        emitState(ExpenseError{messageOf(reply->body).value_or(QString())});
+        emitState(ExpenseError{replyMessage(reply->body).value_or(QString())});
     else
         emitState(ExpenseCreated{});
 }
@@ -60,7 +60,7 @@ QCoro::Task<> ExpenseCubit::deleteExpense(Expense expense)
         // The error's own text; the list is fetched again all the same.
         emitState(ExpenseError{reply.failure().what});
     } else if (!svc::accepted(*reply)) {
-        emitState(ExpenseError{messageOf(reply->body).value_or(QString())});
+        emitState(ExpenseError{replyMessage(reply->body).value_or(QString())});
         co_return;
     }
     detach(getExpense(), "reloading the expenses");

@@ -131,7 +131,7 @@ QCoro::Task<> SpecificPartyCubit::remove(Side side, QString entryId, QString par
         // The backend's message when it sent one; the list is read again all the same.
         emitState(SpecificPartyError{reply.failure().description()});
     } else if (!svc::accepted(*reply)) {
-        const QString refused = messageOf(reply->body).value_or(QStringLiteral("The entry could not be deleted"));
+        const QString refused = replyMessage(reply->body).value_or(QStringLiteral("The entry could not be deleted"));
         emitState(SpecificPartyError{refused});
         co_return;
     }
