@@ -3,6 +3,7 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/billing/billing_cubit.h"
+#include "blocs/overloaded.h"
 #include "blocs/checkout/checkout_totals.h"
 #include "models/route_args.h"
 #include "pages/kot_print.h"
@@ -480,11 +481,16 @@ void BillingListScreen::onSearchChanged(const QString &text)
 
 void BillingListScreen::onCubitChanged()
 {
-    const BillingState &state = _billingCubit->state();
-    if (const auto *list = std::get_if<BillingListRender>(&state))
-        m_listed = list->orders;
-    if (std::holds_alternative<BillingSuccess>(state))
-        detach(_billingCubit->getBillingOrders(), "reloading the pending bills");
+    std::visit(overloaded{
+                   [](const BillingInitial &) {},
+                   [](const BillingLoading &) {},
+                   [](const BillingError &) {},
+                   [this](const BillingListRender &list) { m_listed = list.orders; },
+                   [this](const BillingSuccess &) {
+                       detach(_billingCubit->getBillingOrders(), "reloading the pending bills");
+                   },
+               },
+               _billingCubit->state());
     rebuild();
 }
 

@@ -3,6 +3,7 @@
 #include "app/detach.h"
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/share_order.h"
+#include "blocs/overloaded.h"
 #include "pages/preferences_page.h"
 #include "platform/network_time.h"
 #include "services/global.h"
@@ -181,22 +182,30 @@ void CheckoutPage::render()
     m_stack->setCurrentWidget(state.isSaving() ? m_spinnerPage : m_stack->widget(0));
     renderButtons();
     m_form->render(state);
-    const bool newlySaved = state.status.index() != m_shownStatus
-        && std::holds_alternative<CheckoutSuccess>(state.status);
+    const bool statusChanged = state.status.index() != m_shownStatus;
     m_shownStatus = state.status.index();
-    if (!newlySaved)
+    if (!statusChanged)
         return;
-    QString message = QStringLiteral("Order was created successfully");
-    if (state.orderType == OrderType::estimate) {
-        if (!state.order.estimateNum)
-            message = QStringLiteral("Estimate Created Successfully");
-        else if (state.convertToSale)
-            message = QStringLiteral("Estimate Converted to Sale");
-        else
-            message = QStringLiteral("Estimate Updated successfully");
-    }
-    globalServices().successSnackBar(message);
-    detach(openShare(true), "opening the share dialog");
+    std::visit(overloaded{
+                   [](const CheckoutInitial &) {},
+                   [](const CheckoutLoading &) {},
+                   // A failed save leaves the form as it was, for another try.
+                   [](const CheckoutError &) {},
+                   [this, &state](const CheckoutSuccess &) {
+                       QString message = QStringLiteral("Order was created successfully");
+                       if (state.orderType == OrderType::estimate) {
+                           if (!state.order.estimateNum)
+                               message = QStringLiteral("Estimate Created Successfully");
+                           else if (state.convertToSale)
+                               message = QStringLiteral("Estimate Converted to Sale");
+                           else
+                               message = QStringLiteral("Estimate Updated successfully");
+                       }
+                       globalServices().successSnackBar(message);
+                       detach(openShare(true), "opening the share dialog");
+                   },
+               },
+               state.status);
 }
 
 QCoro::Task<> CheckoutPage::openShare(bool saved)

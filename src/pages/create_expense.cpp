@@ -3,6 +3,7 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/expense/expense_cubit.h"
+#include "blocs/overloaded.h"
 #include "services/expense_service.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
@@ -133,15 +134,19 @@ void CreateExpensePage::save()
 
 void CreateExpensePage::render()
 {
-    const ExpenseState &state = m_expenseCubit->state();
-    if (const auto *error = std::get_if<ExpenseError>(&state)) {
-        globalServices().errorSnackBar(error->message);
-        return;
-    }
-    if (std::holds_alternative<ExpenseCreated>(state) && !m_closing) {
-        m_closing = true;
-        Navigator *navigator = Navigator::of(this);
-        if (navigator && navigator->isTopRoute(this))
-            navigator->pop(true);
-    }
+    std::visit(overloaded{
+                   [](const ExpenseInitial &) {},
+                   [](const ExpenseLoading &) {},
+                   [](const ExpenseListRender &) {},
+                   [](const ExpenseError &error) { globalServices().errorSnackBar(error.message); },
+                   [this](const ExpenseCreated &) {
+                       if (m_closing)
+                           return;
+                       m_closing = true;
+                       Navigator *navigator = Navigator::of(this);
+                       if (navigator && navigator->isTopRoute(this))
+                           navigator->pop(true);
+                   },
+               },
+               m_expenseCubit->state());
 }

@@ -3,15 +3,15 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/party/party_cubit.h"
+#include "blocs/failure.h"
+#include "blocs/overloaded.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <exception>
 
 namespace {
 
@@ -117,12 +117,8 @@ QCoro::Task<> CreatePartyPage::update(PartyInput input)
 {
     QPointer<CreatePartyPage> self(this);
     m_updating = true;
-    try {
-        co_await m_partyCubit->updateParty(std::move(input));
-    } catch (const std::exception &e) {
-        // The form stays as it is; the backend's message has shown in the red snack bar.
-        qWarning().noquote() << "The party was not updated:" << e.what();
-    }
+    // A failure leaves the form as it is; the backend's message has shown in the red snack bar.
+    co_await attempt(m_partyCubit->updateParty(std::move(input)), "Updating the party");
     if (self)
         self->m_updating = false;
 }
@@ -135,11 +131,20 @@ void CreatePartyPage::render()
         field->setInputDisabled(loading);
     m_save->setLoading(loading);
 
-    if (std::holds_alternative<PartySuccess>(state) && !m_closing) {
-        m_closing = true;
-        globalServices().successSnackBar(QStringLiteral("Party created"));
-        Navigator *navigator = Navigator::of(this);
-        if (navigator && navigator->isTopRoute(this))
-            navigator->pop(true);
-    }
+    std::visit(overloaded{
+                   [](const PartyInitial &) {},
+                   [](const PartyLoading &) {},
+                   [](const CreditPartiesListRender &) {},
+                   [](const PartyError &) {},
+                   [this](const PartySuccess &) {
+                       if (m_closing)
+                           return;
+                       m_closing = true;
+                       globalServices().successSnackBar(QStringLiteral("Party created"));
+                       Navigator *navigator = Navigator::of(this);
+                       if (navigator && navigator->isTopRoute(this))
+                           navigator->pop(true);
+                   },
+               },
+               state);
 }

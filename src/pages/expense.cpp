@@ -3,6 +3,7 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/expense/expense_cubit.h"
+#include "blocs/overloaded.h"
 #include "widgets/add_button.h"
 #include "widgets/expense_card_horizontal.h"
 #include "widgets/look.h"
@@ -92,12 +93,21 @@ void ExpensePage::render()
         }
         delete item;
     }
-    const auto *list = std::get_if<ExpenseListRender>(&m_expenseCubit->state());
+    // Every state but the list shows the progress ring.
+    using Shown = const QList<Expense> *;
+    const Shown list = std::visit(overloaded{
+                                      [](const ExpenseInitial &) -> Shown { return nullptr; },
+                                      [](const ExpenseLoading &) -> Shown { return nullptr; },
+                                      [](const ExpenseError &) -> Shown { return nullptr; },
+                                      [](const ExpenseCreated &) -> Shown { return nullptr; },
+                                      [](const ExpenseListRender &shown) -> Shown { return &shown.expenses; },
+                                  },
+                                  m_expenseCubit->state());
     if (!list) {
         m_area->setCurrentWidget(m_progress);
         return;
     }
-    QList<Expense> expenses = list->expenses;
+    QList<Expense> expenses = *list;
     std::stable_sort(expenses.begin(), expenses.end(),
                      [](const Expense &a, const Expense &b) {
                          return std::pair(a.date.toMSecsSinceEpoch(), a.date.microsOfMilli) >

@@ -2,6 +2,7 @@
 
 #include "app/detach.h"
 #include "app/navigator.h"
+#include "blocs/overloaded.h"
 #include "widgets/app_bar_button.h"
 #include "models/route_args.h"
 #include "pages/preferences_page.h"
@@ -379,25 +380,28 @@ void HomePage::init() {
 }
 
 void HomePage::render() {
-    const HomeState &state = m_homeCubit->state();
-    if (const auto *rendered = std::get_if<HomeRender>(&state)) {
-        const QString name = rendered->user.businessName.value_or(QString());
-        setTitle(name);
-        setAccessibleName(QStringLiteral("Home"));
-        m_drawer->setAccount(name, rendered->user.email.value_or(QString()));
-        appBar()->show();
-        m_views->setCurrentWidget(m_mainView);
-        return;
-    }
     // No drawer and no app bar until the user is there.
-    closeDrawer();
-    appBar()->hide();
-    if (const auto *error = std::get_if<HomeError>(&state)) {
-        m_errorMessage->setText(error->message);
-        m_views->setCurrentWidget(m_errorView);
-    } else {
-        m_views->setCurrentWidget(m_loadingView);
-    }
+    const auto withoutUser = [this](QWidget *view) {
+        closeDrawer();
+        appBar()->hide();
+        m_views->setCurrentWidget(view);
+    };
+    std::visit(overloaded{
+                   [&](const HomeInitial &) { withoutUser(m_loadingView); },
+                   [&](const HomeError &error) {
+                       m_errorMessage->setText(error.message);
+                       withoutUser(m_errorView);
+                   },
+                   [this](const HomeRender &rendered) {
+                       const QString name = rendered.user.businessName.value_or(QString());
+                       setTitle(name);
+                       setAccessibleName(QStringLiteral("Home"));
+                       m_drawer->setAccount(name, rendered.user.email.value_or(QString()));
+                       appBar()->show();
+                       m_views->setCurrentWidget(m_mainView);
+                   },
+               },
+               m_homeCubit->state());
 }
 
 bool HomePage::isDrawerOpen() const { return m_drawer->isVisible(); }

@@ -4,6 +4,7 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/party_ledger/ledger_cubit.h"
+#include "blocs/overloaded.h"
 #include "models/wire.h"
 #include "platform/url_opener.h"
 #include "services/global.h"
@@ -449,16 +450,22 @@ QCoro::Task<> PartyCreditPage::fetchdata()
 
 void PartyCreditPage::render()
 {
-    const auto *ledger = std::get_if<SpecificPartyListRender>(&_specificpartyCubit->state());
-    if (!ledger) {
+    const auto waiting = [this] {
         m_area->setCurrentWidget(m_progress);
         renderBalance(std::nullopt);
-        return;
-    }
-    renderEntries(ledger->entries);
-    m_lastBalance = ledger->party.balance.value_or(0);
-    renderBalance(m_lastBalance);
-    m_area->setCurrentWidget(m_scroll);
+    };
+    std::visit(overloaded{
+                   [&](const SpecificPartyInitial &) { waiting(); },
+                   [&](const SpecificPartyLoading &) { waiting(); },
+                   [&](const SpecificPartyError &) { waiting(); },
+                   [this](const SpecificPartyListRender &ledger) {
+                       renderEntries(ledger.entries);
+                       m_lastBalance = ledger.party.balance.value_or(0);
+                       renderBalance(m_lastBalance);
+                       m_area->setCurrentWidget(m_scroll);
+                   },
+               },
+               _specificpartyCubit->state());
 }
 
 void PartyCreditPage::renderEntries(const QList<Order> &entries)

@@ -4,6 +4,7 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/party/party_cubit.h"
+#include "blocs/overloaded.h"
 #include "models/route_args.h"
 #include "models/wire.h"
 #include "services/global.h"
@@ -372,17 +373,22 @@ void PartyListPage::reload() { detach(m_partyCubit->getInitialCreditParties(), "
 
 void PartyListPage::render()
 {
-    const PartyState &state = m_partyCubit->state();
-    if (const auto *error = std::get_if<PartyError>(&state))
-        globalServices().errorSnackBar(error->message);
-    const auto *lists = std::get_if<CreditPartiesListRender>(&state);
-    if (!lists) {
-        m_area->setCurrentWidget(m_progress);
-        return;
-    }
-    m_customers->setParties(lists->customers);
-    m_suppliers->setParties(lists->suppliers);
-    m_area->setCurrentIndex(1);
+    const auto waiting = [this] { m_area->setCurrentWidget(m_progress); };
+    std::visit(overloaded{
+                   [&](const PartyInitial &) { waiting(); },
+                   [&](const PartyLoading &) { waiting(); },
+                   [&](const PartySuccess &) { waiting(); },
+                   [&](const PartyError &error) {
+                       globalServices().errorSnackBar(error.message);
+                       waiting();
+                   },
+                   [this](const CreditPartiesListRender &lists) {
+                       m_customers->setParties(lists.customers);
+                       m_suppliers->setParties(lists.suppliers);
+                       m_area->setCurrentIndex(1);
+                   },
+               },
+               m_partyCubit->state());
 }
 
 QCoro::Task<> PartyListPage::addParty()

@@ -3,6 +3,8 @@
 #include "app/assets.h"
 #include "app/detach.h"
 #include "app/navigator.h"
+#include "blocs/failure.h"
+#include "blocs/overloaded.h"
 #include "blocs/report/report_cubit.h"
 #include "models/route_args.h"
 #include "models/wire.h"
@@ -210,35 +212,33 @@ QCoro::Task<> ReportsPage::fetch(ReportInput input)
 {
     QPointer<ReportsPage> self(this);
     QPointer<ReportCubit> cubit(m_reportCubit);
-    try {
-        co_await cubit->getReport(std::move(input));
-    } catch (const std::exception &e) {
-        // no report follows: the loading page gives way and the chooser shows its choices again
-        qWarning().noquote() << "The report could not be fetched:" << e.what();
-        if (self)
-            self->showLoading(false);
-    }
+    const Done fetched = co_await attempt(cubit->getReport(std::move(input)), "Fetching the report");
+    // no report follows: the loading page gives way and the chooser shows its choices again
+    if (!fetched && self)
+        self->showLoading(false);
 }
 
 void ReportsPage::render()
 {
-    const ReportState &state = m_reportCubit->state();
-    if (std::holds_alternative<ReportLoading>(state)) {
-        showLoading(true);
-        return;
-    }
-    const auto *view = std::get_if<ReportsView>(&state);
-    if (!view)
-        return;
+    std::visit(overloaded{
+                   [](const ReportInitial &) {},
+                   [this](const ReportLoading &) { showLoading(true); },
+                   [this](const ReportsView &view) { showReport(view); },
+               },
+               m_reportCubit->state());
+}
+
+void ReportsPage::showReport(const ReportsView &view)
+{
     showLoading(false);
     tableArg argument;
     argument.type = toString(_reportInput.type.value_or(ReportType::stock));
-    if (view->expenses)
-        argument.expenses = view->expenses;
-    else if (view->orders)
-        argument.orders = view->orders;
-    else if (view->product)
-        argument.products = view->product;
+    if (view.expenses)
+        argument.expenses = view.expenses;
+    else if (view.orders)
+        argument.orders = view.orders;
+    else if (view.product)
+        argument.products = view.product;
     detach(openTable(std::move(argument)), "opening the report table");
 }
 

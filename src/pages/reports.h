@@ -14,6 +14,7 @@ class CustomButton;
 class CustomDatePicker;
 class QCheckBox;
 class ReportCubit;
+struct ReportsView;
 
 class ReportsPage : public Page {
     Q_OBJECT
@@ -47,6 +48,7 @@ protected:
 private:
     void chooseTile(ReportType type);
     void render();
+    void showReport(const ReportsView &view);
     QCoro::Task<> fetch(ReportInput input);
     QCoro::Task<> openTable(std::any argument);
     void showLoading(bool shown);

@@ -4,6 +4,7 @@
 #include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/auth/auth_cubit.h"
+#include "blocs/overloaded.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/form_field.h"
@@ -252,22 +253,19 @@ void SignInPage::login() {
 }
 
 void SignInPage::render() {
-    const AuthState &state = m_authCubit->state();
-    if (std::holds_alternative<AuthLoading>(state)) {
-        m_pane->setCurrentWidget(m_spinner);
-        return;
-    }
-    if (std::holds_alternative<SignInSucces>(state)) {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->pushAndRemoveAll(QStringLiteral("/home"));
-        return;
-    }
-    if (std::holds_alternative<AuthError>(state)) {
-        // A fresh form: both fields empty, the tick of "Remember me" kept.
-        m_email.clear();
-        m_password.clear();
-        buildForm();
-        return;
-    }
-    m_pane->setCurrentWidget(m_form);
+    std::visit(overloaded{
+                   [this](const AuthInitial &) { m_pane->setCurrentWidget(m_form); },
+                   [this](const AuthLoading &) { m_pane->setCurrentWidget(m_spinner); },
+                   [this](const SignInSucces &) {
+                       if (Navigator *navigator = Navigator::of(this))
+                           navigator->pushAndRemoveAll(QStringLiteral("/home"));
+                   },
+                   [this](const AuthError &) {
+                       // A fresh form: both fields empty, the tick of "Remember me" kept.
+                       m_email.clear();
+                       m_password.clear();
+                       buildForm();
+                   },
+               },
+               m_authCubit->state());
 }

@@ -287,7 +287,8 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY(linesAfterStart().contains(deletion));
             QTRY_COMPARE(snack(), QStringLiteral("Order was created successfully"));
-            QCOMPARE(awaitTask(BillingService::shared().getAllBillingOrder()).size(), std::size_t(0));
+            // The proxy has seen the deletion; the server may still be on it.
+            QTRY_COMPARE(awaitTask(BillingService::shared().getAllBillingOrder()).size(), std::size_t(0));
         }
     }
 

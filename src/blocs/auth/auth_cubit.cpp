@@ -1,13 +1,11 @@
 #include "blocs/auth/auth_cubit.h"
 
 #include "app/detach.h"
+#include "blocs/failure.h"
 #include "services/auth.h"
 #include "services/saved_accounts.h"
 
-#include <QDebug>
 #include <QPointer>
-
-#include <exception>
 
 AuthCubit::AuthCubit(QObject *parent) : Cubit<AuthState>(AuthInitial{}, parent) {}
 
@@ -18,14 +16,10 @@ QCoro::Task<> AuthCubit::saveAccount(QString email, QString password) {
 QCoro::Task<> AuthCubit::signIn(QString email, QString password) {
     QPointer<AuthCubit> self(this);
     emitState(AuthLoading{});
-    bool signedIn = false;
-    try {
-        const std::optional<User> user = co_await AuthService::signInRequest(email, password);
-        signedIn = user.has_value();
-    } catch (const std::exception &e) {
-        // The interceptor has shown the backend's message; the reason names the request, never its body.
-        qWarning().noquote() << "Sign-in failed:" << e.what();
-    }
+    // The interceptor has shown the backend's message; the log names the request, never its body.
+    const Outcome<std::optional<User>> user =
+        co_await attempt(AuthService::signInRequest(email, password), "Sign-in");
+    const bool signedIn = user && user->has_value();
     if (signedIn) {
         // Not awaited: a secret service that is missing or slow never holds up the sign-in. The save goes on
         // even when the screen has gone meanwhile.

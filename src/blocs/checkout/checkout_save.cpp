@@ -6,6 +6,7 @@
 #include "blocs/billing/billing_cubit.h"
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/document_counts.h"
+#include "blocs/failure.h"
 #include "platform/network_time.h"
 #include "services/api_v1.h"
 #include "services/dio_interceptor.h"
@@ -17,12 +18,10 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
-#include <QDebug>
 #include <QPointer>
 #include <QRandomGenerator>
 
 #include <chrono>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -87,19 +86,16 @@ QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QStr
     QPointer<CheckoutCubit> self(this);
     setStatus(CheckoutLoading{});
     bool stored = false;
-    for (int attempt = 0; attempt <= maxRenumbers; ++attempt) {
-        const bool lastTry = attempt == maxRenumbers || !numbered(what);
+    for (int round = 0; round <= maxRenumbers; ++round) {
+        const bool lastTry = round == maxRenumbers || !numbered(what);
         bool numberTaken = false;
-        try {
+        {
             const CustomInterceptor::QuietConflicts quiet(!lastTry);
-            co_await send(what, order, number, total, attempt == 0);
-            stored = true;
-        } catch (const ApiError &e) {
-            numberTaken = e.status() == 409;
-        } catch (const std::exception &e) {
-            qWarning().noquote() << "checkout: the order could not be saved:" << e.what();
-        } catch (...) {
-            qWarning().noquote() << "checkout: the order could not be saved";
+            const Done sent =
+                co_await attempt(send(what, order, number, total, round == 0), "checkout: saving the order");
+            stored = sent.ok();
+            numberTaken =
+                !stored && sent.failure().kind == Failure::Kind::refused && sent.failure().status == 409;
         }
         if (!self)
             co_return;
@@ -159,12 +155,8 @@ QCoro::Task<QDateTime> CheckoutCubit::stamp()
 QCoro::Task<> CheckoutCubit::removeBill(QString kotId)
 {
     BillingCubit billing;
-    try {
-        co_await billing.deleteBillingOrder(kotId);
-    } catch (const std::exception &e) {
-        // The sale stands; a bill left over is cleared from the bills list.
-        qWarning().noquote() << "checkout: the pending bill stays after its sale:" << e.what();
-    }
+    // The sale stands; a bill left over is cleared from the bills list.
+    co_await attempt(billing.deleteBillingOrder(kotId), "checkout: removing the pending bill after its sale");
 }
 
 QCoro::Task<CheckoutOutcome> CheckoutCubit::save()

@@ -1,13 +1,11 @@
 #include "blocs/checkout/document_counts.h"
 
+#include "blocs/failure.h"
 #include "models/wire.h"
 #include "services/estimate.h"
 #include "services/purchase.h"
 #include "services/sales.h"
 
-#include <QDebug>
-
-#include <exception>
 #include <limits>
 
 namespace checkout {
@@ -51,12 +49,10 @@ const char *keyOf(DocumentCount which)
 
 QCoro::Task<std::optional<int>> readCount(DocumentCount which)
 {
-    try {
-        co_return wholeCount(co_await fetch(which), keyOf(which));
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "checkout: a document count could not be read:" << e.what();
-    }
-    co_return std::nullopt;
+    const Outcome<Json> data = co_await attempt(fetch(which), "checkout: reading a document count");
+    if (!data)
+        co_return std::nullopt;
+    co_return wholeCount(*data, keyOf(which));
 }
 
 } // namespace checkout

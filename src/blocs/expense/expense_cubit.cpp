@@ -1,20 +1,10 @@
 #include "blocs/expense/expense_cubit.h"
 
 #include "app/detach.h"
+#include "blocs/failure.h"
 #include "services/service_util.h"
 
 #include <QPointer>
-
-namespace {
-
-// The "message" of a reply body, "" without one.
-QString messageOf(const Json &body)
-{
-    const Json *message = body.is_object() ? wire::field(body, "message") : nullptr;
-    return message && message->is_string() ? QString::fromStdString(message->get<std::string>()) : QString();
-}
-
-} // namespace
 
 ExpenseCubit::ExpenseCubit(QObject *parent) : ExpenseCubit(ExpenseService::shared(), parent) {}
 
@@ -45,26 +35,16 @@ QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)
 {
     QPointer<ExpenseCubit> self(this);
     emitState(ExpenseLoading{});
-    const bool isNew = !input.id;
-    ApiReply reply;
-    try {
-        if (isNew)
-            reply = co_await m_service.createExpense(std::move(input));
-        else
-            reply = co_await m_service.updateExpense(std::move(input));
-    } catch (const ApiError &e) {
-        if (self)
-            self->emitState(ExpenseError{e.message().value_or(QString::fromUtf8(e.what()))});
-        co_return;
-    } catch (const RequestError &e) {
-        if (self)
-            self->emitState(ExpenseError{QString::fromUtf8(e.what())});
-        co_return;
-    }
+    // No co_await inside ?:, so only the chosen request is made.
+    QCoro::Task<ApiReply> saving =
+        input.id ? m_service.updateExpense(std::move(input)) : m_service.createExpense(std::move(input));
+    const Outcome<ApiReply> reply = co_await attempt(std::move(saving), "Saving the expense");
     if (!self)
         co_return;
-    if (!svc::accepted(reply))
-        emitState(ExpenseError{messageOf(reply.body)});
+    if (!reply)
+        emitState(ExpenseError{reply.failure().description()});
+    else if (!svc::accepted(*reply))
+        emitState(ExpenseError{replyMessage(reply->body).value_or(QString())});
     else
         emitState(ExpenseCreated{});
 }
@@ -72,18 +52,16 @@ QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)
 QCoro::Task<> ExpenseCubit::deleteExpense(Expense expense)
 {
     QPointer<ExpenseCubit> self(this);
-    try {
-        const ApiReply reply = co_await m_service.deleteExpense(expense.id.value_or(QStringLiteral("null")));
-        if (!self)
-            co_return;
-        if (!svc::accepted(reply)) {
-            emitState(ExpenseError{messageOf(reply.body)});
-            co_return;
-        }
-    } catch (const RequestError &e) {
-        if (!self)
-            co_return;
-        self->emitState(ExpenseError{QString::fromUtf8(e.what())});
+    const QString id = expense.id.value_or(QStringLiteral("null"));
+    const Outcome<ApiReply> reply = co_await attempt(m_service.deleteExpense(id), "Deleting the expense");
+    if (!self)
+        co_return;
+    if (!reply) {
+        // The error's own text; the list is fetched again all the same.
+        emitState(ExpenseError{reply.failure().what});
+    } else if (!svc::accepted(*reply)) {
+        emitState(ExpenseError{replyMessage(reply->body).value_or(QString())});
+        co_return;
     }
     detach(getExpense(), "reloading the expenses");
 }

@@ -1,36 +1,49 @@
 #include "blocs/home/home_cubit.h"
 
+#include "blocs/failure.h"
 #include "services/api_v1.h"
 #include "services/user.h"
 
-#include <QDebug>
 #include <QPointer>
+
+namespace {
+
+QCoro::Task<User> readUser()
+{
+    const ApiReply reply = co_await UserService::me();
+    const Json *user = wire::field(reply.body, "user");
+    if (!user)
+        throw ReadError("the reply holds no user");
+    co_return User::fromMap(*user);
+}
+
+// What the home screen says for each way the read can fail.
+QString homeMessage(const Failure &failure)
+{
+    switch (failure.kind) {
+    case Failure::Kind::refused:
+        return failure.backendMessage.value_or(
+            QStringLiteral("The server refused the request (status %1).").arg(failure.status));
+    case Failure::Kind::unreachable: return QStringLiteral("The server could not be reached.");
+    case Failure::Kind::unreadable:
+        return QStringLiteral("The server sent an account that could not be read.");
+    case Failure::Kind::request:
+    case Failure::Kind::other: break;
+    }
+    return QStringLiteral("The request could not be made.");
+}
+
+} // namespace
 
 QCoro::Task<> HomeCubit::currentUser() {
     QPointer<HomeCubit> self(this);
     if (!std::holds_alternative<HomeInitial>(state()))
         emitState(HomeInitial{});
-    QString failure;
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!self)
-            co_return;
-        const Json *user = wire::field(reply.body, "user");
-        if (!user)
-            throw ReadError("the reply holds no user");
-        self->emitState(HomeRender{User::fromMap(*user)});
+    const Outcome<User> user = co_await attempt(readUser(), "home: reading the signed-in user");
+    if (!self)
         co_return;
-    } catch (const ApiError &error) {
-        failure = error.message().value_or(QStringLiteral("The server refused the request (status %1).")
-                                               .arg(error.status()));
-    } catch (const NetworkError &) {
-        failure = QStringLiteral("The server could not be reached.");
-    } catch (const RequestError &) {
-        failure = QStringLiteral("The request could not be made.");
-    } catch (const ReadError &error) {
-        qWarning() << "home: the signed-in user could not be read:" << error.what();
-        failure = QStringLiteral("The server sent an account that could not be read.");
-    }
-    if (self)
-        self->emitState(HomeError{failure});
+    if (user)
+        emitState(HomeRender{*user});
+    else
+        emitState(HomeError{homeMessage(user.failure())});
 }

@@ -1,12 +1,12 @@
 #include "blocs/party/party_cubit.h"
 
 #include "app/detach.h"
+#include "blocs/failure.h"
 #include "services/service_util.h"
 
-#include <QDebug>
 #include <QPointer>
 
-#include <exception>
+#include <optional>
 
 PartyCubit::PartyCubit(QObject *parent) : PartyCubit(PartyService::shared(), parent) {}
 
@@ -20,23 +20,21 @@ QCoro::Task<> PartyCubit::getInitialCreditParties()
     QPointer<PartyCubit> self(this);
     const quint64 serial = ++m_fetchSerial;
     emitState(PartyLoading{});
-    QList<Party> customers;
-    QList<Party> suppliers;
-    try {
-        customers = co_await m_service.getCreditSaleParties();
-        if (!self)
-            co_return;
-        suppliers = co_await m_service.getCreditPurchaseParties();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Fetching the credit parties failed:" << e.what();
-        if (self && serial == self->m_fetchSerial)
-            self->emitState(PartyError{fetchFailed});
+    Outcome<QList<Party>> customers =
+        co_await attempt(m_service.getCreditSaleParties(), "Fetching the credit parties");
+    if (!self)
         co_return;
-    }
+    std::optional<Outcome<QList<Party>>> suppliers;
+    if (customers)
+        suppliers = co_await attempt(m_service.getCreditPurchaseParties(), "Fetching the credit parties");
     if (!self || serial != m_fetchSerial)
         co_return;
-    m_customers = std::move(customers);
-    m_suppliers = std::move(suppliers);
+    if (!customers || !*suppliers) {
+        emitState(PartyError{fetchFailed});
+        co_return;
+    }
+    m_customers = std::move(*customers);
+    m_suppliers = std::move(**suppliers);
     emitState(CreditPartiesListRender{m_customers, m_suppliers});
 }
 
@@ -44,16 +42,11 @@ QCoro::Task<> PartyCubit::createParty(PartyInput party)
 {
     QPointer<PartyCubit> self(this);
     emitState(PartyLoading{});
-    bool accepted = false;
-    try {
-        const ApiReply reply = co_await m_service.createParty(std::move(party));
-        accepted = svc::accepted(reply);
-    } catch (const RequestError &) {
-        accepted = false;
-    }
+    const Outcome<ApiReply> reply =
+        co_await attempt(m_service.createParty(std::move(party)), "Creating a party");
     if (!self)
         co_return;
-    if (accepted)
+    if (reply && svc::accepted(*reply))
         emitState(PartySuccess{});
     else
         emitState(PartyError{createFailed});

@@ -1,33 +1,9 @@
 #include "blocs/party_ledger/ledger_cubit.h"
 
+#include "blocs/failure.h"
 #include "services/service_util.h"
 
-#include <QDebug>
 #include <QPointer>
-
-#include <exception>
-
-namespace {
-
-// What a refused deletion says: the backend's "message", else a plain line.
-QString messageOf(const Json &body)
-{
-    const Json *message = body.is_object() ? wire::field(body, "message") : nullptr;
-    if (message && message->is_string())
-        return QString::fromStdString(message->get<std::string>());
-    return QStringLiteral("The entry could not be deleted");
-}
-
-// The client's own account of a failed request: the backend's message when it sent one.
-QString descriptionOf(const RequestError &error)
-{
-    if (const auto *api = dynamic_cast<const ApiError *>(&error))
-        if (const std::optional<QString> message = api->message())
-            return *message;
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
 
 SpecificPartyCubit::SpecificPartyCubit(QObject *parent) : Cubit<SpecificPartyState>(SpecificPartyInitial{}, parent) {}
 
@@ -93,11 +69,9 @@ QCoro::Task<> SpecificPartyCubit::fetch(Side side, QString partyId)
     QPointer<SpecificPartyCubit> self(this);
     emitState(SpecificPartyLoading{});
     const quint64 started = ++m_readsStarted;
-    SpecificPartyListRender ledger;
-    try {
-        ledger = co_await read(service, side, partyId);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Fetching the party ledger failed:" << e.what();
+    Outcome<SpecificPartyListRender> ledger =
+        co_await attempt(read(service, side, partyId), "Fetching the party ledger");
+    if (!ledger) {
         if (self)
             self->emitState(SpecificPartyError{fetchFailed});
         co_return;
@@ -105,8 +79,8 @@ QCoro::Task<> SpecificPartyCubit::fetch(Side side, QString partyId)
     if (!self)
         co_return;
     if (!_partyDetails)
-        _partyDetails = ledger.party;
-    show(started, std::move(ledger));
+        _partyDetails = ledger->party;
+    show(started, std::move(*ledger));
 }
 
 QCoro::Task<> SpecificPartyCubit::add(Side side, Party entry)
@@ -147,26 +121,20 @@ QCoro::Task<> SpecificPartyCubit::changeAmount(Side side, QString entryId, doubl
 QCoro::Task<> SpecificPartyCubit::remove(Side side, QString entryId, QString partyId)
 {
     QPointer<SpecificPartyCubit> self(this);
-    std::optional<QString> failure;
-    try {
-        ApiReply reply;
-        if (side == Side::customer)
-            reply = co_await service.deletesaleAmount(entryId);
-        else
-            reply = co_await service.deletepurchaseAmount(entryId);
-        if (!self)
-            co_return;
-        if (!svc::accepted(reply)) {
-            emitState(SpecificPartyError{messageOf(reply.body)});
-            co_return;
-        }
-    } catch (const RequestError &e) {
-        failure = descriptionOf(e);
-    }
+    // No co_await inside ?:, so only the chosen request is made.
+    QCoro::Task<ApiReply> deletion =
+        side == Side::customer ? service.deletesaleAmount(entryId) : service.deletepurchaseAmount(entryId);
+    const Outcome<ApiReply> reply = co_await attempt(std::move(deletion), "Deleting a ledger entry");
     if (!self)
         co_return;
-    if (failure)
-        emitState(SpecificPartyError{*failure});
+    if (!reply) {
+        // The backend's message when it sent one; the list is read again all the same.
+        emitState(SpecificPartyError{reply.failure().description()});
+    } else if (!svc::accepted(*reply)) {
+        const QString refused = replyMessage(reply->body).value_or(QStringLiteral("The entry could not be deleted"));
+        emitState(SpecificPartyError{refused});
+        co_return;
+    }
     co_await showLedger(side, std::move(partyId));
 }
 

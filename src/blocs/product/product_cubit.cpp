@@ -1,6 +1,7 @@
 #include "blocs/product/product_cubit.h"
 
 #include "app/detach.h"
+#include "blocs/failure.h"
 #include "services/global.h"
 #include "services/service_util.h"
 
@@ -34,7 +35,19 @@ QCoro::Task<> ProductCubit::getProducts(int page)
 namespace {
 
 // The picture request after a stored product: its failure leaves the product saved.
-bool isPictureStep(const RequestError &e) { return e.path == QLatin1String("/inventory/image"); }
+bool isPictureStep(const Failure &f) { return f.path == QLatin1String("/inventory/image"); }
+
+// Why the save itself failed, when the backend sent no message to say so.
+std::optional<QString> unexplained(const Failure &f)
+{
+    if (isPictureStep(f))
+        return std::nullopt;
+    if (f.kind == Failure::Kind::refused && !f.backendMessage)
+        return QStringLiteral("the server answered %1").arg(f.status);
+    if (f.kind == Failure::Kind::unreachable)
+        return f.reason;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -52,14 +65,9 @@ QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
         else
             reply = co_await m_service.createProduct(std::move(form));
         accepted = svc::accepted(reply);
-    } catch (const ApiError &e) {
-        if (!e.message() && !isPictureStep(e))
-            failure = QStringLiteral("the server answered %1").arg(e.status());
-    } catch (const NetworkError &e) {
-        if (!isPictureStep(e))
-            failure = e.reason;
     } catch (const RequestError &) {
-        accepted = false;
+        // An unreadable reply is not the client's error: it reaches the caller.
+        failure = unexplained(caughtFailure("Saving the product"));
     }
     // The form closed when the save started: without this the product or the edit would be lost unseen.
     if (failure)
@@ -75,20 +83,16 @@ QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
 QCoro::Task<> ProductCubit::deleteProduct(Product product, int currentPage)
 {
     QPointer<ProductCubit> self(this);
-    bool failed = false;
-    try {
-        const ApiReply reply = co_await m_service.deleteProduct(std::move(product));
-        if (!svc::accepted(reply)) {
-            if (self)
-                emitState(ProductsError{});
-            co_return;
-        }
-    } catch (const RequestError &) {
-        failed = true;
-    }
+    const Outcome<ApiReply> reply =
+        co_await attempt(m_service.deleteProduct(std::move(product)), "Deleting a product");
     if (!self)
         co_return;
-    if (failed)
+    if (!reply) {
+        // The page is read again all the same.
         emitState(ProductsError{});
+    } else if (!svc::accepted(*reply)) {
+        emitState(ProductsError{});
+        co_return;
+    }
     detach(getProducts(currentPage), "reloading the product page");
 }

@@ -1,0 +1,70 @@
+#include "blocs/failure.h"
+
+#include "services/api_v1.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+Failure classify(std::exception_ptr error)
+{
+    Failure failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError &e) {
+        failure.kind = Failure::Kind::refused;
+        failure.status = e.status();
+        failure.backendMessage = e.message();
+        failure.path = e.path;
+        failure.what = QString::fromUtf8(e.what());
+    } catch (const NetworkError &e) {
+        failure.kind = Failure::Kind::unreachable;
+        failure.reason = e.reason;
+        failure.path = e.path;
+        failure.what = QString::fromUtf8(e.what());
+    } catch (const RequestError &e) {
+        failure.kind = Failure::Kind::request;
+        failure.path = e.path;
+        failure.what = QString::fromUtf8(e.what());
+    } catch (const ReadError &e) {
+        failure.kind = Failure::Kind::unreadable;
+        failure.what = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        failure.what = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure.what = QStringLiteral("an unknown error");
+    }
+    return failure;
+}
+
+} // namespace
+
+Failure caughtFailure(const char *context)
+{
+    Failure failure = classify(std::current_exception());
+    // The error's own text only: a body may hold what the console must not.
+    qWarning().noquote() << context << "failed:" << failure.what;
+    return failure;
+}
+
+std::optional<QString> replyMessage(const Json &body)
+{
+    const Json *message = body.is_object() ? wire::field(body, "message") : nullptr;
+    if (message && message->is_string())
+        return QString::fromStdString(message->get<std::string>());
+    return std::nullopt;
+}
+
+QCoro::Task<Done> attempt(QCoro::Task<> task, const char *context)
+{
+    std::optional<Failure> failure;
+    try {
+        co_await std::move(task);
+        co_return Done(std::monostate{});
+    } catch (...) {
+        failure = caughtFailure(context);
+    }
+    co_return Done(std::move(*failure));
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The state holders' one way to meet a failed request or read. The request is awaited through attempt():
+// whatever it throws comes back as a Failure, logged here once, instead of running on to the screen. Each
+// holder then turns the Failure into its own error state, in its own words.
+//
+// A holder that lets some errors through catches the others itself and calls caughtFailure(). Holders whose
+// callers are told to expect the exception (their header says so) await without attempt(); the screen
+// awaits those through attempt() or starts them through detach(), which logs them once.
+#include "models/wire.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+struct Failure {
+    enum class Kind {
+        refused,     // the backend answered outside 2xx
+        unreachable, // no answer: the connection failed or timed out
+        request,     // the request could not be made
+        unreadable,  // a reply, or a stored value, did not hold what was expected
+        other,
+    };
+    Kind kind = Kind::other;
+    // refused: the backend's status, and its "message" when it sent one.
+    int status = 0;
+    std::optional<QString> backendMessage;
+    // unreachable: what went wrong, without the request ("Connection refused").
+    QString reason;
+    // The request's path, "" when no request failed.
+    QString path;
+    // The error's own text: it names the method and path of a request, never a body.
+    QString what;
+
+    // The backend's message when it sent one, else the error's own text.
+    QString description() const { return backendMessage.value_or(what); }
+};
+
+// The exception in flight as a Failure, logged once under `context`. Call it only inside a catch.
+Failure caughtFailure(const char *context);
+// The "message" text of a reply body; none when the body is no object or holds no text there.
+std::optional<QString> replyMessage(const Json &body);
+
+// What a request or read gave: its value, or how it failed.
+template <class T> class Outcome {
+public:
+    Outcome(T value) : m_result(std::in_place_index<0>, std::move(value)) {}
+    Outcome(Failure failure) : m_result(std::in_place_index<1>, std::move(failure)) {}
+
+    bool ok() const { return m_result.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T &operator*() { return std::get<0>(m_result); }
+    const T &operator*() const { return std::get<0>(m_result); }
+    T *operator->() { return &std::get<0>(m_result); }
+    const T *operator->() const { return &std::get<0>(m_result); }
+    const Failure &failure() const { return std::get<1>(m_result); }
+
+private:
+    std::variant<T, Failure> m_result;
+};
+
+using Done = Outcome<std::monostate>;
+
+// Awaits the task; anything it throws becomes the Failure, logged once under `context`.
+template <class T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task, const char *context)
+{
+    std::optional<Failure> failure;
+    try {
+        co_return Outcome<T>(co_await std::move(task));
+    } catch (...) {
+        failure = caughtFailure(context);
+    }
+    co_return Outcome<T>(std::move(*failure));
+}
+
+QCoro::Task<Done> attempt(QCoro::Task<> task, const char *context);
