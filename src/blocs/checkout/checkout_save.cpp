@@ -101,7 +101,7 @@ QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QStr
             co_return;
         if (stored || !numberTaken || lastTry)
             break;
-        const std::optional<QString> next = co_await nextNumber(what, number, attempt);
+        const std::optional<QString> next = co_await nextNumber(what, number, round);
         if (!self)
             co_return;
         if (!next)
