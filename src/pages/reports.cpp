@@ -1,12 +1,12 @@
 #include "pages/reports.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/report/report_cubit.h"
 #include "models/route_args.h"
 #include "models/wire.h"
 #include "platform/animation_view.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/report.h"
 #include "widgets/custom_button.h"

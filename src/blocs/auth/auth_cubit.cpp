@@ -1,7 +1,7 @@
 #include "blocs/auth/auth_cubit.h"
 
-#include "app/detach.h"
 #include "services/auth.h"
+#include "services/detach.h"
 #include "services/saved_accounts.h"
 
 #include <QDebug>
