@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/backend.h"
 #include "app/theme.h"
+#include "platform/image_loader.h"
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/locator.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv) {
     qInfo().noquote() << "Backend:" << origin.toString();
 
     ApiV1Service::setBackendOrigin(origin);
+    ImageLoader::instance().setNetworkManager(ApiV1Service::manager());
 
     registerAppStores();
 

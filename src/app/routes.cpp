@@ -1,6 +1,6 @@
 #include "app/routes.h"
 
-#include "app/order_type.h"
+#include "models/order_type.h"
 #include "models/route_args.h"
 #include "models/user.h"
 #include "pages/AboutOptionPage.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The arguments that screens push with a route name; the route table hands them to the screen.
-#include "app/order_type.h"
 #include "models/expense.h"
 #include "models/input/order_item_input.h"
 #include "models/order.h"
+#include "models/order_type.h"
 #include "models/product.h"
 
 #include <QList>

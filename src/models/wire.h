@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -13,6 +15,9 @@
 #include <string>
 
 using Json = nlohmann::ordered_json;
+
+// Query parameters in the order given; keys and values are percent-encoded when the URL is built.
+using Query = QList<QPair<QString, QString>>;
 
 // Raised by every reader on a missing required value or a value of the wrong type.
 class ReadError : public std::runtime_error {

@@ -1,9 +1,9 @@
 #include "pages/AboutOptionPage.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "pages/privacy_policy.h"
 #include "pages/terms_conditions.h"
+#include "services/detach.h"
 #include "widgets/arrow_row.h"
 
 #include <QAbstractButton>

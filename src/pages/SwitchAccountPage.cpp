@@ -1,6 +1,6 @@
 #include "pages/SwitchAccountPage.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "app/navigator.h"
 #include "blocs/auth/auth_cubit.h"
 #include "provider/billing.h"

@@ -1,20 +1,20 @@
 #include "pages/billing_list.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/billing/billing_cubit.h"
 #include "blocs/overloaded.h"
 #include "blocs/checkout/checkout_totals.h"
 #include "models/route_args.h"
 #include "pages/kot_print.h"
-#include "pages/preferences_page.h"
 #include "provider/billing.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/locator.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/look.h"
 #include "widgets/pin_guard.h"
+#include "widgets/preferences.h"
 #include "widgets/spinner.h"
 
 #include <QAbstractButton>
@@ -60,10 +60,10 @@ public:
             icon->setPixmap(titleIcon.pixmap(24, 24));
             heading->addWidget(icon);
         }
-        heading->addWidget(kot::textLabel(title, 20, QFont::DemiBold, this));
+        heading->addWidget(look::textLabel(title, 20, QFont::DemiBold, this));
         heading->addStretch(1);
         column->addLayout(heading);
-        column->addWidget(kot::textLabel(QStringLiteral("Are you sure?"), 16, QFont::Normal, this));
+        column->addWidget(look::textLabel(QStringLiteral("Are you sure?"), 16, QFont::Normal, this));
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
         m_no = kot::flatButton(no, QStringLiteral("noButton"), this);
@@ -151,9 +151,9 @@ QToolButton *iconButton(const QIcon &icon, const QString &name, const QString &c
 QHBoxLayout *amountRow(const QString &caption, const QString &amount, const QString &name, bool bold, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    row->addWidget(kot::textLabel(caption, 15, bold ? QFont::Bold : QFont::Normal, parent));
+    row->addWidget(look::textLabel(caption, 15, bold ? QFont::Bold : QFont::Normal, parent));
     row->addStretch(1);
-    QLabel *value = kot::textLabel(amount, 15, bold ? QFont::Bold : QFont::Normal, parent);
+    QLabel *value = look::textLabel(amount, 15, bold ? QFont::Bold : QFont::Normal, parent);
     value->setObjectName(name);
     row->addWidget(value);
     return row;
@@ -204,9 +204,9 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
     column->setSpacing(8);
     if (showTable) {
         auto *row = new QHBoxLayout;
-        row->addWidget(kot::textLabel(QStringLiteral("Table No"), 15, QFont::Bold, m_face));
+        row->addWidget(look::textLabel(QStringLiteral("Table No"), 15, QFont::Bold, m_face));
         row->addStretch(1);
-        QLabel *table = kot::textLabel(bill.tableNo.value_or(QString()), 15, QFont::Bold, m_face);
+        QLabel *table = look::textLabel(bill.tableNo.value_or(QString()), 15, QFont::Bold, m_face);
         table->setObjectName(QStringLiteral("tableNo"));
         row->addWidget(table);
         column->addLayout(row);
@@ -397,7 +397,7 @@ BillingListScreen::BillingListScreen(OrderType orderType, QWidget *parent)
     column->addWidget(m_search);
 
     m_listStack = new QStackedWidget(listPage);
-    m_empty = kot::textLabel(QStringLiteral("No bills are pending"), 17, QFont::DemiBold, m_listStack);
+    m_empty = look::textLabel(QStringLiteral("No bills are pending"), 17, QFont::DemiBold, m_listStack);
     m_empty->setObjectName(QStringLiteral("noBills"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(m_empty);

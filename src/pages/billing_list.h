@@ -2,8 +2,8 @@
 // The pending bills: one card per bill with its totals, from which the cashier opens checkout, reopens the bill,
 // prints or views its kitchen order ticket, marks it ready or swipes it away (behind the PIN lock). A search field
 // narrows the list to one table, and the list can reload itself every 30 seconds.
-#include "app/order_type.h"
 #include "models/order.h"
+#include "models/order_type.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>

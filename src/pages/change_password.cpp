@@ -1,8 +1,8 @@
 #include "pages/change_password.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "services/auth.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/saved_accounts.h"
 #include "widgets/custom_button.h"

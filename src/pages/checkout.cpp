@@ -1,11 +1,10 @@
 #include "pages/checkout.h"
 
-#include "app/detach.h"
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/share_order.h"
 #include "blocs/overloaded.h"
-#include "pages/preferences_page.h"
-#include "platform/network_time.h"
+#include "services/network_time.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/service_util.h"
 #include "services/user.h"
@@ -13,6 +12,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/form_field.h"
 #include "widgets/look.h"
+#include "widgets/preferences.h"
 #include "widgets/share_dialog.h"
 #include "widgets/spinner.h"
 

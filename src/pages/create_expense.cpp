@@ -1,9 +1,9 @@
 #include "pages/create_expense.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/expense/expense_cubit.h"
 #include "blocs/overloaded.h"
+#include "services/detach.h"
 #include "services/expense_service.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"

@@ -1,10 +1,10 @@
 #include "pages/create_party.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/party/party_cubit.h"
 #include "blocs/failure.h"
 #include "blocs/overloaded.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"

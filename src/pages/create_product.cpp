@@ -1,11 +1,11 @@
 #include "pages/create_product.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "models/wire.h"
 #include "platform/camera_scanner.h"
 #include "platform/image_loader.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/product_service.h"
 #include "services/search_product.h"

@@ -1,7 +1,7 @@
 #include "pages/create_purchase.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
+#include "services/detach.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_continue_button.h"
 

@@ -1,16 +1,16 @@
 #include "pages/create_sale.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
-#include "app/order_type.h"
 #include "blocs/billing/billing_cubit.h"
+#include "models/order_type.h"
 #include "models/wire.h"
-#include "pages/preferences_page.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/kot_service.h"
 #include "services/product_service.h"
 #include "widgets/barcode_listener.h"
 #include "widgets/custom_button.h"
+#include "widgets/preferences.h"
 
 #include <QDebug>
 #include <QPointer>

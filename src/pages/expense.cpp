@@ -1,9 +1,9 @@
 #include "pages/expense.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/expense/expense_cubit.h"
 #include "blocs/overloaded.h"
+#include "services/detach.h"
 #include "widgets/add_button.h"
 #include "widgets/expense_card_horizontal.h"
 #include "widgets/look.h"

@@ -1,11 +1,11 @@
 #include "pages/home.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "app/navigator.h"
 #include "blocs/overloaded.h"
 #include "widgets/app_bar_button.h"
 #include "models/route_args.h"
-#include "pages/preferences_page.h"
+#include "widgets/preferences.h"
 #include "provider/billing.h"
 #include "services/auth.h"
 #include "services/locator.h"

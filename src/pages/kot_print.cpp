@@ -1,9 +1,8 @@
 #include "pages/kot_print.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
-#include "pages/preferences_page.h"
 #include "services/billing_service.h"
+#include "services/detach.h"
 #include "services/kot_service.h"
 #include "services/service_util.h"
 #include "services/user.h"
@@ -12,6 +11,7 @@
 #include "widgets/icons.h"
 #include "widgets/look.h"
 #include "widgets/pdf_kot_template.h"
+#include "widgets/preferences.h"
 
 #include <QDebug>
 #include <QGraphicsDropShadowEffect>
@@ -177,11 +177,6 @@ QPushButton *flatButton(const QString &caption, const QString &name, QWidget *pa
     return button;
 }
 
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    return plainLabel(text, pixelSize, weight, parent);
-}
-
 QString tableNumberOf(const Order &bill)
 {
     const QString table = bill.tableNo.value_or(QStringLiteral("null"));
@@ -337,7 +332,7 @@ KotHistorySheet::KotHistorySheet(const Kot &kot, QWidget *parent) : QWidget(pare
     column->setSpacing(0);
     column->addWidget(new DragHandle(frame), 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    QLabel *title = kot::textLabel(QStringLiteral("KOT History"), 22, QFont::Bold, frame);
+    QLabel *title = look::textLabel(QStringLiteral("KOT History"), 22, QFont::Bold, frame);
     title->setObjectName(QStringLiteral("kotHistoryTitle"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -366,7 +361,7 @@ KotHistorySheet::KotHistorySheet(const Kot &kot, QWidget *parent) : QWidget(pare
             icon->setPixmap(icons::print(Qt::black).pixmap(18, 18));
             line->addWidget(icon);
         }
-        QLabel *text = kot::textLabel(marker ? QStringLiteral(" KOT Printed at")
+        QLabel *text = look::textLabel(marker ? QStringLiteral(" KOT Printed at")
                                              : item.name + QStringLiteral(" x ") + wire::numberText(item.quantity),
                                       16, QFont::Normal, row);
         text->setObjectName(QStringLiteral("kotHistoryRow"));

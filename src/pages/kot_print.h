@@ -10,7 +10,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -20,7 +19,6 @@
 #include <optional>
 
 class CustomTextField2;
-class QLabel;
 class QPushButton;
 class TextController;
 
@@ -50,8 +48,6 @@ QString tableNumberOf(const Order &bill);
 void closeIfOnTop(QWidget *route);
 // A flat button with its caption as accessible name; the dialog's style sheet gives its look.
 QPushButton *flatButton(const QString &caption, const QString &name, QWidget *parent);
-// A plain-text label in the given pixel size and weight.
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent);
 
 } // namespace kot
 

@@ -1,6 +1,6 @@
 #include "pages/online_order_list.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
 #include "widgets/look.h"

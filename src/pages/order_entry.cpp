@@ -1,10 +1,10 @@
 #include "pages/order_entry.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "models/route_args.h"
 #include "models/wire.h"
 #include "platform/camera_scanner.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/product_service.h"
 #include "widgets/custom_button.h"

@@ -3,8 +3,8 @@
 // two-column grid over a row of three buttons, the product picker and its merge, the quantity steps of the cards,
 // the line discount dialog, the camera scan and the hand-over to checkout. Each screen states how it differs
 // through its EntryRules.
-#include "app/order_type.h"
 #include "models/order.h"
+#include "models/order_type.h"
 #include "widgets/add_discount_dialog.h"
 #include "widgets/page.h"
 

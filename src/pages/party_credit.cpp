@@ -1,12 +1,12 @@
 #include "pages/party_credit.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/party_ledger/ledger_cubit.h"
 #include "blocs/overloaded.h"
 #include "models/wire.h"
 #include "platform/url_opener.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/service_util.h"
 #include "services/user.h"

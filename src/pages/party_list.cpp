@@ -1,12 +1,12 @@
 #include "pages/party_list.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/party/party_cubit.h"
 #include "blocs/overloaded.h"
 #include "models/route_args.h"
 #include "models/wire.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "widgets/add_button.h"
 #include "widgets/edit_delete_menu.h"

@@ -1,7 +1,6 @@
 #include "pages/reports.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/failure.h"
 #include "blocs/overloaded.h"
@@ -9,6 +8,7 @@
 #include "models/route_args.h"
 #include "models/wire.h"
 #include "platform/animation_view.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/report.h"
 #include "widgets/custom_button.h"

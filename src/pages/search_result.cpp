@@ -1,9 +1,9 @@
 #include "pages/search_result.h"
 
 #include "app/accessible_role.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/product/product_cubit.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"

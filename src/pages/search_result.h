@@ -3,7 +3,7 @@
 // expiry. Picking for an order, "Continue" closes the screen with the picked products (a QList<Product>, each
 // with quantityToBeSold set); leaving by the back arrow gives nothing. Browsing, the cards' menus edit, copy and
 // delete products behind the PIN guard.
-#include "app/order_type.h"
+#include "models/order_type.h"
 #include "models/product.h"
 #include "models/route_args.h"
 #include "services/search_product.h"

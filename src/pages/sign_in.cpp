@@ -1,10 +1,10 @@
 #include "pages/sign_in.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "blocs/auth/auth_cubit.h"
 #include "blocs/overloaded.h"
+#include "services/detach.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/form_field.h"

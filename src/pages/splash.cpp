@@ -1,12 +1,12 @@
 #include "pages/splash.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
 #include "models/wire.h"
 #include "platform/url_opener.h"
 #include "services/api_v1.h"
 #include "services/cookie_jar.h"
+#include "services/detach.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -46,6 +46,8 @@ ImageLoader::ImageLoader(QObject *parent) : QObject(parent), m_cache(new QNetwor
     setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
 }
 
+void ImageLoader::setNetworkManager(QNetworkAccessManager *manager) { m_manager = manager; }
+
 void ImageLoader::setCacheDirectory(const QString &directory) {
     QDir().mkpath(directory);
     m_cache->setCacheDirectory(directory);
@@ -123,7 +125,9 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url) {
     request.setTransferTimeout(transferTimeoutMs);
     request.setRawHeader("Accept", "image/*");
 
-    std::unique_ptr<QNetworkReply, LaterDelete> reply(ApiV1Service::manager()->get(request));
+    if (!m_manager)
+        co_return QImage();
+    std::unique_ptr<QNetworkReply, LaterDelete> reply(m_manager->get(request));
     QNetworkReply *raw = reply.get();
     auto tooLarge = [raw](qint64 received, qint64 total) {
         if (received > maxBytes || total > maxBytes)

@@ -1,5 +1,5 @@
 #pragma once
-// Product pictures from the network: fetched through the client's one network manager, kept in a disk cache
+// Product pictures from the network: fetched through the network manager the app hands in, kept in a disk cache
 // of their own, and only from places we trust (https, or the backend this client talks to) and up to a size
 // cap. Anything else shows the placeholder picture.
 #include <qcoro/qcorotask.h>
@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+class QNetworkAccessManager;
 class QNetworkDiskCache;
 
 class ImageLoader : public QObject {
@@ -27,6 +29,8 @@ public:
     // The picture at the address, from the disk cache when it holds it; a null image when the address is not
     // allowed, the fetch fails, the file is too large or it is no picture.
     QCoro::Task<QImage> load(QUrl url);
+    // The client's one network manager, handed in at start-up; until then every fetch fails.
+    void setNetworkManager(QNetworkAccessManager *manager);
 
     QNetworkDiskCache *cache() const { return m_cache; }
     // Where the cache keeps its files; by default the application's cache folder.
@@ -39,6 +43,7 @@ private:
     void store(const QUrl &url, const QByteArray &bytes);
 
     QNetworkDiskCache *m_cache;
+    QPointer<QNetworkAccessManager> m_manager;
 };
 
 // A picture that covers its box (cropped to fill it) with rounded corners: the network picture once it has

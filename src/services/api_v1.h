@@ -29,9 +29,6 @@ struct ApiReply {
     Json body;
 };
 
-// Query parameters in the order given; keys and values are percent-encoded when the URL is built.
-using Query = QList<QPair<QString, QString>>;
-
 // A multipart form ("multipart/form-data"): text fields and file parts in the order added.
 struct FormData {
     struct Part {

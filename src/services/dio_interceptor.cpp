@@ -1,7 +1,6 @@
 #include "services/dio_interceptor.h"
 
-#include "services/global.h"
-#include "services/locator.h"
+#include "services/error_message.h"
 
 #include <QDebug>
 
@@ -42,6 +41,6 @@ void CustomInterceptor::onError(const RequestError &error) {
         return;
     if (sink())
         sink()(*message);
-    else if (locator().isRegistered<GlobalServices>())
-        globalServices().errorSnackBar(*message);
+    else
+        showErrorMessage(*message);
 }

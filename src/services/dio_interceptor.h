@@ -11,8 +11,8 @@ public:
 
     void onError(const RequestError &error) override;
 
-    // Where a message to show goes: the red snack bar of GlobalServices unless a test watches it
-    // (an empty function restores the snack bar).
+    // Where a message to show goes: the app's error sink (services/error_message.h) unless a test watches
+    // it (an empty function restores the error sink).
     static void setMessageSink(std::function<void(const QString &)> sink);
 
     // While one is held, a 409 refusal is logged but not shown: checkout gives a number that another

@@ -1,6 +1,7 @@
 #include "services/global.h"
 
 #include "app/navigator.h"
+#include "services/error_message.h"
 #include "services/locator.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -52,6 +53,11 @@ void GlobalServices::showBottomSheetLoader() {
 
 void registerGlobalServices() {
     locator().registerLazySingleton<GlobalServices>([] { return std::make_unique<GlobalServices>(); });
+    // The backend's messages and the state holders' failures reach the red snack bar from here on.
+    setErrorMessageSink([](const QString &message) {
+        if (locator().isRegistered<GlobalServices>())
+            globalServices().errorSnackBar(message);
+    });
 }
 
 GlobalServices &globalServices() {

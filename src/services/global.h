@@ -1,5 +1,6 @@
 #pragma once
 // App-wide feedback: snack bars queued at the bottom of the main window, and the bottom-sheet loader.
+// It draws with the widgets, so it is built into the UI library though it sits among the services.
 #include <QColor>
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "widgets/checkout_form_view.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "app/navigator.h"
 #include "models/route_args.h"
 #include "blocs/checkout/checkout_cubit.h"

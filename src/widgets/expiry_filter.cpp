@@ -1,7 +1,7 @@
 #include "widgets/expiry_filter.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
+#include "services/detach.h"
 #include "widgets/close_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"

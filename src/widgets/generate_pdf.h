@@ -3,8 +3,8 @@
 // blocks, a table of the lines whose optional columns appear only when some line has a value
 // for them, and the totals. Long orders continue on further pages with the heading row
 // repeated; the totals follow the last line.
-#include "app/order_type.h"
 #include "models/order.h"
+#include "models/order_type.h"
 #include "models/user.h"
 
 #include <QByteArray>

@@ -1,6 +1,11 @@
 #pragma once
-// The shared look of the form components: colours, radius and sizes in one place.
+// The shared look of the form components: colours, radius, sizes and the plain label in one place.
 #include <QColor>
+#include <QFont>
+
+class QLabel;
+class QString;
+class QWidget;
 
 namespace look {
 
@@ -23,5 +28,8 @@ constexpr int fieldMaxWidth = 400;
 constexpr int fieldMinHeight = 44;
 constexpr int contentPadH = 10;
 constexpr int contentPadV = 2;
+
+// A plain-text label in the given pixel size and weight.
+QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent);
 
 } // namespace look

@@ -1,6 +1,6 @@
 #include "widgets/party_type_ahead.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "services/party_service.h"
 #include "widgets/helpers.h"
 

@@ -2,8 +2,8 @@
 // The bill of an order for thermal receipt printers, on 80 mm or 57 mm paper rolls: the shop
 // header, the invoice number and time, one row per line, the totals. The page is as long as
 // its content.
-#include "app/order_type.h"
 #include "models/order.h"
+#include "models/order_type.h"
 #include "models/user.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "widgets/pin_guard.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "services/set_or_change_pin.h"
 #include "widgets/pin_validation.h"
 

@@ -1,7 +1,7 @@
 #include "widgets/pin_validation.h"
 
-#include "app/detach.h"
 #include "app/navigator.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/pin_code_field.h"

@@ -2,7 +2,7 @@
 // The two card views of a product: ProductCardHorizontal in the product picker and catalogue list, and
 // ProductCardPurchase for one line of a sale, estimate, sale return or purchase. Neither holds order data: each
 // reports quantity changes through its callbacks and the screen applies its own rules.
-#include "app/order_type.h"
+#include "models/order_type.h"
 #include "models/product.h"
 
 #include <QAbstractButton>

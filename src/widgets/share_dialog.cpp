@@ -1,13 +1,13 @@
 #include "widgets/share_dialog.h"
 
 #include "app/assets.h"
-#include "app/detach.h"
 #include "app/navigator.h"
-#include "pages/preferences_page.h"
 #include "platform/animation_view.h"
 #include "platform/url_opener.h"
+#include "services/detach.h"
 #include "widgets/close_button.h"
 #include "widgets/custom_button.h"
+#include "widgets/preferences.h"
 #include "widgets/share_print.h"
 #include "widgets/whatsapp_invoice.h"
 

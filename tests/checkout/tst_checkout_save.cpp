@@ -6,8 +6,8 @@
 #include "../services/fixtures.h"
 
 #include "blocs/checkout/checkout_cubit.h"
-#include "platform/network_time.h"
 #include "services/api_v1.h"
+#include "services/network_time.h"
 
 #include <QStandardPaths>
 #include <QtTest>

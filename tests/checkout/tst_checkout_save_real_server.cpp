@@ -7,11 +7,11 @@
 
 #include "blocs/billing/billing_cubit.h"
 #include "blocs/checkout/checkout_cubit.h"
-#include "platform/network_time.h"
 #include "services/api_v1.h"
 #include "services/billing_service.h"
 #include "services/dio_interceptor.h"
 #include "services/estimate.h"
+#include "services/network_time.h"
 #include "services/product_service.h"
 #include "services/purchase.h"
 #include "services/sales.h"

@@ -1,4 +1,4 @@
-#include "platform/network_time.h"
+#include "services/network_time.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>

@@ -3,10 +3,10 @@
 // edit and delete behind the PIN guard; a failed delete followed by the reloaded list.
 #include "expense_screens.h"
 
-#include "app/detach.h"
 #include "blocs/expense/expense_cubit.h"
 #include "pages/create_expense.h"
 #include "pages/expense.h"
+#include "services/detach.h"
 #include "services/set_or_change_pin.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field.h"

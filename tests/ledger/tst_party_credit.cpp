@@ -3,11 +3,11 @@
 // guard, the supplier side, failures, and the WhatsApp reminder.
 #include "party_fixture.h"
 
-#include "app/detach.h"
 #include "blocs/party_ledger/ledger_cubit.h"
 #include "models/route_args.h"
 #include "pages/party_credit.h"
 #include "platform/url_opener.h"
+#include "services/detach.h"
 #include "services/set_or_change_pin.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/pin_code_field.h"

@@ -2,11 +2,11 @@
 // the add button, and edit and delete behind the PIN guard.
 #include "party_fixture.h"
 
-#include "app/detach.h"
 #include "blocs/party/party_cubit.h"
 #include "models/route_args.h"
 #include "pages/create_party.h"
 #include "pages/party_list.h"
+#include "services/detach.h"
 #include "services/set_or_change_pin.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/party_type_ahead.h"

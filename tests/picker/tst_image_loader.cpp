@@ -38,6 +38,7 @@ private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         ImageLoader::instance().setCacheDirectory(cacheDir.path());
+        ImageLoader::instance().setNetworkManager(ApiV1Service::manager());
     }
 
     void init() {

@@ -1,7 +1,7 @@
 #pragma once
 // FixedNetworkTime: a network-time source that answers every query with `answer`, one turn of the event
 // loop later, as a network would; install it with platform::NetworkTime::setInstance.
-#include "platform/network_time.h"
+#include "services/network_time.h"
 
 #include <QDateTime>
 #include <QTimer>

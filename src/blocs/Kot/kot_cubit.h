@@ -1,6 +1,6 @@
 #pragma once
 // The app-wide KOT state: a list of KotModel, empty from the start.
-#include "app/cubit.h"
+#include "blocs/cubit.h"
 #include "models/kot.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "blocs/auth/auth_cubit.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "blocs/failure.h"
 #include "services/auth.h"
 #include "services/saved_accounts.h"

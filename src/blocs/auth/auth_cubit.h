@@ -1,7 +1,7 @@
 #pragma once
 // Signs in through AuthService and, after every successful sign-in, saves the account for switching.
-#include "app/cubit.h"
 #include "blocs/auth/auth_state.h"
+#include "blocs/cubit.h"
 
 #include <qcoro/qcorotask.h>
 

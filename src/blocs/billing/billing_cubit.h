@@ -3,8 +3,8 @@
 //
 // Failed requests are not caught: they reach the caller and the holder stays in the state it had
 // entered (BillingLoading for all but the search).
-#include "app/cubit.h"
 #include "blocs/billing/billing_state.h"
+#include "blocs/cubit.h"
 #include "services/billing_service.h"
 
 #include <qcoro/qcorotask.h>

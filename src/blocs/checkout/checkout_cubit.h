@@ -7,10 +7,10 @@
 // good. A save asked while another runs (or while its count reads run) is ignored, so one press
 // cannot store a bill twice. A number another till took first is given up for the next one after a
 // short random pause, at most maxRenumbers times; then the backend's refusal is shown.
-#include "app/cubit.h"
-#include "app/order_type.h"
 #include "blocs/checkout/checkout_state.h"
+#include "blocs/cubit.h"
 #include "models/order.h"
+#include "models/order_type.h"
 #include "models/party.h"
 #include "models/route_args.h"
 

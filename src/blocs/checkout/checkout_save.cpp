@@ -7,7 +7,7 @@
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/document_counts.h"
 #include "blocs/failure.h"
-#include "platform/network_time.h"
+#include "services/network_time.h"
 #include "services/api_v1.h"
 #include "services/dio_interceptor.h"
 #include "services/estimate.h"

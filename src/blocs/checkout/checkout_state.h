@@ -2,8 +2,8 @@
 // The checkout form as a value: the order being checked out with its bill-to texts and party, the
 // payment rows, the switches, the network time stamp and how the last save went. The screen only
 // renders it; every change goes through CheckoutCubit's intents.
-#include "app/order_type.h"
 #include "models/order.h"
+#include "models/order_type.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 // The four totals of an order at checkout, as money texts with two decimals, shared by the checkout
 // screen, its documents and the WhatsApp message so that all of them print the same figures; and
 // the re-split of a stored sale shown for viewing.
-#include "app/order_type.h"
 #include "models/order.h"
+#include "models/order_type.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the share dialog prints or sends: a copy of the checkout taken when the dialog opens. The
 // dialog keeps its own copy, so the checkout screen may go while a document is still being made.
-#include "app/order_type.h"
 #include "blocs/checkout/checkout_state.h"
 #include "models/order.h"
+#include "models/order_type.h"
 #include "models/user.h"
 
 #include <QList>

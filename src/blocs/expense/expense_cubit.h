@@ -1,6 +1,6 @@
 #pragma once
 // The holder of the expense list and of the expense form: loading the list, saving and deleting an expense.
-#include "app/cubit.h"
+#include "blocs/cubit.h"
 #include "blocs/expense/expense_state.h"
 #include "services/expense_service.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Loads the signed-in user for the home screen.
-#include "app/cubit.h"
+#include "blocs/cubit.h"
 #include "blocs/home/home_state.h"
 
 #include <qcoro/qcorotask.h>

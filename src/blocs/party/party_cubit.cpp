@@ -1,6 +1,6 @@
 #include "blocs/party/party_cubit.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "blocs/failure.h"
 #include "services/service_util.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The party screens' holder: the two credit lists, and creating, updating and deleting a party.
-#include "app/cubit.h"
+#include "blocs/cubit.h"
 #include "blocs/party/party_state.h"
 #include "services/party_service.h"
 

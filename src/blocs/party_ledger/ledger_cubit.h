@@ -2,7 +2,7 @@
 // The ledger screen's holder: one party's credit ledger on the customer or the supplier side, and the manual
 // entries added, changed and deleted there. Every change that succeeds ends in a fresh list with the balance
 // after it.
-#include "app/cubit.h"
+#include "blocs/cubit.h"
 #include "blocs/party_ledger/ledger_state.h"
 #include "services/ledger_service.h"
 

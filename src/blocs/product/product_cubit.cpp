@@ -1,8 +1,8 @@
 #include "blocs/product/product_cubit.h"
 
-#include "app/detach.h"
+#include "services/detach.h"
 #include "blocs/failure.h"
-#include "services/global.h"
+#include "services/error_message.h"
 #include "services/service_util.h"
 
 #include <QPointer>
@@ -71,7 +71,7 @@ QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
     }
     // The form closed when the save started: without this the product or the edit would be lost unseen.
     if (failure)
-        globalServices().errorSnackBar(QStringLiteral("The product could not be saved: ") + *failure);
+        showErrorMessage(QStringLiteral("The product could not be saved: ") + *failure);
     if (!self)
         co_return;
     if (accepted)

@@ -1,6 +1,6 @@
 #pragma once
 // The product list's reload and deletion and the product form's save.
-#include "app/cubit.h"
+#include "blocs/cubit.h"
 #include "blocs/product/product_state.h"
 #include "services/product_service.h"
 

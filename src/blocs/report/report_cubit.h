@@ -1,6 +1,6 @@
 #pragma once
 // Fetches one report and reads its list by the report kind.
-#include "app/cubit.h"
+#include "blocs/cubit.h"
 #include "blocs/report/report_state.h"
 #include "models/input/report_input.h"
 

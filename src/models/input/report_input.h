@@ -1,6 +1,6 @@
 #pragma once
 // What the report chooser asks for: a report kind and the first and last day of the range.
-#include "services/api_v1.h"
+#include "models/wire.h"
 
 #include <QDateTime>
 #include <QString>

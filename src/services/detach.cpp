@@ -1,4 +1,4 @@
-#include "app/detach.h"
+#include "services/detach.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "network_time.h"
+#include "services/network_time.h"
 
 #include <QHostInfo>
 #include <QRandomGenerator>
