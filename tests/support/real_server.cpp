@@ -7,9 +7,42 @@
 #include "services/auth.h"
 #include "services/cookie_jar.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <stdexcept>
+
+namespace {
+
+// An empty database the server has migrated once in this process. Each fixture starts from a copy of it:
+// migrating a fresh file commits every step to disk and costs more than the rest of a fixture's set-up.
+const QString &migratedDatabase() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("migrated.sqlite"));
+        vserver::Config config;
+        config.database = file.toStdString();
+        config.host = "127.0.0.1";
+        config.port = 0;
+        config.log = [](const std::string &) {};
+        config.fullSync = false;
+        vserver::Server(config).start(); // stopped and closed again at the end of the line
+        return file;
+    }();
+    return path;
+}
+
+void copyMigratedDatabase(const QString &to) {
+    const QString from = migratedDatabase();
+    if (!QFile::copy(from, to))
+        throw std::runtime_error("RealServer: cannot copy the migrated database");
+    // A journal the last connection left behind belongs with the file.
+    const QString journal = from + QStringLiteral("-wal");
+    if (QFile::exists(journal) && !QFile::copy(journal, to + QStringLiteral("-wal")))
+        throw std::runtime_error("RealServer: cannot copy the migrated database's journal");
+}
+
+} // namespace
 
 QString RealServer::randomPassword() {
     QByteArray bytes(12, Qt::Uninitialized);
@@ -24,10 +57,13 @@ RealServer::RealServer(Account account) : m_account(std::move(account)) {
         throw std::runtime_error("RealServer: no temporary folder");
     // Argon2id at its lowest cost: the fixture signs in many times, and it keeps the tests quick.
     vserver::useLightHashingForTests();
+    copyMigratedDatabase(databasePath());
     vserver::Config config;
     config.database = databasePath().toStdString();
     config.host = "127.0.0.1";
     config.port = 0;
+    // A throwaway database need not outlive a power cut: commits skip the wait for the disk.
+    config.fullSync = false;
     m_server = std::make_unique<vserver::Server>(config);
     addAccount(m_account);
     m_port = m_server->start();
@@ -41,6 +77,13 @@ RealServer::~RealServer() {
 }
 
 QUrl RealServer::serverOrigin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+
+QStringList RealServer::apiLines() const {
+    QStringList out;
+    for (QString line : m_proxy.lines())
+        out << line.replace(QLatin1String(" /api/v1/"), QLatin1String(" /"));
+    return out;
+}
 
 QString RealServer::databasePath() const { return m_dir.filePath(QStringLiteral("vantrel.sqlite")); }
 
