@@ -3,6 +3,7 @@
 // application's names, the global services, and short waits where the app waits on a clock of its own.
 //
 //   VANTREL_TEST_MAIN(TestHome)   // in place of QTEST_MAIN
+#include "pages/splash.h"
 #include "services/global.h"
 #include "widgets/snack_bar.h"
 
@@ -27,6 +28,8 @@ inline void initTestApplication(const QString &application = QCoreApplication::a
     // A test reads a snack bar while it shows and waits for the one queued behind it; a case that reads one
     // long after the fact sets a longer duration itself.
     SnackBarHost::setDisplayDuration(std::chrono::milliseconds(1000));
+    // The splash gives way as soon as it has checked the session; the case about its wait sets the shipped one.
+    SplashScreen::setDelay(std::chrono::milliseconds(0));
 }
 
 #define VANTREL_TEST_MAIN(TestObject)                                                                            \
