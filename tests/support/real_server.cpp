@@ -1,48 +1,16 @@
 #include "real_server.h"
 
 #include "await_task.h"
+#include "migrated_database.h"
 
 #include "server.h"
 #include "services/api_v1.h"
 #include "services/auth.h"
 #include "services/cookie_jar.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <stdexcept>
-
-namespace {
-
-// An empty database the server has migrated once in this process. Each fixture starts from a copy of it:
-// migrating a fresh file commits every step to disk and costs more than the rest of a fixture's set-up.
-const QString &migratedDatabase() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("migrated.sqlite"));
-        vserver::Config config;
-        config.database = file.toStdString();
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.log = [](const std::string &) {};
-        config.fullSync = false;
-        vserver::Server(config).start(); // stopped and closed again at the end of the line
-        return file;
-    }();
-    return path;
-}
-
-void copyMigratedDatabase(const QString &to) {
-    const QString from = migratedDatabase();
-    if (!QFile::copy(from, to))
-        throw std::runtime_error("RealServer: cannot copy the migrated database");
-    // A journal the last connection left behind belongs with the file.
-    const QString journal = from + QStringLiteral("-wal");
-    if (QFile::exists(journal) && !QFile::copy(journal, to + QStringLiteral("-wal")))
-        throw std::runtime_error("RealServer: cannot copy the migrated database's journal");
-}
-
-} // namespace
 
 QString RealServer::randomPassword() {
     QByteArray bytes(12, Qt::Uninitialized);
