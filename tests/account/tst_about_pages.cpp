@@ -1,6 +1,7 @@
 // "About" and the two legal pages: the rows, the pages they open outside the route table, the sections in their
 // order, and the maker's details taken from the settings.
 #include "../app/route_outcome.h"
+#include "test_application.h"
 
 #include "app/navigator.h"
 #include "app/routes.h"
@@ -21,7 +22,6 @@
 class TstAboutPages : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
     std::unique_ptr<Navigator> navigator;
 
     QAbstractButton *row(const char *caption) const
@@ -45,15 +45,6 @@ class TstAboutPages : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_about_pages"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        registerGlobalServices();
-    }
-
     void cleanup()
     {
         navigator.reset();
@@ -109,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstAboutPages)
+VANTREL_TEST_MAIN(TstAboutPages)
 #include "tst_about_pages.moc"

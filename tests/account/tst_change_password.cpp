@@ -41,7 +41,6 @@ class TstChangePassword : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        ScreenFixture::initOnce("tst_change_password");
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
     }
     void init()
@@ -118,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstChangePassword)
+VANTREL_TEST_MAIN(TstChangePassword)
 #include "tst_change_password.moc"

@@ -31,7 +31,6 @@ class TstSwitchAccount : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        ScreenFixture::initOnce("tst_switch_account");
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
     }
     void cleanup() { f.reset(); }
@@ -108,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstSwitchAccount)
+VANTREL_TEST_MAIN(TstSwitchAccount)
 #include "tst_switch_account.moc"

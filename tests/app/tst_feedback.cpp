@@ -2,6 +2,7 @@
 #include "route_outcome.h"
 #include "services/global.h"
 #include "services/locator.h"
+#include "test_application.h"
 #include "widgets/page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -32,8 +33,6 @@ class TestFeedback : public QObject {
     QLabel *snackLabel() const { return navigator->findChild<QLabel *>(QStringLiteral("snackBarText")); }
 
 private Q_SLOTS:
-    void initTestCase() { registerGlobalServices(); }
-
     void cleanup() {
         navigator.reset();
         SnackBarHost::setDisplayDuration(4000ms);
@@ -154,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFeedback)
+VANTREL_TEST_MAIN(TestFeedback)
 #include "tst_feedback.moc"

@@ -3,6 +3,8 @@
 // services the sale screen uses, and the screen opened in a navigator as the sale screen opens it.
 #include "await_task.h"
 #include "real_server.h"
+#include "records.h"
+#include "test_application.h"
 
 #include "app/app.h"
 #include "app/navigator.h"
@@ -44,29 +46,17 @@ struct RecordingOpener : platform::FileOpener {
 inline Product product(const QString &name, double selling, const QString &base = QStringLiteral("null"),
                        const QString &igst = QStringLiteral("null"))
 {
-    Product p;
-    p.id = name.toLower();
-    p.name = name;
-    p.sellingPrice = selling;
-    p.quantity = 100;
-    p.GSTRate = QStringLiteral("null");
+    Product p = ProductRecord(name).id(name.toLower()).price(selling).stock(100).untaxedSale().created(
+        QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     p.baseSellingPrice = base;
     p.saleIGST = igst;
-    p.saleCGST = QStringLiteral("null");
-    p.saleSGST = QStringLiteral("null");
-    p.createdAt = DateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     return p;
 }
 
 inline OrderItemInput line(Product p, double quantity, const QString &discount = QStringLiteral("0"))
 {
-    p.quantityToBeSold = quantity;
-    OrderItemInput l;
-    l.price = p.sellingPrice;
-    l.product = p;
-    l.quantity = quantity;
-    l.discountAmt = discount;
-    return l;
+    const double price = p.sellingPrice;
+    return pickedLine(std::move(p), quantity, discount, price);
 }
 
 inline QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
@@ -106,18 +96,12 @@ inline bool logged(const QString &part)
 
 class Fixture {
 public:
-    QTemporaryDir settingsDir;
     std::unique_ptr<RealServer> server;
     std::unique_ptr<Navigator> navigator;
     RecordingOpener opener;
 
-    static void initTestCase(const char *name, Fixture &f)
+    static void initTestCase(Fixture &f)
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QString::fromLatin1(name));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, f.settingsDir.path());
-        registerGlobalServices();
         registerAppStores();
         SnackBarHost::setDisplayDuration(std::chrono::milliseconds(60000));
         platform::FileOpener::setInstance(&f.opener);

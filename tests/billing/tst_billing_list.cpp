@@ -52,7 +52,7 @@ class TestBillingList : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { Fixture::initTestCase("tst_billing_list", f); }
+    void initTestCase() { Fixture::initTestCase(f); }
     void init() { f.init(); }
     void cleanup() { f.cleanup(); }
 
@@ -426,5 +426,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBillingList)
+VANTREL_TEST_MAIN(TestBillingList)
 #include "tst_billing_list.moc"

@@ -44,7 +44,7 @@ class TestKotPrint : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        Fixture::initTestCase("tst_kot_print", f);
+        Fixture::initTestCase(f);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QFAIL("poppler-utils (pdftotext, pdfinfo) is required");
     }
@@ -320,5 +320,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestKotPrint)
+VANTREL_TEST_MAIN(TestKotPrint)
 #include "tst_kot_print.moc"

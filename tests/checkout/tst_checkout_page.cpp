@@ -3,6 +3,8 @@
 #include "await_task.h"
 #include "fixed_network_time.h"
 #include "real_server.h"
+#include "records.h"
+#include "test_application.h"
 
 #include "app/navigator.h"
 #include "app/routes.h"
@@ -42,27 +44,16 @@ const QStringList countReads{"GET /api/v1/salesNum", "GET /api/v1/purchasesNum",
 Product product(const QString &name, double sellingPrice, const QString &gst, const QString &igst,
                 const QString &base)
 {
-    Product p;
-    p.name = name;
-    p.id = name;
-    p.sellingPrice = sellingPrice;
-    p.purchasePrice = sellingPrice;
+    Product p = ProductRecord(name).id(name).price(sellingPrice).purchase(sellingPrice).untaxedSale();
     p.GSTRate = gst;
     p.saleIGST = igst;
-    p.saleCGST = QStringLiteral("null");
-    p.saleSGST = QStringLiteral("null");
     p.baseSellingPrice = base;
     return p;
 }
 
 OrderItemInput line(Product p, double quantity, const QString &discount = QStringLiteral("0"), double price = 0)
 {
-    OrderItemInput l;
-    l.product = std::move(p);
-    l.quantity = quantity;
-    l.discountAmt = discount;
-    l.price = price;
-    return l;
+    return lineOf(std::move(p), quantity, discount, price);
 }
 
 void click(QAbstractButton *button)
@@ -99,7 +90,6 @@ void typeAmount(CheckoutPage *page, int row, const QString &text)
 class TstCheckoutPage : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
     FixedNetworkTime fixedTime;
     std::unique_ptr<RealServer> server;
     std::unique_ptr<Navigator> navigator;
@@ -167,13 +157,8 @@ class TstCheckoutPage : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_checkout_page"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         fixedTime.answer = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
         platform::NetworkTime::setInstance(&fixedTime);
-        registerGlobalServices();
     }
 
     void init()
@@ -644,7 +629,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstCheckoutPage)
+VANTREL_TEST_MAIN(TstCheckoutPage)
 #include "tst_checkout_page.moc"
 
 namespace {

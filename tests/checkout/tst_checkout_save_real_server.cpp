@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "fixed_network_time.h"
 #include "real_server.h"
+#include "records.h"
 #include "../services/fixtures.h"
 
 #include "blocs/billing/billing_cubit.h"
@@ -45,14 +46,6 @@ ProductFormInput gstProduct(const QString &name, const QString &stock)
     f.purchaseigst = QStringLiteral("15.25");
     f.basePurchasePriceGst = QStringLiteral("84.75");
     return f;
-}
-
-OrderItemInput lineOf(const Product &product, double quantity)
-{
-    OrderItemInput l;
-    l.product = product;
-    l.quantity = quantity;
-    return l;
 }
 
 // An order as the entry screens hand it to checkout: lines only, no party, blank bill-to texts.

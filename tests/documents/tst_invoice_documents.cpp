@@ -1,4 +1,6 @@
 // The invoice, bill and KOT documents, read back with poppler's pdftotext and pdfinfo.
+#include "records.h"
+
 #include "platform/file_opener.h"
 #include "widgets/generate_pdf.h"
 #include "widgets/pdf_bill_template.h"
@@ -25,37 +27,20 @@ struct RecordingOpener : platform::FileOpener {
 
 Product product(const QString &name, double selling)
 {
-    Product p;
-    p.name = name;
-    p.sellingPrice = selling;
-    p.purchasePrice = selling * 0.8;
-    for (auto *gst : {&p.GSTRate, &p.saleSGST, &p.saleCGST, &p.saleIGST, &p.baseSellingPrice, &p.purchaseSGST,
-                      &p.purchaseCGST, &p.purchaseIGST, &p.basePurchasePrice})
-        *gst = QStringLiteral("null");
-    return p;
+    return ProductRecord(name).price(selling).purchase(selling * 0.8).untaxed();
 }
 
 // A product at 18 % GST: 118 with a base of 100.
 Product taxedProduct(const QString &name)
 {
-    Product p = product(name, 118);
-    p.GSTRate = QStringLiteral("18");
-    p.baseSellingPrice = QStringLiteral("100.00");
-    p.saleIGST = QStringLiteral("18.00");
-    p.saleCGST = p.saleSGST = QStringLiteral("9.00");
-    p.purchasePrice = 59;
+    Product p = ProductRecord(name).price(118).purchase(59).untaxed().saleGst(
+        QStringLiteral("18"), QStringLiteral("100.00"), QStringLiteral("18.00"), QStringLiteral("9.00"));
     p.basePurchasePrice = QStringLiteral("50.00");
     p.purchaseIGST = QStringLiteral("9.00");
     return p;
 }
 
-OrderItemInput line(const Product &p, double quantity)
-{
-    OrderItemInput l;
-    l.product = p;
-    l.quantity = quantity;
-    return l;
-}
+OrderItemInput line(const Product &p, double quantity) { return lineOf(p, quantity); }
 
 Order orderOf(const QList<OrderItemInput> &lines)
 {

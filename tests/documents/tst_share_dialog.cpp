@@ -1,6 +1,8 @@
 // The share dialog over a checkout stand-in: which document "Print" makes and how it is numbered,
 // when the dialog goes back to the first screen, and what the WhatsApp number dialog sends. The
 // counts come from a scripted backend; documents and addresses go to recorders.
+#include "records.h"
+
 #include "app/navigator.h"
 #include "blocs/checkout/share_order.h"
 #include "pages/preferences_page.h"
@@ -47,16 +49,7 @@ struct RecordingUrlOpener : platform::UrlOpener {
     }
 };
 
-Product tea() {
-    Product p;
-    p.name = QStringLiteral("Tea");
-    p.sellingPrice = 118;
-    p.purchasePrice = 100;
-    for (auto *gst : {&p.GSTRate, &p.saleSGST, &p.saleCGST, &p.saleIGST, &p.baseSellingPrice, &p.purchaseSGST,
-                      &p.purchaseCGST, &p.purchaseIGST, &p.basePurchasePrice})
-        *gst = QStringLiteral("null");
-    return p;
-}
+Product tea() { return ProductRecord(QStringLiteral("Tea")).price(118).purchase(100).untaxed(); }
 
 Json payment(const char *mode, int amount) { return Json{{"mode", mode}, {"amount", amount}}; }
 

@@ -1,4 +1,6 @@
 // The WhatsApp invoice address: fixed pieces as written, every inserted value encoded.
+#include "records.h"
+
 #include "widgets/whatsapp_invoice.h"
 
 #include <QTest>
@@ -9,13 +11,7 @@ namespace {
 
 OrderItemInput line(const QString &name, double price, double quantity)
 {
-    Product p;
-    p.name = name;
-    p.sellingPrice = price;
-    OrderItemInput l;
-    l.product = p;
-    l.quantity = quantity;
-    return l;
+    return lineOf(ProductRecord(name).price(price), quantity);
 }
 
 User shop()

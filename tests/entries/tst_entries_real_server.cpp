@@ -6,6 +6,7 @@
 #include "fake_scanner.h"
 #include "fixed_network_time.h"
 #include "real_server.h"
+#include "test_application.h"
 
 #include "app/navigator.h"
 #include "app/routes.h"
@@ -49,7 +50,6 @@ void click(CustomButton *button)
 class TestEntriesRealServer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
     std::unique_ptr<RealServer> server;
     std::unique_ptr<Navigator> navigator;
     FakeScanner scanner;
@@ -98,11 +98,6 @@ class TestEntriesRealServer : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_entries_real_server"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        registerGlobalServices();
         platform::CameraScanner::setInstance(&scanner);
         fixedTime.answer = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
         platform::NetworkTime::setInstance(&fixedTime);
@@ -252,5 +247,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEntriesRealServer)
+VANTREL_TEST_MAIN(TestEntriesRealServer)
 #include "tst_entries_real_server.moc"

@@ -3,7 +3,9 @@
 #include "await_task.h"
 #include "entry_driver.h"
 #include "fake_scanner.h"
+#include "records.h"
 #include "scripted_responder.h"
+#include "test_application.h"
 
 #include "app/navigator.h"
 #include "app/routes.h"
@@ -33,28 +35,18 @@ namespace {
 
 Product product(const char *id, double stock, const char *gstRate = "null", double price = 50)
 {
-    Product p;
-    p.id = QString::fromUtf8(id);
-    p.name = QString::fromUtf8(id).toUpper();
-    p.sellingPrice = price;
-    p.quantity = stock;
-    p.GSTRate = QString::fromUtf8(gstRate);
-    p.baseSellingPrice = QStringLiteral("null");
-    p.saleIGST = QStringLiteral("null");
-    p.saleCGST = QStringLiteral("null");
-    p.saleSGST = QStringLiteral("null");
-    p.createdAt = DateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc()));
-    return p;
+    return ProductRecord(QString::fromUtf8(id).toUpper())
+        .id(QString::fromUtf8(id))
+        .price(price)
+        .stock(stock)
+        .untaxedSale()
+        .gstRate(QString::fromUtf8(gstRate))
+        .created(QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc()));
 }
 
 OrderItemInput line(Product p, double quantity, const QString &discount = QStringLiteral("0"))
 {
-    p.quantityToBeSold = quantity;
-    OrderItemInput l;
-    l.product = p;
-    l.quantity = quantity;
-    l.discountAmt = discount;
-    return l;
+    return pickedLine(std::move(p), quantity, discount);
 }
 
 Json inventory(const char *id, double stock)
@@ -69,7 +61,6 @@ Json inventory(const char *id, double stock)
 class TestEntryScreens : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
     std::unique_ptr<ScriptedResponder> responder;
     std::unique_ptr<Navigator> navigator;
     FakeScanner scanner;
@@ -114,11 +105,6 @@ class TestEntryScreens : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_entry_screens"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        registerGlobalServices();
         platform::CameraScanner::setInstance(&scanner);
     }
 
@@ -491,5 +477,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEntryScreens)
+VANTREL_TEST_MAIN(TestEntryScreens)
 #include "tst_entry_screens.moc"

@@ -52,7 +52,6 @@ class TstExpenseForm : public QObject {
     std::shared_ptr<RouteOutcome> outcome;
 
 private Q_SLOTS:
-    void initTestCase() { PartyFixture::initOnce("tst_expense_form"); }
 
     void init()
     {
@@ -255,5 +254,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstExpenseForm)
+VANTREL_TEST_MAIN(TstExpenseForm)
 #include "tst_expense_form.moc"

@@ -81,7 +81,6 @@ class TstExpenseList : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { PartyFixture::initOnce("tst_expense_list"); }
 
     void init()
     {
@@ -254,6 +253,7 @@ int main(int argc, char **argv)
     // the cards' day and time are of the local clock; run on one with a half-hour offset
     qputenv("TZ", "Asia/Kolkata");
     QApplication app(argc, argv);
+    initTestApplication();
     TstExpenseList test;
     return QTest::qExec(&test, argc, argv);
 }

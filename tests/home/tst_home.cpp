@@ -10,6 +10,7 @@
 #include "services/global.h"
 #include "services/locator.h"
 #include "services/user.h"
+#include "test_application.h"
 #include "widgets/home_card.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/placeholder_page.h"
@@ -18,7 +19,7 @@
 
 #include "await_task.h"
 #include "scripted_responder.h"
-#include "shop_server.h"
+#include "real_server.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -36,6 +37,18 @@ namespace {
 const QByteArray userBody = R"({"user":{"_id":"u1","email":"owner@shop.in","businessName":"Sharma Stores",
     "address":"14 MG Road","phoneNumber":9876543210,"GstIN":"23ABCDE1234F1Z5"}})";
 
+// The shop the user body above describes, on the real backend.
+RealServer::Account sharmaStores() {
+    RealServer::Account account;
+    account.email = QStringLiteral("owner@shop.in");
+    account.businessName = QStringLiteral("Sharma Stores");
+    account.address = QStringLiteral("14 MG Road, Indore, Madhya Pradesh");
+    account.gstin = QStringLiteral("23ABCDE1234F1Z5");
+    account.dlNumber.clear();
+    account.taxFile.clear();
+    return account;
+}
+
 QString snack(Navigator *navigator) {
     auto *host = navigator->findChild<SnackBarHost *>();
     return host ? host->currentText() : QString();
@@ -46,7 +59,6 @@ QString snack(Navigator *navigator) {
 class TestHome : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
     std::unique_ptr<Navigator> navigator;
 
     // "/home" and the preferences are the real screens; every other route is a stand-in keeping its argument.
@@ -84,14 +96,6 @@ class TestHome : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_home"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        registerGlobalServices();
-    }
-
     void init() {
         QSettings().clear();
         mount();
@@ -103,10 +107,9 @@ private Q_SLOTS:
     }
 
     void loadsTheUserAndWritesTheThreeDefaults() {
-        ShopServer shop;
-        shop.account();
+        RealServer shop(sharmaStores());
         shop.signIn();
-        shop.clearLines();
+        shop.proxy().clearRequests();
 
         HomePage *home = openHome();
         QVERIFY(home);
@@ -274,8 +277,7 @@ private Q_SLOTS:
     }
 
     void logoutEndsTheSessionAndClearsTheStack() {
-        ShopServer shop;
-        shop.account();
+        RealServer shop(sharmaStores());
         shop.signIn();
         HomePage *home = openHome();
         QTRY_VERIFY(rendered(home));
@@ -291,8 +293,7 @@ private Q_SLOTS:
     }
 
     void preferencesAreBehindThePin() {
-        ShopServer shop;
-        shop.account();
+        RealServer shop(sharmaStores());
         shop.signIn();
         awaitTask(ApiV1Service::postRequest(QStringLiteral("/getpin"), Json{{"pin", 123456}}));
         HomePage *home = openHome();
@@ -344,5 +345,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHome)
+VANTREL_TEST_MAIN(TestHome)
 #include "tst_home.moc"

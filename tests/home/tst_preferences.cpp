@@ -1,5 +1,6 @@
 // The preference keys, their defaults and the screen that edits them.
 #include "pages/preferences_page.h"
+#include "test_application.h"
 #include "widgets/custom_drop_down.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,6 @@
 class TestPreferences : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
 
     std::unique_ptr<DefaultPreferences> open() {
         auto page = std::make_unique<DefaultPreferences>();
@@ -33,13 +33,6 @@ class TestPreferences : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_preferences"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    }
-
     void init() { QSettings().clear(); }
 
     void firstOpeningWritesTheFiveFlagDefaults() {
@@ -150,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPreferences)
+VANTREL_TEST_MAIN(TestPreferences)
 #include "tst_preferences.moc"

@@ -145,7 +145,6 @@ class TstPartyCredit : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        PartyFixture::initOnce("tst_party_credit");
         platform::UrlOpener::setInstance(&urls);
     }
     void cleanupTestCase() { platform::UrlOpener::setInstance(nullptr); }
@@ -540,5 +539,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPartyCredit)
+VANTREL_TEST_MAIN(TstPartyCredit)
 #include "tst_party_credit.moc"

@@ -90,7 +90,6 @@ class TstOnlineOrderList : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { ScreenFixture::initOnce("tst_online_order_list"); }
     void init()
     {
         f = std::make_unique<ScreenFixture>(QStringList{QStringLiteral("/onlineorder_list"), QStringLiteral("/home")});
@@ -216,5 +215,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstOnlineOrderList)
+VANTREL_TEST_MAIN(TstOnlineOrderList)
 #include "tst_online_order_list.moc"

@@ -38,11 +38,6 @@ inline QCoro::Task<> recordOutcome(QCoro::Task<std::any> task, std::shared_ptr<R
 
 class PartyFixture {
 public:
-    static void initOnce(const char *application)
-    {
-        initTestApplication(application);
-    }
-
     PartyFixture()
     {
         server = std::make_unique<RealServer>();

@@ -49,7 +49,6 @@ class TstPartyForm : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { PartyFixture::initOnce("tst_party_form"); }
     void init() { f = std::make_unique<PartyFixture>(); }
     void cleanup() { f.reset(); }
 
@@ -206,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPartyForm)
+VANTREL_TEST_MAIN(TstPartyForm)
 #include "tst_party_form.moc"

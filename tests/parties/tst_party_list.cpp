@@ -114,7 +114,6 @@ class TstPartyList : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { PartyFixture::initOnce("tst_party_list"); }
 
     void init()
     {
@@ -404,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPartyList)
+VANTREL_TEST_MAIN(TstPartyList)
 #include "tst_party_list.moc"

@@ -1,5 +1,8 @@
 // The product picker and catalogue list against a scripted backend: paging, search, the selection rules,
 // "Continue", the card menu behind the PIN guard, deletion and the expiry filter.
+#include "records.h"
+#include "test_application.h"
+
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "models/route_args.h"
@@ -42,12 +45,7 @@ QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcom
 }
 
 OrderItemInput line(const QString &id, double quantity) {
-    OrderItemInput item;
-    Product p;
-    p.id = id;
-    item.product = p;
-    item.quantity = quantity;
-    return item;
+    return lineOf(ProductRecord().id(id), quantity);
 }
 
 // Counts the replies the client has received for requests whose path and query contain a text.
@@ -107,11 +105,6 @@ class TestPicker : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        registerGlobalServices();
-    }
-
     void init() {
         backend = std::make_unique<PickerBackend>();
         ApiV1Service::setBackendOrigin(backend->responder.origin());
@@ -538,5 +531,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPicker)
+VANTREL_TEST_MAIN(TestPicker)
 #include "tst_picker.moc"

@@ -7,6 +7,7 @@
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/user.h"
+#include "test_application.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/expiry_filter.h"
@@ -14,8 +15,8 @@
 #include "widgets/product_card_horizontal.h"
 #include "widgets/snack_bar.h"
 
-#include "../home/shop_server.h"
 #include "await_task.h"
+#include "real_server.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -48,8 +49,7 @@ QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcom
 class TestPickerServer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
-    std::unique_ptr<ShopServer> shop;
+    std::unique_ptr<RealServer> shop;
     std::unique_ptr<Navigator> navigator;
     QString userId;
     QStringList ids; // of the 45 products, in the order they were made
@@ -73,13 +73,7 @@ class TestPickerServer : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_picker_server"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        registerGlobalServices();
-        shop = std::make_unique<ShopServer>();
-        shop->account();
+        shop = std::make_unique<RealServer>();
         shop->signIn();
         for (int i = 1; i <= 45; ++i) {
             Json product = {{"name", QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
@@ -112,7 +106,7 @@ private Q_SLOTS:
         globalServices().navigatorKey->current = navigator.get();
         auto root = navigator->push(QStringLiteral("/root"));
         Q_UNUSED(root);
-        shop->clearLines();
+        shop->proxy().clearRequests();
     }
 
     void cleanup() { navigator.reset(); }
@@ -215,7 +209,7 @@ private Q_SLOTS:
         auto outcome = std::make_shared<Outcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
-        shop->clearLines();
+        shop->proxy().clearRequests();
         QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")), Qt::LeftButton);
         QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("filterDialog"));
         QTest::mouseClick(navigator->top()->findChild<QAbstractButton *>(QStringLiteral("row:Expiry")),
@@ -246,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPickerServer)
+VANTREL_TEST_MAIN(TestPickerServer)
 #include "tst_picker_server.moc"

@@ -1,4 +1,7 @@
 // The picker's product card and the order-line card: their figures and their quantity controls.
+#include "records.h"
+#include "test_application.h"
+
 #include "app/navigator.h"
 #include "models/wire.h"
 #include "services/global.h"
@@ -17,17 +20,11 @@
 namespace {
 
 Product product(double stock, double sellingPrice = 118, std::optional<QString> rate = QStringLiteral("18")) {
-    Product p;
-    p.id = QStringLiteral("p1");
-    p.name = QStringLiteral("Basmati rice 5 kg");
-    p.quantity = stock;
-    p.sellingPrice = sellingPrice;
+    Product p = ProductRecord(QStringLiteral("Basmati rice 5 kg")).id(QStringLiteral("p1")).stock(stock).price(sellingPrice);
     p.GSTRate = rate.value_or(QStringLiteral("null"));
     p.baseSellingPrice = rate ? QStringLiteral("100.00") : QStringLiteral("null");
     p.saleIGST = rate ? QStringLiteral("18.00") : QStringLiteral("null");
-    p.purchasePrice = 0;
-    p.basePurchasePrice = QStringLiteral("null");
-    p.purchaseIGST = QStringLiteral("null");
+    p.basePurchasePrice = p.purchaseIGST = QStringLiteral("null");
     return p;
 }
 
@@ -67,11 +64,6 @@ class TestProductCards : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        registerGlobalServices();
-    }
-
     void init() {
         navigator = std::make_unique<Navigator>();
         navigator->setRouteFactory([](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
@@ -425,5 +417,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProductCards)
+VANTREL_TEST_MAIN(TestProductCards)
 #include "tst_product_cards.moc"

@@ -2,6 +2,7 @@
 // radios, sub-product rows, "Save"), asserting on the exact bodies the server received and on what it stored.
 #include "await_task.h"
 #include "real_server.h"
+#include "test_application.h"
 
 #include "app/navigator.h"
 #include "app/routes.h"
@@ -48,7 +49,6 @@ const QStringList gstKeys{"GSTRate",       "saleSGST",     "saleCGST",          
 class TestCreateProduct : public QObject {
     Q_OBJECT
 
-    QTemporaryDir settingsDir;
     std::unique_ptr<RealServer> server;
     std::unique_ptr<Navigator> navigator;
     FakeScanner scanner;
@@ -151,11 +151,6 @@ class TestCreateProduct : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_create_product"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        registerGlobalServices();
         SnackBarHost::setDisplayDuration(5000ms); // long enough to be read after the fact
     }
 
@@ -659,5 +654,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCreateProduct)
+VANTREL_TEST_MAIN(TestCreateProduct)
 #include "tst_create_product.moc"

@@ -1,6 +1,7 @@
 // The product form's arithmetic on exact texts: the GST split in both modes, the stops on texts that are
 // no numbers, the field checks and the linking of sub-product rows.
 #include "blocs/product_form/product_gst.h"
+#include "records.h"
 
 #include <QTest>
 
@@ -18,13 +19,7 @@ std::optional<QString> opt(const QString &text)
 
 QString shown(const std::optional<QString> &text) { return text.value_or(QStringLiteral("-")); }
 
-Product product(const QString &id, const QString &name)
-{
-    Product p;
-    p.id = id;
-    p.name = name;
-    return p;
-}
+Product product(const QString &id, const QString &name) { return ProductRecord(name).id(id); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The line discount and GST dialog: its arithmetic on the line's product, and the dialog as a cashier uses it.
 #include "await_task.h"
+#include "records.h"
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
@@ -23,26 +24,15 @@ namespace {
 // rate "" or "null": a product without GST, priced at `price` with no base.
 Product product(const QString &rate, double price, const QString &base)
 {
-    Product p;
-    p.id = QStringLiteral("p1");
-    p.name = QStringLiteral("Rice");
-    p.quantity = 50;
+    Product p = ProductRecord(QStringLiteral("Rice")).id(QStringLiteral("p1")).stock(50).price(price).untaxedSale();
     p.GSTRate = rate;
-    p.sellingPrice = price;
     p.baseSellingPrice = base;
-    p.saleIGST = QStringLiteral("null");
-    p.saleCGST = QStringLiteral("null");
-    p.saleSGST = QStringLiteral("null");
     return p;
 }
 
 OrderItemInput line(const Product &p, double quantity, const QString &discount)
 {
-    OrderItemInput l;
-    l.product = p;
-    l.quantity = quantity;
-    l.discountAmt = discount;
-    return l;
+    return lineOf(p, quantity, discount);
 }
 
 QLineEdit *edit(CustomTextField *field)

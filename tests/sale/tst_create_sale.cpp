@@ -2,6 +2,7 @@
 // pending-bill writes, the quantity steps, barcode reads and the picker merge.
 #include "await_task.h"
 #include "entry_driver.h"
+#include "records.h"
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
@@ -29,44 +30,27 @@ const QByteArray kotSegment = "2024-03-05%2014%3A07%3A09.120345";
 
 Product productA()
 {
-    Product p;
-    p.id = QStringLiteral("a1");
-    p.name = QStringLiteral("A");
-    p.sellingPrice = 118;
-    p.quantity = 10;
-    p.GSTRate = QStringLiteral("18");
-    p.baseSellingPrice = QStringLiteral("100.00");
-    p.saleIGST = QStringLiteral("18.00");
-    p.saleCGST = QStringLiteral("9.00");
-    p.saleSGST = QStringLiteral("9.00");
-    p.createdAt = DateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc()));
-    return p;
+    return ProductRecord(QStringLiteral("A"))
+        .id(QStringLiteral("a1"))
+        .price(118)
+        .stock(10)
+        .saleGst(QStringLiteral("18"), QStringLiteral("100.00"), QStringLiteral("18.00"), QStringLiteral("9.00"))
+        .created(QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc()));
 }
 
 Product plain(const char *id, const char *name, double price, double stock)
 {
-    Product p;
-    p.id = QString::fromUtf8(id);
-    p.name = QString::fromUtf8(name);
-    p.sellingPrice = price;
-    p.quantity = stock;
-    p.GSTRate = QStringLiteral("null");
-    p.baseSellingPrice = QStringLiteral("null");
-    p.saleIGST = QStringLiteral("null");
-    p.saleCGST = QStringLiteral("null");
-    p.saleSGST = QStringLiteral("null");
-    p.createdAt = DateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc()));
-    return p;
+    return ProductRecord(QString::fromUtf8(name))
+        .id(QString::fromUtf8(id))
+        .price(price)
+        .stock(stock)
+        .untaxedSale()
+        .created(QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc()));
 }
 
 OrderItemInput line(Product p, double quantity, const QString &discount = QStringLiteral("0"))
 {
-    p.quantityToBeSold = quantity;
-    OrderItemInput l;
-    l.product = p;
-    l.quantity = quantity;
-    l.discountAmt = discount;
-    return l;
+    return pickedLine(std::move(p), quantity, discount);
 }
 
 QList<QPair<QString, double>> items(const Json &kotBody)

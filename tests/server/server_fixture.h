@@ -1,6 +1,7 @@
 #pragma once
 // A server on a temporary database and a loopback client, with its console lines and clock in the test's hands.
 
+#include "migrated_database.h"
 #include "server.h"
 
 #include <httplib.h>
@@ -20,7 +21,11 @@ struct TestServer {
     {
         vserver::useLightHashingForTests();
         database = dir.filePath("shop.sqlite").toStdString();
+        copyMigratedDatabase(QString::fromStdString(database));
         extra.database = database;
+        // A throwaway database need not outlive a power cut: commits skip the wait for the disk. The shipped
+        // setting is served by the command-line server's tests and the client's embedded backend.
+        extra.fullSync = false;
         extra.log = [this](const std::string &line) {
             std::lock_guard lock(mutex);
             lines.push_back(line);

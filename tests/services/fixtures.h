@@ -1,5 +1,6 @@
 #pragma once
 // Records the service tests send, and a reply that suits every request they make.
+#include "records.h"
 #include "scripted_responder.h"
 
 #include "models/order.h"
@@ -14,14 +15,8 @@ namespace fixtures {
 // A product with a GST split: 100.00 taxable, 9.00 + 9.00 GST, 118 GST-included.
 inline Product tea()
 {
-    Product p;
-    p.id = QStringLiteral("p1");
-    p.name = QStringLiteral("Tea");
-    p.sellingPrice = 118;
-    p.purchasePrice = 100;
-    p.quantity = 10;
-    p.saleCGST = QStringLiteral("9.00");
-    p.saleSGST = QStringLiteral("9.00");
+    Product p = ProductRecord(QStringLiteral("Tea")).id(QStringLiteral("p1")).price(118).purchase(100).stock(10);
+    p.saleCGST = p.saleSGST = QStringLiteral("9.00");
     p.saleIGST = QStringLiteral("null");
     p.baseSellingPrice = QStringLiteral("100.00");
     return p;
@@ -29,11 +24,7 @@ inline Product tea()
 
 inline OrderItemInput line(double quantity, QString discount = QStringLiteral("0"))
 {
-    OrderItemInput l;
-    l.product = tea();
-    l.quantity = quantity;
-    l.discountAmt = discount;
-    return l;
+    return lineOf(tea(), quantity, discount);
 }
 
 inline Party customer()

@@ -2,6 +2,7 @@
 // what the client sends is stored and found again as the screens rely on.
 #include "await_task.h"
 #include "real_server.h"
+#include "records.h"
 
 #include "blocs/billing/billing_cubit.h"
 #include "blocs/product/product_cubit.h"
@@ -45,14 +46,6 @@ QStringList names(const QList<Product> &products)
 Product productIn(const ApiReply &reply)
 {
     return Product::fromMap(reply.body.at("inventory"));
-}
-
-OrderItemInput lineOf(const Product &product, double quantity)
-{
-    OrderItemInput l;
-    l.product = product;
-    l.quantity = quantity;
-    return l;
 }
 
 Order orderOf(QList<OrderItemInput> lines)

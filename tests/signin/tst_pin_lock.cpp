@@ -7,6 +7,7 @@
 #include "services/dio_interceptor.h"
 #include "services/set_or_change_pin.h"
 #include "signin_fixture.h"
+#include "test_application.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/pin_guard.h"
 #include "widgets/pin_validation.h"
@@ -66,8 +67,6 @@ class TestPinLock : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        registerGlobalServices();
         theme::apply(*qApp);
         ConsoleLog::install();
     }
@@ -439,5 +438,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPinLock)
+VANTREL_TEST_MAIN(TestPinLock)
 #include "tst_pin_lock.moc"

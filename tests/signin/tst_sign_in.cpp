@@ -11,6 +11,7 @@
 #include "services/dio_interceptor.h"
 #include "services/saved_accounts.h"
 #include "signin_fixture.h"
+#include "test_application.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/spinner.h"
 
@@ -73,8 +74,6 @@ class TestSignIn : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        registerGlobalServices();
         theme::apply(*qApp);
         ConsoleLog::install();
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
@@ -256,5 +255,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignIn)
+VANTREL_TEST_MAIN(TestSignIn)
 #include "tst_sign_in.moc"

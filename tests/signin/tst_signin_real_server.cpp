@@ -15,6 +15,7 @@
 #include "services/saved_accounts.h"
 #include "services/set_or_change_pin.h"
 #include "signin_fixture.h"
+#include "test_application.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/pin_guard.h"
@@ -66,8 +67,6 @@ class TestSignInRealServer : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        registerGlobalServices();
         theme::apply(*qApp);
         ConsoleLog::install();
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
@@ -251,5 +250,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInRealServer)
+VANTREL_TEST_MAIN(TestSignInRealServer)
 #include "tst_signin_real_server.moc"

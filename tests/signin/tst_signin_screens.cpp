@@ -5,6 +5,7 @@
 #include "pages/sign_in.h"
 #include "pages/splash.h"
 #include "signin_fixture.h"
+#include "test_application.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/pin_validation.h"
 
@@ -48,8 +49,6 @@ class TestSignInScreens : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        registerGlobalServices();
         theme::apply(*qApp);
     }
 
@@ -137,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInScreens)
+VANTREL_TEST_MAIN(TestSignInScreens)
 #include "tst_signin_screens.moc"

@@ -6,6 +6,7 @@
 #include "services/api_v1.h"
 #include "services/cookie_jar.h"
 #include "signin_fixture.h"
+#include "test_application.h"
 
 #include <QNetworkCookie>
 #include <QSettings>
@@ -46,8 +47,6 @@ class TestSplash : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        registerGlobalServices();
         theme::apply(*qApp);
         ConsoleLog::install();
         platform::UrlOpener::setInstance(&opener);
@@ -273,5 +272,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSplash)
+VANTREL_TEST_MAIN(TestSplash)
 #include "tst_splash.moc"

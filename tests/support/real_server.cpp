@@ -1,6 +1,7 @@
 #include "real_server.h"
 
 #include "await_task.h"
+#include "migrated_database.h"
 
 #include "server.h"
 #include "services/api_v1.h"
@@ -24,10 +25,13 @@ RealServer::RealServer(Account account) : m_account(std::move(account)) {
         throw std::runtime_error("RealServer: no temporary folder");
     // Argon2id at its lowest cost: the fixture signs in many times, and it keeps the tests quick.
     vserver::useLightHashingForTests();
+    copyMigratedDatabase(databasePath());
     vserver::Config config;
     config.database = databasePath().toStdString();
     config.host = "127.0.0.1";
     config.port = 0;
+    // A throwaway database need not outlive a power cut: commits skip the wait for the disk.
+    config.fullSync = false;
     m_server = std::make_unique<vserver::Server>(config);
     addAccount(m_account);
     m_port = m_server->start();
@@ -41,6 +45,13 @@ RealServer::~RealServer() {
 }
 
 QUrl RealServer::serverOrigin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+
+QStringList RealServer::apiLines() const {
+    QStringList out;
+    for (QString line : m_proxy.lines())
+        out << line.replace(QLatin1String(" /api/v1/"), QLatin1String(" /"));
+    return out;
+}
 
 QString RealServer::databasePath() const { return m_dir.filePath(QStringLiteral("vantrel.sqlite")); }
 

@@ -15,6 +15,7 @@
 
 #include "models/user.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -51,6 +52,8 @@ public:
     QString password() const { return m_account.password; }
     QString databasePath() const;
     ScriptedResponder &proxy() { return m_proxy; }
+    // The request lines received, under the client's base path: "GET /me".
+    QStringList apiLines() const;
     vserver::Server &server() { return *m_server; }
 
     // Adds one more shop; returns its user id. An empty password gets a random one, written back.

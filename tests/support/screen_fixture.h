@@ -26,11 +26,6 @@
 
 class ScreenFixture {
 public:
-    // Once per test program: a test-mode data folder, settings of its own and the app-wide services.
-    static void initOnce(const char *application) {
-        initTestApplication(application);
-    }
-
     explicit ScreenFixture(QStringList built, RealServer::Account account = {}) : m_built(std::move(built)) {
         server = std::make_unique<RealServer>(std::move(account));
         user = server->signIn();
