@@ -26,7 +26,7 @@ public:
 
     // The picture at the address, from the disk cache when it holds it; a null image when the address is not
     // allowed, the fetch fails, the file is too large or it is no picture.
-    QCoro::Task<QImage> load(QUrl url);
+    [[nodiscard]] QCoro::Task<QImage> load(QUrl url);
 
     QNetworkDiskCache *cache() const { return m_cache; }
     // Where the cache keeps its files; by default the application's cache folder.

@@ -1,5 +1,6 @@
 #include "services/global.h"
 
+#include "app/detach.h"
 #include "app/navigator.h"
 #include "services/locator.h"
 #include "widgets/snack_bar.h"
@@ -46,8 +47,8 @@ void GlobalServices::showBottomSheetLoader() {
     if (!navigatorKey || !navigatorKey->current)
         return;
     // The sheet opens synchronously; nobody waits for its result, the caller pops it when its work ends.
-    auto shown = navigatorKey->current->showBottomSheet(std::make_unique<BottomSheetLoader>(), false);
-    Q_UNUSED(shown);
+    detach(navigatorKey->current->showBottomSheet(std::make_unique<BottomSheetLoader>(), false),
+           "the loader sheet");
 }
 
 void registerGlobalServices() {

@@ -151,7 +151,7 @@ bool isWholeNumber(const QString &text)
 }
 
 // The search as a coroutine of its own: the form may be gone when the reply arrives.
-QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString type,
+[[nodiscard]] QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString type,
                         std::function<void(const QList<Party> &)> deliver)
 {
     QList<Party> parties;
