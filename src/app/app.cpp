@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "services/detach.h"
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "blocs/Kot/kot_cubit.h"
@@ -26,8 +27,7 @@ MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
     setMinimumSize(480, 560);
 
     // "/" is the home of the application: the splash screen.
-    auto initial = m_navigator->push(initialRoute);
-    Q_UNUSED(initial);
+    detach(m_navigator->push(initialRoute), "the first route, which stays for the whole run");
 }
 
 MyApp::~MyApp() {

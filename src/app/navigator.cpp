@@ -41,27 +41,9 @@ struct CompletionAwaiter {
     std::any await_resume() { return std::move(completion->result); }
 };
 
-
-// The awaiting push resumes from the event loop, never inside pop(): the caller of pop() finishes with the
-// stack in a settled state before the code after the push runs.
-void complete(const std::shared_ptr<Completion> &completion, std::any result, bool queued = true) {
-    if (completion->done)
-        return;
-    completion->done = true;
-    completion->result = std::move(result);
-    if (!completion->waiter)
-        return;
-    if (!queued) {
-        std::exchange(completion->waiter, {}).resume();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        qApp,
-        [completion] {
-            if (auto handle = std::exchange(completion->waiter, {}))
-                handle.resume();
-        },
-        Qt::QueuedConnection);
+void resume(Completion &completion) {
+    if (auto handle = std::exchange(completion.waiter, {}))
+        handle.resume();
 }
 
 constexpr QColor barrierColor{0, 0, 0, 0x8A};
@@ -280,7 +262,33 @@ struct Navigator::Impl {
     Navigator *q;
     RouteFactory factory;
     std::vector<Entry> stack;
+    // Completed pushes whose awaiting code has not run yet.
+    std::vector<std::shared_ptr<Completion>> resuming;
     bool dying = false;
+
+    // The awaiting push resumes from the event loop, never inside pop(): the caller of pop() finishes with the
+    // stack in a settled state before the code after the push runs. The navigator's end resumes whatever is
+    // still queued, so no awaiting coroutine is left suspended (and its frame never freed).
+    void complete(const std::shared_ptr<Completion> &completion, std::any result, bool queued = true) {
+        if (completion->done)
+            return;
+        completion->done = true;
+        completion->result = std::move(result);
+        if (!completion->waiter)
+            return;
+        if (!queued) {
+            resume(*completion);
+            return;
+        }
+        resuming.push_back(completion);
+        QMetaObject::invokeMethod(
+            q,
+            [this, completion] {
+                std::erase(resuming, completion);
+                resume(*completion);
+            },
+            Qt::QueuedConnection);
+    }
 
     std::unique_ptr<QWidget> build(const QString &name, const std::any &argument) {
         if (!factory) {
@@ -423,7 +431,12 @@ Navigator::~Navigator() {
             QCoreApplication::sendEvent(entry.content, &removed);
         }
         delete entry.widget.data();
-        complete(entry.completion, {}, false);
+        d->complete(entry.completion, {}, false);
+    }
+    while (!d->resuming.empty()) {
+        const std::shared_ptr<Completion> completion = d->resuming.front();
+        d->resuming.erase(d->resuming.begin());
+        resume(*completion);
     }
 }
 
@@ -569,4 +582,10 @@ void Navigator::resizeEvent(QResizeEvent *event) {
     for (auto &entry : d->stack)
         if (entry.widget)
             entry.widget->setGeometry(rect());
+}
+
+QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any argument)
+{
+    if (navigator)
+        co_await navigator->push(std::move(route), std::move(argument));
 }

@@ -32,9 +32,9 @@ public:
     void setRouteFactory(RouteFactory factory);
 
     // Pushes a page built by the route table; completes with the value the route pops with.
-    QCoro::Task<std::any> push(QString route, std::any argument = {});
+    [[nodiscard]] QCoro::Task<std::any> push(QString route, std::any argument = {});
     // Pushes a page the caller built itself, outside the route table; its route name is "".
-    QCoro::Task<std::any> pushPage(std::unique_ptr<QWidget> page);
+    [[nodiscard]] QCoro::Task<std::any> pushPage(std::unique_ptr<QWidget> page);
     // How a dialog's card looks and appears.
     struct DialogLook {
         int radius = 4;  // corner radius of the white card
@@ -42,9 +42,10 @@ public:
     };
 
     // In-window modal overlays with a barrier; dismissible ones close on Escape or a click outside.
-    QCoro::Task<std::any> showDialog(std::unique_ptr<QWidget> content, bool dismissible);
-    QCoro::Task<std::any> showDialog(std::unique_ptr<QWidget> content, bool dismissible, DialogLook look);
-    QCoro::Task<std::any> showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible);
+    [[nodiscard]] QCoro::Task<std::any> showDialog(std::unique_ptr<QWidget> content, bool dismissible);
+    [[nodiscard]] QCoro::Task<std::any> showDialog(std::unique_ptr<QWidget> content, bool dismissible,
+                                                   DialogLook look);
+    [[nodiscard]] QCoro::Task<std::any> showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible);
     // Closes whatever is on top. The last remaining route is never closed: the window is never left empty.
     void pop(std::any result = {});
     // Replaces the top-most route with a new page.
@@ -74,9 +75,12 @@ protected:
 
 private:
     // Puts a built page on the stack (none: nothing happens) and completes with what it pops with.
-    QCoro::Task<std::any> pushBuilt(QString route, std::unique_ptr<QWidget> page);
+    [[nodiscard]] QCoro::Task<std::any> pushBuilt(QString route, std::unique_ptr<QWidget> page);
 
     struct Impl;
     friend class RouteOverlay;
     std::unique_ptr<Impl> d;
 };
+
+// Pushes a route on top of the screen without waiting for it to close; nothing when the navigator is gone.
+[[nodiscard]] QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any argument);

@@ -65,7 +65,7 @@ private:
 using Done = Outcome<std::monostate>;
 
 // Awaits the task; anything it throws becomes the Failure, logged once under `context`.
-template <class T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task, const char *context)
+template <class T> [[nodiscard]] QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task, const char *context)
 {
     std::optional<Failure> failure;
     try {
@@ -76,4 +76,4 @@ template <class T> QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task, const ch
     co_return Outcome<T>(std::move(*failure));
 }
 
-QCoro::Task<Done> attempt(QCoro::Task<> task, const char *context);
+[[nodiscard]] QCoro::Task<Done> attempt(QCoro::Task<> task, const char *context);

@@ -13,7 +13,7 @@
 
 namespace {
 
-QCoro::Task<> pushOwnPage(QPointer<Navigator> navigator, std::unique_ptr<QWidget> page) {
+[[nodiscard]] QCoro::Task<> pushOwnPage(QPointer<Navigator> navigator, std::unique_ptr<QWidget> page) {
     if (!navigator)
         co_return;
     auto pushed = navigator->pushPage(std::move(page));

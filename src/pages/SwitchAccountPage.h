@@ -22,14 +22,14 @@ public:
     // The row of a saved e-mail; null when there is none.
     QWidget *row(const QString &email) const;
 
-    QCoro::Task<> LogIn(QString email, QString password);
+    [[nodiscard]] QCoro::Task<> LogIn(QString email, QString password);
 
 protected:
     void onShown() override;
     void dispose() override;
 
 private:
-    QCoro::Task<> getAccounts();
+    [[nodiscard]] QCoro::Task<> getAccounts();
     void rebuild();
 
     QList<SavedAccount> m_accounts;

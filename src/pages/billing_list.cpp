@@ -160,7 +160,8 @@ QHBoxLayout *amountRow(const QString &caption, const QString &amount, const QStr
 }
 
 // One update at a time; the dialog closes once the backend has taken it and stays open otherwise.
-QCoro::Task<> confirmReady(QPointer<ConfirmDialog> dialog, QPointer<BillingCubit> holder, Order ready)
+[[nodiscard]] QCoro::Task<> confirmReady(QPointer<ConfirmDialog> dialog, QPointer<BillingCubit> holder,
+                                         Order ready)
 {
     if (!dialog || !holder)
         co_return;

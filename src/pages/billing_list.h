@@ -92,7 +92,7 @@ public:
     QString totalDiscount(int index) const;
 
     // The delete confirmation: true for "Yes".
-    QCoro::Task<bool> _showDialog();
+    [[nodiscard]] QCoro::Task<bool> _showDialog();
     void _showNewDialog(const Order &bill);
     void _showKotHistory(const QString &kotId);
 
@@ -109,10 +109,10 @@ private:
     QList<Order> shownBills() const;
     const Order *billAt(int index) const;
     BillCard *buildCard(const Order &bill);
-    QCoro::Task<> openCheckout(Order bill);
-    QCoro::Task<> editBill(Order bill);
-    QCoro::Task<> markReady(Order bill);
-    QCoro::Task<> swipeDelete(Order bill, QPointer<BillCard> card);
+    [[nodiscard]] QCoro::Task<> openCheckout(Order bill);
+    [[nodiscard]] QCoro::Task<> editBill(Order bill);
+    [[nodiscard]] QCoro::Task<> markReady(Order bill);
+    [[nodiscard]] QCoro::Task<> swipeDelete(Order bill, QPointer<BillCard> card);
 
     OrderType m_orderType;
     BillingCubit *_billingCubit = nullptr;

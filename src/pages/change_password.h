@@ -25,7 +25,7 @@ public:
 
 private:
     void change();
-    QCoro::Task<> request(QString current, QString fresh, QString confirmation);
+    [[nodiscard]] QCoro::Task<> request(QString current, QString fresh, QString confirmation);
 
     std::optional<User> m_user;
     QString m_currentPassword;
@@ -37,4 +37,4 @@ private:
 
 // Gives every saved account of the e-mail the new password, so switching to it keeps working. The e-mail is
 // compared without letter case, as the backend compares it; accounts never saved stay unsaved.
-QCoro::Task<> updateSavedPassword(QString email, QString password);
+[[nodiscard]] QCoro::Task<> updateSavedPassword(QString email, QString password);

@@ -10,5 +10,5 @@ public:
     explicit CreateEstimate(EstimateBillingPageArgs args, QWidget *parent = nullptr);
 
     CustomButton *scanButton() const { return thirdButton(); }
-    QCoro::Task<> scanBarcode() { return scanWithCamera(); }
+    [[nodiscard]] QCoro::Task<> scanBarcode() { return scanWithCamera(); }
 };

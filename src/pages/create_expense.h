@@ -37,7 +37,7 @@ protected:
     void dispose() override;
 
 private:
-    QCoro::Task<> fetchExpenseData();
+    [[nodiscard]] QCoro::Task<> fetchExpenseData();
     void showInput();
     void save();
     void render();

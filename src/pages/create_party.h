@@ -30,7 +30,7 @@ protected:
 
 private:
     void save();
-    QCoro::Task<> update(PartyInput input);
+    [[nodiscard]] QCoro::Task<> update(PartyInput input);
     void render();
 
     CreatePartyArguments m_arguments;

@@ -51,7 +51,7 @@ public:
     QListWidget *suggestions() const { return m_suggestions; }
 
     // "Save": resolve the sub-products, check the form, then send and close.
-    QCoro::Task<> onSaveProduct();
+    [[nodiscard]] QCoro::Task<> onSaveProduct();
 
 protected:
     void onShown() override;
@@ -72,7 +72,7 @@ private:
     QWidget *buildGstSection();
     QWidget *buildImageBox();
 
-    QCoro::Task<> _fetchProductData();
+    [[nodiscard]] QCoro::Task<> _fetchProductData();
     void applyLoaded(ProductFormInput input);
     void calculate();
     void refreshFields();
@@ -86,7 +86,7 @@ private:
     void setGstSwitch(bool on);
     void showGstMode();
 
-    QCoro::Task<> _scanBarcode();
+    [[nodiscard]] QCoro::Task<> _scanBarcode();
 
     void _addSubProductField(const QString &name = QString(), const QString &quantity = QString(),
                              bool scroll = true);
@@ -95,7 +95,7 @@ private:
     int rowOf(const QObject *field) const;
     void onSubProductNameEdited(int row);
     void _searchSubProducts();
-    QCoro::Task<> suggestFor(QPointer<QWidget> rowWidget, QString text, quint64 serial);
+    [[nodiscard]] QCoro::Task<> suggestFor(QPointer<QWidget> rowWidget, QString text, quint64 serial);
     void showSuggestions(int row, const QList<Product> &products);
     void hideSuggestions();
     void chooseSuggestion(int index);

@@ -26,15 +26,15 @@ public:
 
     BarcodeKeyboardListener *barcodeListener() const { return m_listener; }
 
-    QCoro::Task<> onBarcode(QString code);
-    QCoro::Task<> onContinue();
+    [[nodiscard]] QCoro::Task<> onBarcode(QString code);
+    [[nodiscard]] QCoro::Task<> onContinue();
 
 protected:
     void onShown() override;
     void dispose() override;
 
 private:
-    QCoro::Task<> savePendingBill();
+    [[nodiscard]] QCoro::Task<> savePendingBill();
 
     Order _prevOrder;
     bool m_skip = false;

@@ -9,5 +9,5 @@ public:
     explicit CreateSaleReturn(QWidget *parent = nullptr);
 
     CustomButton *scanButton() const { return thirdButton(); }
-    QCoro::Task<> scanBarcode() { return scanWithCamera(); }
+    [[nodiscard]] QCoro::Task<> scanBarcode() { return scanWithCamera(); }
 };

@@ -40,9 +40,9 @@ protected:
 private:
     void render();
     void reload();
-    QCoro::Task<> openForm(std::optional<QString> id);
-    QCoro::Task<> edit(Expense expense);
-    QCoro::Task<> remove(Expense expense);
+    [[nodiscard]] QCoro::Task<> openForm(std::optional<QString> id);
+    [[nodiscard]] QCoro::Task<> edit(Expense expense);
+    [[nodiscard]] QCoro::Task<> remove(Expense expense);
 
     ExpenseCubit *m_expenseCubit;
     QStackedWidget *m_area = nullptr;

@@ -42,9 +42,9 @@ private:
     void init();
 
     void push(const QString &route, std::any argument = {});
-    QCoro::Task<> openPreferences();
-    QCoro::Task<> changePassword();
-    QCoro::Task<> logout();
+    [[nodiscard]] QCoro::Task<> openPreferences();
+    [[nodiscard]] QCoro::Task<> changePassword();
+    [[nodiscard]] QCoro::Task<> logout();
 
     HomeCubit *m_homeCubit;
     QStackedWidget *m_views = nullptr;

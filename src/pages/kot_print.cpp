@@ -36,7 +36,7 @@ Json addQuantities(const Json &a, const Json &b)
     return a.get<double>() + b.get<double>();
 }
 
-QCoro::Task<User> signedInUser()
+[[nodiscard]] QCoro::Task<User> signedInUser()
 {
     try {
         const ApiReply reply = co_await UserService::me();
@@ -219,7 +219,8 @@ QCoro::Task<> showKotHistory(QPointer<QWidget> screen, QString kotId)
 namespace {
 
 // The dialog starts the print and goes on without it.
-QCoro::Task<> printInBackground(kot::Roll roll, QString kotId, QPointer<TextController> tableNo, QString table)
+[[nodiscard]] QCoro::Task<> printInBackground(kot::Roll roll, QString kotId, QPointer<TextController> tableNo,
+                                              QString table)
 {
     co_await kot::printKot(roll, std::move(kotId), std::move(tableNo), std::move(table));
 }

@@ -34,11 +34,12 @@ enum class Roll { mm57, mm80 };
 QList<Json> linesSincePrint(const Json &items);
 
 // The lines to print for a KOT id, from the backend; throws when the ticket cannot be fetched or read.
-QCoro::Task<QList<Json>> getKotData(QString kotId);
+[[nodiscard]] QCoro::Task<QList<Json>> getKotData(QString kotId);
 
 // Makes and opens the ticket of the changes since the last print, then records the print. The table number is
 // the controller's text once the lines are in (`fallbackTable` when the controller has gone). True when printed.
-QCoro::Task<bool> printKot(Roll roll, QString kotId, QPointer<TextController> tableNo, QString fallbackTable);
+[[nodiscard]] QCoro::Task<bool> printKot(Roll roll, QString kotId, QPointer<TextController> tableNo,
+                                         QString fallbackTable);
 
 // The table number the print dialog starts with: the bill's, with "-1", "null" and none shown as empty.
 QString tableNumberOf(const Order &bill);
@@ -64,11 +65,11 @@ public:
     bool busy() const { return m_busy; }
 
     // The tiles store their size ("58mm" stores "57mm") and print on it; submit prints on the stored size, if any.
-    QCoro::Task<> chooseTile(kot::Roll roll);
-    QCoro::Task<> submit();
+    [[nodiscard]] QCoro::Task<> chooseTile(kot::Roll roll);
+    [[nodiscard]] QCoro::Task<> submit();
 
 private:
-    QCoro::Task<> act(std::optional<kot::Roll> print);
+    [[nodiscard]] QCoro::Task<> act(std::optional<kot::Roll> print);
 
     Order m_bill;
     QPointer<TextController> m_tableNo;
@@ -91,9 +92,9 @@ public:
 namespace kot {
 
 // Opens the print dialog for a bill over the screen.
-QCoro::Task<> showNewDialog(QPointer<QWidget> screen, Order bill, TextController *tableNo,
-                            std::function<void()> refreshPage);
+[[nodiscard]] QCoro::Task<> showNewDialog(QPointer<QWidget> screen, Order bill, TextController *tableNo,
+                                          std::function<void()> refreshPage);
 // Fetches the ticket and shows its history sheet; nothing opens when it cannot be fetched.
-QCoro::Task<> showKotHistory(QPointer<QWidget> screen, QString kotId);
+[[nodiscard]] QCoro::Task<> showKotHistory(QPointer<QWidget> screen, QString kotId);
 
 } // namespace kot

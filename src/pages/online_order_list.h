@@ -48,15 +48,15 @@ protected:
     void onShown() override;
 
 private:
-    QCoro::Task<> getOrderHistory();
+    [[nodiscard]] QCoro::Task<> getOrderHistory();
     void chooseStatus(const QString &status);
     void filterData();
     void pickStart(QDate date);
     void pickEnd(QDate date);
     void dateFilterData();
-    QCoro::Task<> orderAccept(QString id, int index);
-    QCoro::Task<> orderReject(QString id, int index);
-    QCoro::Task<> settle(QString id, int index, bool accept);
+    [[nodiscard]] QCoro::Task<> orderAccept(QString id, int index);
+    [[nodiscard]] QCoro::Task<> orderReject(QString id, int index);
+    [[nodiscard]] QCoro::Task<> settle(QString id, int index, bool accept);
     void setLoading(bool loading);
     void render();
     QWidget *cardInfo(const OnlineOrder &order, int index, QWidget *parent);

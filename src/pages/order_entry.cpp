@@ -55,13 +55,6 @@ int lineOf(const QList<OrderItemInput> &lines, const QString &id)
 
 using entry::productId;
 
-QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any argument)
-{
-    if (!navigator)
-        co_return;
-    co_await navigator->push(std::move(route), std::move(argument));
-}
-
 OrderEntryPage::OrderEntryPage(const QString &title, EntryRules rules, QWidget *parent)
     : Page(title, parent), m_rules(std::move(rules))
 {

@@ -65,8 +65,8 @@ public:
     void decrease(int line);
     void quantityTyped(int line, double value);
 
-    QCoro::Task<> addManually();
-    QCoro::Task<> editDiscount(int line);
+    [[nodiscard]] QCoro::Task<> addManually();
+    [[nodiscard]] QCoro::Task<> editDiscount(int line);
 
 protected:
     OrderEntryPage(const QString &title, EntryRules rules, QWidget *parent);
@@ -84,7 +84,7 @@ protected:
     // A product read by the camera: one more on its line, with no test or rounding, or a new line of 1.
     void addScanned(const Product &product);
     // Camera scan, product lookup and addScanned, under the bottom-sheet loader.
-    QCoro::Task<> scanWithCamera();
+    [[nodiscard]] QCoro::Task<> scanWithCamera();
     // Checkout with the order, or the message when it has no lines.
     void continueToCheckout(const QString &emptyMessage);
     void removeLine(int line);
@@ -112,5 +112,3 @@ private:
     CustomButton *m_third = nullptr;
 };
 
-// Pushes a route on top of the screen without waiting for it to close.
-QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any argument);

@@ -96,12 +96,12 @@ private:
     void render();
     void renderEntries(const QList<Order> &entries);
     void renderBalance(std::optional<double> balance);
-    QCoro::Task<> fetchdata();
-    QCoro::Task<> addAmount(QString mode);
-    QCoro::Task<> showEntryMenu(Order entry);
-    QCoro::Task<> deleteEntry(QPointer<EditDeleteMenu> menu, Order entry);
-    QCoro::Task<> editEntry(QPointer<EditDeleteMenu> menu, Order entry);
-    QCoro::Task<> enterAmount(Order entry);
+    [[nodiscard]] QCoro::Task<> fetchdata();
+    [[nodiscard]] QCoro::Task<> addAmount(QString mode);
+    [[nodiscard]] QCoro::Task<> showEntryMenu(Order entry);
+    [[nodiscard]] QCoro::Task<> deleteEntry(QPointer<EditDeleteMenu> menu, Order entry);
+    [[nodiscard]] QCoro::Task<> editEntry(QPointer<EditDeleteMenu> menu, Order entry);
+    [[nodiscard]] QCoro::Task<> enterAmount(Order entry);
     void askForReminder();
     void _launchUrl();
 

@@ -69,10 +69,10 @@ public:
     QString partyType() const;
 
 private:
-    QCoro::Task<> openLedger(Party party);
-    QCoro::Task<> showMenu(Party party);
-    QCoro::Task<> edit(QPointer<EditDeleteMenu> menu, Party party);
-    QCoro::Task<> remove(QPointer<EditDeleteMenu> menu, Party party);
+    [[nodiscard]] QCoro::Task<> openLedger(Party party);
+    [[nodiscard]] QCoro::Task<> showMenu(Party party);
+    [[nodiscard]] QCoro::Task<> edit(QPointer<EditDeleteMenu> menu, Party party);
+    [[nodiscard]] QCoro::Task<> remove(QPointer<EditDeleteMenu> menu, Party party);
 
     int m_tabIndex;
     QPointer<PartyCubit> m_cubit;
@@ -107,8 +107,8 @@ protected:
 private:
     void render();
     void reload();
-    QCoro::Task<> addParty();
-    QCoro::Task<> openChosen(Party party);
+    [[nodiscard]] QCoro::Task<> addParty();
+    [[nodiscard]] QCoro::Task<> openChosen(Party party);
     void placeAddButton();
 
     PartyCubit *m_partyCubit;

@@ -171,7 +171,7 @@ private:
 };
 
 // The credit parties of the report's side; none when the request fails (its message has shown).
-QCoro::Task<QList<Party>> creditParties(bool purchase)
+[[nodiscard]] QCoro::Task<QList<Party>> creditParties(bool purchase)
 {
     QList<Party> parties;
     try {

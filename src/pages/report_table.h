@@ -37,8 +37,8 @@ public:
     void select(const QString &value);
 
     // The look-ups, run by their dialogs' buttons.
-    QCoro::Task<> kotHistory(QPointer<QWidget> dialog);
-    QCoro::Task<> goToEstimate();
+    [[nodiscard]] QCoro::Task<> kotHistory(QPointer<QWidget> dialog);
+    [[nodiscard]] QCoro::Task<> goToEstimate();
 
     // Sets the filters (setting one clears the other) and shows the grid they give.
     void setPartyFilter(const QString &party);
@@ -56,9 +56,9 @@ private:
     void _showFilterByPaymentModeDialog();
     void _showKotHistoryDialog();
     void _goToEstimateDialog();
-    QCoro::Task<> showDialog(std::unique_ptr<QWidget> content, bool dismissible);
-    QCoro::Task<> openPage(QString route, std::any argument);
-    QCoro::Task<> openPartyForm();
+    [[nodiscard]] QCoro::Task<> showDialog(std::unique_ptr<QWidget> content, bool dismissible);
+    [[nodiscard]] QCoro::Task<> openPage(QString route, std::any argument);
+    [[nodiscard]] QCoro::Task<> openPartyForm();
 
     tableArg m_argument;
     report::ReportColumns m_columns;

@@ -34,7 +34,7 @@ public:
     QWidget *loadingPage() const;
 
     // "View": validate, check the type, the PIN unless the range is today alone, then fetch.
-    QCoro::Task<> submit();
+    [[nodiscard]] QCoro::Task<> submit();
 
     // Whether the range is today alone: the first ten characters of the server's date equal those of the
     // start's and the end's local date-time texts. An absent date never matches.
@@ -49,8 +49,8 @@ private:
     void chooseTile(ReportType type);
     void render();
     void showReport(const ReportsView &view);
-    QCoro::Task<> fetch(ReportInput input);
-    QCoro::Task<> openTable(std::any argument);
+    [[nodiscard]] QCoro::Task<> fetch(ReportInput input);
+    [[nodiscard]] QCoro::Task<> openTable(std::any argument);
     void showLoading(bool shown);
 
     ReportInput _reportInput;

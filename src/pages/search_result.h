@@ -68,9 +68,9 @@ private:
     };
     static QString keyOf(const ProductPtr &product);
 
-    QCoro::Task<> fetchSearchedProducts();
-    QCoro::Task<> loadNextPage();
-    QCoro::Task<> search(QString text);
+    [[nodiscard]] QCoro::Task<> fetchSearchedProducts();
+    [[nodiscard]] QCoro::Task<> loadNextPage();
+    [[nodiscard]] QCoro::Task<> search(QString text);
     void scrollListener();
     void getData(int days);
 
@@ -82,9 +82,9 @@ private:
     void removePicked(const QString &id);
 
     void onContinue();
-    QCoro::Task<> guardedMenuAction(ProductPtr product, int entry);
-    QCoro::Task<> deleteProduct(ProductPtr product);
-    QCoro::Task<> openProductForm(CreateProductArgs args, bool reloadAfter);
+    [[nodiscard]] QCoro::Task<> guardedMenuAction(ProductPtr product, int entry);
+    [[nodiscard]] QCoro::Task<> deleteProduct(ProductPtr product);
+    [[nodiscard]] QCoro::Task<> openProductForm(CreateProductArgs args, bool reloadAfter);
 
     void redraw();
     Cell &cellFor(const ProductPtr &product);

@@ -24,9 +24,9 @@ public:
 
 private:
     void submit();
-    QCoro::Task<> setOrChange(std::optional<qint64> oldPin, qint64 newPin);
+    [[nodiscard]] QCoro::Task<> setOrChange(std::optional<qint64> oldPin, qint64 newPin);
     void openDeleteDialog();
-    QCoro::Task<> deleteDialog();
+    [[nodiscard]] QCoro::Task<> deleteDialog();
     void closeScreen();
 
     bool m_isChange;
@@ -49,7 +49,7 @@ public:
 
 private:
     void remove();
-    QCoro::Task<> verifyThenDelete(qint64 pin);
+    [[nodiscard]] QCoro::Task<> verifyThenDelete(qint64 pin);
     void close(std::any answer);
 
     PinService m_service;

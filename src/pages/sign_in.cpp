@@ -200,10 +200,8 @@ void SignInPage::buildForm() {
     auto *forgot = new LinkButton(QStringLiteral("Forgot Password?"), formColumn);
     forgot->setObjectName(QStringLiteral("forgotPassword"));
     connect(forgot, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this)) {
-            auto pushed = navigator->push(forgotPasswordRoute);
-            Q_UNUSED(pushed);
-        }
+        if (Navigator *navigator = Navigator::of(this))
+            detach(navigator->push(forgotPasswordRoute), "the password reset screen, which returns nothing");
     });
     passwordRow->addWidget(forgot);
     auto *passwordRowWidget = new QWidget(formColumn);

@@ -199,8 +199,7 @@ void SplashScreen::alertUpdate() {
         return;
     }
     // Never answered: the dialog blocks the application for the rest of the run.
-    auto shown = navigator->showDialog(std::make_unique<UpdateDialog>(), false);
-    Q_UNUSED(shown);
+    detach(navigator->showDialog(std::make_unique<UpdateDialog>(), false), "the update dialog");
 }
 
 // --- UpdateDialog ---------------------------------------------------------------------------

@@ -42,8 +42,8 @@ protected:
     void onShown() override;
 
 private:
-    QCoro::Task<> checkForUpdates();
-    QCoro::Task<> authStatus();
+    [[nodiscard]] QCoro::Task<> checkForUpdates();
+    [[nodiscard]] QCoro::Task<> authStatus();
     void alertUpdate();
     void replace();
     void showUnreachable();

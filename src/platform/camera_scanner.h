@@ -26,7 +26,8 @@ class CameraScanner {
 public:
     virtual ~CameraScanner() = default;
     // The code read, or no value when the user cancelled. Throws when there is no camera to scan with.
-    virtual QCoro::Task<std::optional<QString>> scan(Navigator *navigator, ScanOptions options) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> scan(Navigator *navigator,
+                                                                   ScanOptions options) = 0;
 
     // The scanner in use: the camera one unless a test replaced it.
     static CameraScanner &instance();
@@ -36,7 +37,8 @@ public:
 
 class QtCameraScanner : public CameraScanner {
 public:
-    QCoro::Task<std::optional<QString>> scan(Navigator *navigator, ScanOptions options) override;
+    [[nodiscard]] QCoro::Task<std::optional<QString>> scan(Navigator *navigator,
+                                                           ScanOptions options) override;
 };
 
 } // namespace platform

@@ -28,7 +28,7 @@ public:
 
     // The picture at the address, from the disk cache when it holds it; a null image when the address is not
     // allowed, the fetch fails, the file is too large or it is no picture.
-    QCoro::Task<QImage> load(QUrl url);
+    [[nodiscard]] QCoro::Task<QImage> load(QUrl url);
     // The client's one network manager, handed in at start-up; until then every fetch fails.
     void setNetworkManager(QNetworkAccessManager *manager);
 

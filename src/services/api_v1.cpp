@@ -12,6 +12,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <coroutine>
+
 namespace {
 
 struct ClientState {
@@ -20,6 +22,7 @@ struct ClientState {
     std::chrono::milliseconds connectTimeout = ApiV1Service::connectTimeout;
     std::chrono::milliseconds receiveTimeout = ApiV1Service::receiveTimeout;
     QPointer<QNetworkAccessManager> manager;
+    bool managerClosing = false; // no new request starts while it ends the open ones
     QPointer<PersistentCookieJar> jar;
 };
 
@@ -29,6 +32,39 @@ ClientState &state() {
 }
 
 constexpr const char *kConnectTimedOut = "vantrelConnectTimedOut";
+
+// The replies still open are deleted with the manager (at the application's end); what their requests run on
+// to from there may not start another one on it.
+class ClosingManager : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    ~ClosingManager() override { state().managerClosing = true; }
+};
+
+// Waits for a reply to finish or to be deleted unfinished (with its manager): a wait on "finished" alone
+// would never end then, and no coroutine frame waiting on the request would ever be freed.
+struct ReplyEnd {
+    QNetworkReply *reply;
+    bool deleted = false;
+    QMetaObject::Connection finished, destroyed;
+
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        finished = QObject::connect(reply, &QNetworkReply::finished, [this, handle] { end(handle); });
+        destroyed = QObject::connect(reply, &QObject::destroyed, [this, handle] {
+            deleted = true;
+            end(handle);
+        });
+    }
+    // True when the reply finished; false when it was deleted first.
+    bool await_resume() const noexcept { return !deleted; }
+
+    void end(std::coroutine_handle<> handle) {
+        QObject::disconnect(finished);
+        QObject::disconnect(destroyed);
+        handle.resume();
+    }
+};
 
 struct LaterDeleter {
     void operator()(QObject *o) const {
@@ -159,8 +195,10 @@ void ApiV1Service::setTimeoutsForTesting(std::chrono::milliseconds connect, std:
 
 QNetworkAccessManager *ApiV1Service::manager() {
     auto &s = state();
-    if (!s.manager)
-        s.manager = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!s.manager) {
+        s.manager = new ClosingManager(QCoreApplication::instance());
+        s.managerClosing = false;
+    }
     return s.manager;
 }
 
@@ -223,6 +261,9 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         if (state().origin.isEmpty())
             throw NetworkError(method, path, QNetworkReply::ProtocolInvalidOperationError,
                                QStringLiteral("no backend address is set"));
+        if (state().managerClosing && state().manager)
+            throw NetworkError(method, path, QNetworkReply::OperationCanceledError,
+                               QStringLiteral("the application is closing"));
 
         QString text = baseUrl() + path;
         for (qsizetype i = 0; i < query.size(); ++i) {
@@ -303,7 +344,13 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         });
         connectTimer->start(state().connectTimeout);
 
-        co_await raw;
+        ReplyEnd end{raw};
+        const bool finished = co_await end;
+        if (!finished) {
+            reply.release();
+            throw NetworkError(method, path, QNetworkReply::OperationCanceledError,
+                               QStringLiteral("the application is closing"));
+        }
 
         const QNetworkReply::NetworkError code = raw->error();
         const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);

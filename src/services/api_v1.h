@@ -96,19 +96,20 @@ public:
     static QString baseUrl();
 
     // Paths are relative to the base and already encoded by the caller (wire::pathSegment per value).
-    static QCoro::Task<ApiReply> getRequest(QString path, Query queryParameters = {});
+    [[nodiscard]] static QCoro::Task<ApiReply> getRequest(QString path, Query queryParameters = {});
     // The body is the form when one is given, otherwise the JSON data (none: an empty body).
-    static QCoro::Task<ApiReply> postRequest(QString path, std::optional<Json> data = std::nullopt,
-                                             std::optional<FormData> formData = std::nullopt);
-    static QCoro::Task<ApiReply> putRequest(QString path, Json data);
-    static QCoro::Task<ApiReply> deleteRequest(QString path);
+    [[nodiscard]] static QCoro::Task<ApiReply> postRequest(QString path,
+                                                           std::optional<Json> data = std::nullopt,
+                                                           std::optional<FormData> formData = std::nullopt);
+    [[nodiscard]] static QCoro::Task<ApiReply> putRequest(QString path, Json data);
+    [[nodiscard]] static QCoro::Task<ApiReply> deleteRequest(QString path);
 
     // The persistent cookie store of the run (created at the first call).
-    static QCoro::Task<PersistentCookieJar *> getCookieJar();
+    [[nodiscard]] static QCoro::Task<PersistentCookieJar *> getCookieJar();
     static PersistentCookieJar *cookieJar();
     // Removes every interceptor, then installs the cookie manager over getCookieJar() and a new
     // CustomInterceptor; completes with the store. Until it runs, requests carry no cookies.
-    static QCoro::Task<PersistentCookieJar *> initCookiesManager();
+    [[nodiscard]] static QCoro::Task<PersistentCookieJar *> initCookiesManager();
 
     // The chain, in order. Tests may install their own stages.
     static void addInterceptor(std::unique_ptr<Interceptor> interceptor);
@@ -123,6 +124,6 @@ public:
 
 private:
     enum class Verb { Get, Post, Put, Delete };
-    static QCoro::Task<ApiReply> send(Verb verb, QString path, Query query, std::optional<QByteArray> json,
-                                      std::optional<FormData> form);
+    [[nodiscard]] static QCoro::Task<ApiReply>
+    send(Verb verb, QString path, Query query, std::optional<QByteArray> json, std::optional<FormData> form);
 };

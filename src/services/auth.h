@@ -12,13 +12,14 @@ public:
     static inline const QString cookieName = QStringLiteral("token");
 
     // POST "/login". A rejected login raises ApiError (the interceptor has shown its message).
-    static QCoro::Task<std::optional<User>> signInRequest(QString email, QString password);
+    [[nodiscard]] static QCoro::Task<std::optional<User>> signInRequest(QString email, QString password);
     // Stores the reply's "token" as the session cookie of the backend origin; throws ReadError when the
     // reply holds no usable token.
     static void saveCookie(const ApiReply &reply);
-    static QCoro::Task<> signOut();
+    [[nodiscard]] static QCoro::Task<> signOut();
     // Deletes every cookie of the store, of every host.
-    static QCoro::Task<> clearCookies();
+    [[nodiscard]] static QCoro::Task<> clearCookies();
     // PUT "/password/update"; true when the backend accepted the change.
-    static QCoro::Task<bool> PasswordChangeRequest(QString oldPassword, QString newPassword, QString confirmPassword);
+    [[nodiscard]] static QCoro::Task<bool> PasswordChangeRequest(QString oldPassword, QString newPassword,
+                                                                 QString confirmPassword);
 };

@@ -15,11 +15,11 @@ public:
     static const BillingService &shared();
 
     // GET "/billingOrder/all"; the list under "allBillingOrder" (throws ReadError when it is no list).
-    virtual QCoro::Task<Json> getAllBillingOrder() const;
+    [[nodiscard]] virtual QCoro::Task<Json> getAllBillingOrder() const;
     // DELETE "/billingOrder/<kot id>".
-    virtual QCoro::Task<ApiReply> deleteBillingOrder(QString kotId) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> deleteBillingOrder(QString kotId) const;
     // PUT "/billingorder/<kot id>" with the pending-bill body.
-    virtual QCoro::Task<ApiReply> updateBillingOrder(Order order) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> updateBillingOrder(Order order) const;
     // POST "/billingorder/new" with the pending-bill body.
-    virtual QCoro::Task<ApiReply> createBillingOrder(Order order) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> createBillingOrder(Order order) const;
 };

@@ -10,15 +10,15 @@
 class EstimateService {
 public:
     // POST "/estimate/new"; completes with the reply.
-    static QCoro::Task<ApiReply> createEstimateOrder(Order order, QString estimateNum);
+    [[nodiscard]] static QCoro::Task<ApiReply> createEstimateOrder(Order order, QString estimateNum);
     // PUT "/estimate/<_id>" with the order's own estimate number; completes with the reply.
-    static QCoro::Task<ApiReply> updateEstimateOrder(Order order);
+    [[nodiscard]] static QCoro::Task<ApiReply> updateEstimateOrder(Order order);
     // POST "/estimate/<_id>"; completes with the reply.
-    static QCoro::Task<ApiReply> convertEstimateToSales(Order order, QString invoiceNum);
+    [[nodiscard]] static QCoro::Task<ApiReply> convertEstimateToSales(Order order, QString invoiceNum);
     // GET "/estimatesNum"; the reply data, holding the count under "numEstimates".
-    static QCoro::Task<Json> getNumberOfEstimates();
+    [[nodiscard]] static QCoro::Task<Json> getNumberOfEstimates();
     // GET "/estimate/<estimate number>"; the reply data, holding the estimate under "estimate".
-    static QCoro::Task<Json> getEstimate(QString estimateNum);
+    [[nodiscard]] static QCoro::Task<Json> getEstimate(QString estimateNum);
 
     static Json estimateBody(const Order &order, const std::optional<QString> &estimateNum);
     static Json conversionBody(const Order &order, const QString &invoiceNum);

@@ -15,13 +15,13 @@ public:
     static const ExpenseService &shared();
 
     // GET "/expense/all"; the expenses are under "allExpense".
-    virtual QCoro::Task<ApiReply> getAllExpense() const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> getAllExpense() const;
     // GET "/expense/<id>"; the expense is under "expense".
-    virtual QCoro::Task<ApiReply> getExpenseById(QString id) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> getExpenseById(QString id) const;
     // POST "/add/expense".
-    virtual QCoro::Task<ApiReply> createExpense(ExpenseFormInput input) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> createExpense(ExpenseFormInput input) const;
     // PUT "/update/expense/<the input's id>".
-    virtual QCoro::Task<ApiReply> updateExpense(ExpenseFormInput input) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> updateExpense(ExpenseFormInput input) const;
     // DELETE "/del/expense/<id>".
-    virtual QCoro::Task<ApiReply> deleteExpense(QString id) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> deleteExpense(QString id) const;
 };

@@ -1,5 +1,6 @@
 #include "services/global.h"
 
+#include "services/detach.h"
 #include "app/navigator.h"
 #include "services/error_message.h"
 #include "services/locator.h"
@@ -47,8 +48,8 @@ void GlobalServices::showBottomSheetLoader() {
     if (!navigatorKey || !navigatorKey->current)
         return;
     // The sheet opens synchronously; nobody waits for its result, the caller pops it when its work ends.
-    auto shown = navigatorKey->current->showBottomSheet(std::make_unique<BottomSheetLoader>(), false);
-    Q_UNUSED(shown);
+    detach(navigatorKey->current->showBottomSheet(std::make_unique<BottomSheetLoader>(), false),
+           "the loader sheet");
 }
 
 void registerGlobalServices() {

@@ -10,11 +10,11 @@
 class KOTService {
 public:
     // POST "/kot/new" with the KOT id and every line.
-    static QCoro::Task<ApiReply> createKot(Kot kot);
+    [[nodiscard]] static QCoro::Task<ApiReply> createKot(Kot kot);
     // PUT "/kot/<kot id>" with the lines to add to the stored ticket.
-    static QCoro::Task<ApiReply> updateKot(Kot kot);
+    [[nodiscard]] static QCoro::Task<ApiReply> updateKot(Kot kot);
     // GET "/kot/<kot id>"; the reply data, holding the ticket under "kot".
-    static QCoro::Task<Json> getKot(QString kotId);
+    [[nodiscard]] static QCoro::Task<Json> getKot(QString kotId);
 
     static Json lines(const Kot &kot);
 };

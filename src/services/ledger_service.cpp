@@ -4,7 +4,7 @@
 
 namespace {
 
-QCoro::Task<QList<Order>> history(QString path, Order (*read)(const Json &))
+[[nodiscard]] QCoro::Task<QList<Order>> history(QString path, Order (*read)(const Json &))
 {
     const ApiReply reply = co_await ApiV1Service::getRequest(path);
     QList<Order> entries;
@@ -13,7 +13,7 @@ QCoro::Task<QList<Order>> history(QString path, Order (*read)(const Json &))
     co_return entries;
 }
 
-QCoro::Task<Party> partyAt(QString path)
+[[nodiscard]] QCoro::Task<Party> partyAt(QString path)
 {
     const ApiReply reply = co_await ApiV1Service::getRequest(path);
     wire::requireObject(reply.body, "reply");

@@ -14,23 +14,23 @@
 class SpecificPartyService {
 public:
     // GET "/sales/credit-history/<party>"; the entries under "data", each read as a customer ledger entry.
-    QCoro::Task<QList<Order>> getSalesCreditHistory(QString partyId) const;
+    [[nodiscard]] QCoro::Task<QList<Order>> getSalesCreditHistory(QString partyId) const;
     // GET "/purchase/credit-history/<party>"; the entries under "data", each read as an order.
-    QCoro::Task<QList<Order>> getpurchaseCreditHistory(QString partyId) const;
+    [[nodiscard]] QCoro::Task<QList<Order>> getpurchaseCreditHistory(QString partyId) const;
     // GET "/party/sale/credit/<party>"; the party under "data" with its customer balance.
-    QCoro::Task<Party> getCreditSaleParty(QString partyId) const;
+    [[nodiscard]] QCoro::Task<Party> getCreditSaleParty(QString partyId) const;
     // GET "/party/purchase/credit/<party>"; the party under "data" with its supplier balance.
-    QCoro::Task<Party> getCreditPurchaseParty(QString partyId) const;
+    [[nodiscard]] QCoro::Task<Party> getCreditPurchaseParty(QString partyId) const;
     // POST "/sales/credit-history/<entry.id>" (the party's id) with the entry's body.
-    QCoro::Task<ApiReply> updateSalesCredit(Party entry) const;
+    [[nodiscard]] QCoro::Task<ApiReply> updateSalesCredit(Party entry) const;
     // POST "/purchase/credit-history/<entry.id>" with the entry's body.
-    QCoro::Task<ApiReply> updatepurchasedCredit(Party entry) const;
+    [[nodiscard]] QCoro::Task<ApiReply> updatepurchasedCredit(Party entry) const;
     // PUT "/upd/salesOrder/<entry>" with {"total": total}, the total as a number.
-    QCoro::Task<ApiReply> updateSaleAmount(QString entryId, double total) const;
+    [[nodiscard]] QCoro::Task<ApiReply> updateSaleAmount(QString entryId, double total) const;
     // PUT "/upd/purchaseOrder/<entry>" with {"total": total}.
-    QCoro::Task<ApiReply> updatepurchasedAmount(QString entryId, double total) const;
+    [[nodiscard]] QCoro::Task<ApiReply> updatepurchasedAmount(QString entryId, double total) const;
     // DELETE "/salesOrder/<entry>".
-    QCoro::Task<ApiReply> deletesaleAmount(QString entryId) const;
+    [[nodiscard]] QCoro::Task<ApiReply> deletesaleAmount(QString entryId) const;
     // DELETE "/purchaseOrder/<entry>".
-    QCoro::Task<ApiReply> deletepurchaseAmount(QString entryId) const;
+    [[nodiscard]] QCoro::Task<ApiReply> deletepurchaseAmount(QString entryId) const;
 };

@@ -15,7 +15,7 @@ QList<OnlineOrder> ordersOf(const ApiReply &reply)
     return orders;
 }
 
-QCoro::Task<QList<OnlineOrder>> ordersAt(QString path)
+[[nodiscard]] QCoro::Task<QList<OnlineOrder>> ordersAt(QString path)
 {
     const ApiReply reply = co_await ApiV1Service::getRequest(path);
     co_return ordersOf(reply);

@@ -11,14 +11,14 @@ class OrderServices {
 public:
     // GET "/myorders": the reply's list, in its order. Throws ApiError, or ReadError for a body that is no list
     // of orders.
-    static QCoro::Task<QList<OnlineOrder>> orderHistory();
+    [[nodiscard]] static QCoro::Task<QList<OnlineOrder>> orderHistory();
 };
 
 // No state: the list screen makes one for its life.
 class OrderStatus {
 public:
     // GET "/myorders/acceptall/<id>": the shop's orders as they stand afterwards.
-    QCoro::Task<QList<OnlineOrder>> orderAcceptAll(QString id) const;
+    [[nodiscard]] QCoro::Task<QList<OnlineOrder>> orderAcceptAll(QString id) const;
     // GET "/myorders/rejectall/<id>".
-    QCoro::Task<QList<OnlineOrder>> orderRejectAll(QString id) const;
+    [[nodiscard]] QCoro::Task<QList<OnlineOrder>> orderRejectAll(QString id) const;
 };

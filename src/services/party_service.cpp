@@ -11,7 +11,7 @@ Query searchQueryOf(const QString &text, const QString &type)
                  {QStringLiteral("type"), type}};
 }
 
-QCoro::Task<QList<Party>> creditParties(QString path)
+[[nodiscard]] QCoro::Task<QList<Party>> creditParties(QString path)
 {
     const ApiReply reply = co_await ApiV1Service::getRequest(path);
     QList<Party> parties;

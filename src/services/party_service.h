@@ -19,15 +19,15 @@ public:
     static constexpr int searchLimit = 10;
 
     // GET "/party/sale/credit"; the customers under "data", in the reply's order.
-    virtual QCoro::Task<QList<Party>> getCreditSaleParties() const;
+    [[nodiscard]] virtual QCoro::Task<QList<Party>> getCreditSaleParties() const;
     // GET "/party/purchase/credit"; the suppliers under "data", in the reply's order.
-    virtual QCoro::Task<QList<Party>> getCreditPurchaseParties() const;
+    [[nodiscard]] virtual QCoro::Task<QList<Party>> getCreditPurchaseParties() const;
     // GET "/party/search?searchQuery=<text>&limit=10&type=<type>"; the matches are under "allParty".
-    virtual QCoro::Task<ApiReply> getSearch(QString searchQuery, QString type) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> getSearch(QString searchQuery, QString type) const;
     // POST "/party/new".
-    virtual QCoro::Task<ApiReply> createParty(PartyInput party) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> createParty(PartyInput party) const;
     // PUT "/update/party/<id>".
-    virtual QCoro::Task<ApiReply> updateParty(PartyInput party) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> updateParty(PartyInput party) const;
     // DELETE "/del/party/<id>".
-    virtual QCoro::Task<ApiReply> deleteParty(Party party) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> deleteParty(Party party) const;
 };

@@ -16,22 +16,22 @@ public:
     static const ProductService &shared();
 
     // GET "/inventory/<id>"; the product is under "inventory".
-    virtual QCoro::Task<ApiReply> getProduct(QString id) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> getProduct(QString id) const;
     // GET "/inventory/me?page=<page>&limit=20"; the products are under "inventories".
-    virtual QCoro::Task<ApiReply> getProducts(int page) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> getProducts(int page) const;
     // GET "/inventory/barcode/<code>"; the product is under "inventory".
-    virtual QCoro::Task<ApiReply> getProductByBarcode(QString barcode) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> getProductByBarcode(QString barcode) const;
     // POST "/inventory/new", then the image step; completes with the reply of the POST.
-    virtual QCoro::Task<ApiReply> createProduct(ProductFormInput form) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> createProduct(ProductFormInput form) const;
     // PUT "/update/inventory/<id>", then the image step; completes with the reply of the PUT.
-    virtual QCoro::Task<ApiReply> updateProduct(ProductFormInput form) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> updateProduct(ProductFormInput form) const;
     // Adds the field "inventoryId" to the form and POSTs it as multipart to "/inventory/image".
-    virtual QCoro::Task<ApiReply> uploadImage(FormData form, QString productId) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> uploadImage(FormData form, QString productId) const;
     // DELETE "/del/inventory/<id>".
-    virtual QCoro::Task<ApiReply> deleteProduct(Product product) const;
+    [[nodiscard]] virtual QCoro::Task<ApiReply> deleteProduct(Product product) const;
 
 private:
     // After a create or an update: the id under "inventory"/"_id" (a text, else ReadError) goes
     // with an otherwise empty form to the image endpoint; its reply is not used.
-    QCoro::Task<> imageStep(ApiReply reply) const;
+    [[nodiscard]] QCoro::Task<> imageStep(ApiReply reply) const;
 };

@@ -10,9 +10,9 @@
 class PurchaseService {
 public:
     // POST "/purchaseOrder/new"; completes with the reply.
-    static QCoro::Task<ApiReply> createPurchaseOrder(Order order, QString invoiceNum);
+    [[nodiscard]] static QCoro::Task<ApiReply> createPurchaseOrder(Order order, QString invoiceNum);
     // GET "/purchasesNum"; the reply data, holding the count under "numPurchases".
-    static QCoro::Task<Json> getNumberOfPurchases();
+    [[nodiscard]] static QCoro::Task<Json> getNumberOfPurchases();
 
     static Json purchaseBody(const Order &order, const QString &invoiceNum);
 };

@@ -10,9 +10,9 @@
 class ReportService {
 public:
     // GET "/report" with the input's query; the reply.
-    static QCoro::Task<ApiReply> getAllReport(ReportInput input);
+    [[nodiscard]] static QCoro::Task<ApiReply> getAllReport(ReportInput input);
     // GET "/report?type=report": every product of the shop, whatever the dates.
-    static QCoro::Task<ApiReply> getStockReport();
+    [[nodiscard]] static QCoro::Task<ApiReply> getStockReport();
     // GET "/current-date": the text under "date", unchanged; a ReadError when there is none.
-    static QCoro::Task<QString> getCurrentDate();
+    [[nodiscard]] static QCoro::Task<QString> getCurrentDate();
 };

@@ -10,11 +10,11 @@
 class SalesService {
 public:
     // POST "/salesOrder/new"; completes with the reply.
-    static QCoro::Task<ApiReply> createSalesOrder(Order order, QString invoiceNum);
+    [[nodiscard]] static QCoro::Task<ApiReply> createSalesOrder(Order order, QString invoiceNum);
     // GET "/salesNum"; the reply data, holding the count under "numSales".
-    static QCoro::Task<Json> getNumberOfSales();
+    [[nodiscard]] static QCoro::Task<Json> getNumberOfSales();
     // GET "/salesOrder/<invoice number>"; the reply data, holding the sale under "salesOrder".
-    static QCoro::Task<Json> getSingleSaleOrder(QString invoiceNum);
+    [[nodiscard]] static QCoro::Task<Json> getSingleSaleOrder(QString invoiceNum);
 
     // The sale body, keys in wire order.
     static Json saleBody(const Order &order, const QString &invoiceNum);

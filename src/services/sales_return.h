@@ -12,7 +12,8 @@ class SalesReturnService {
 public:
     // Fetches the signed-in user (GET "/me"), then POSTs "/salesOrder/return"; completes with the
     // reply of the POST. Fails before posting when the user cannot be fetched or `total` is no number.
-    static QCoro::Task<ApiReply> createSalesReturnOrder(Order order, QString invoiceNum, QString total);
+    [[nodiscard]] static QCoro::Task<ApiReply> createSalesReturnOrder(Order order, QString invoiceNum,
+                                                                      QString total);
 
     // The sale-return body; throws std::invalid_argument when `total` is no number.
     static Json salesReturnBody(const Order &order, const QString &invoiceNum, const QString &total,

@@ -33,14 +33,14 @@ template <class JobType> std::unique_ptr<JobType, LaterDeleter> makeJob(const QS
 }
 
 // The job reports through a queued call, so the signal is awaited before it can fire.
-QCoro::Task<> run(QKeychain::Job *job) {
+[[nodiscard]] QCoro::Task<> run(QKeychain::Job *job) {
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
 [[noreturn]] void raise(const QKeychain::Job &job) { throw KeychainError(int(job.error()), job.errorString()); }
 
-QCoro::Task<std::optional<QString>> readEntry(QString key) {
+[[nodiscard]] QCoro::Task<std::optional<QString>> readEntry(QString key) {
     auto job = makeJob<QKeychain::ReadPasswordJob>(key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)
@@ -50,7 +50,7 @@ QCoro::Task<std::optional<QString>> readEntry(QString key) {
     co_return job->textData();
 }
 
-QCoro::Task<> writeEntry(QString key, QString value) {
+[[nodiscard]] QCoro::Task<> writeEntry(QString key, QString value) {
     auto job = makeJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(value);
     co_await run(job.get());

@@ -34,12 +34,12 @@ public:
 
     // Writes the account; an e-mail already saved gets the new password. Saves run one after another, so
     // two sign-ins in quick succession both reach the index. Throws KeychainError.
-    static QCoro::Task<> save(QString email, QString password);
+    [[nodiscard]] static QCoro::Task<> save(QString email, QString password);
     // The saved accounts in the order of the index; an address whose secret has gone is left out.
     // Throws KeychainError when the secret service cannot be read.
-    static QCoro::Task<QList<SavedAccount>> accounts();
+    [[nodiscard]] static QCoro::Task<QList<SavedAccount>> accounts();
     // The password saved for an e-mail; none when there is no such account.
-    static QCoro::Task<std::optional<QString>> password(QString email);
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> password(QString email);
     // The saved e-mail addresses (the index alone).
-    static QCoro::Task<QList<QString>> emails();
+    [[nodiscard]] static QCoro::Task<QList<QString>> emails();
 };

@@ -10,10 +10,10 @@
 class SearchProductServices {
 public:
     // GET "/inventory/me?keyword=<keyword>"; the list under "inventories".
-    QCoro::Task<QList<Product>> searchproduct(QString keyword) const;
+    [[nodiscard]] QCoro::Task<QList<Product>> searchproduct(QString keyword) const;
     // GET "/inventory/me?page=<page>&limit=20"; the list under "inventories".
-    QCoro::Task<QList<Product>> allproduct(int page) const;
+    [[nodiscard]] QCoro::Task<QList<Product>> allproduct(int page) const;
     // The signed-in user (GET "/me"), then GET "/inventory/<user id>/expiring/<days>"; the list under
     // "expiringItems", empty when the reply has none.
-    QCoro::Task<QList<Product>> searchByExpiry(int days) const;
+    [[nodiscard]] QCoro::Task<QList<Product>> searchByExpiry(int days) const;
 };

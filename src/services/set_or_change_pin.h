@@ -10,15 +10,15 @@
 class PinService {
 public:
     // GET "/pinstatus": whether a PIN is set (a bare boolean, or an object's boolean "status").
-    QCoro::Task<bool> pinStatus() const;
+    [[nodiscard]] QCoro::Task<bool> pinStatus() const;
     // POST "/verifypin" {"pin"}: the body's boolean "success".
-    QCoro::Task<bool> verifyPin(qint64 pin) const;
+    [[nodiscard]] QCoro::Task<bool> verifyPin(qint64 pin) const;
     // POST "/getpin" {"pin"}.
-    QCoro::Task<> setPin(qint64 pin) const;
+    [[nodiscard]] QCoro::Task<> setPin(qint64 pin) const;
     // POST "/editpin" {"newPin", "oldPin"}.
-    QCoro::Task<> changePin(qint64 oldPin, qint64 newPin) const;
+    [[nodiscard]] QCoro::Task<> changePin(qint64 oldPin, qint64 newPin) const;
     // POST "/deletepin" {"pin"}.
-    QCoro::Task<> deletePin(qint64 pin) const;
+    [[nodiscard]] QCoro::Task<> deletePin(qint64 pin) const;
 
     // A typed PIN as the number that travels: digits only ("012345" gives 12345); none for anything else.
     static std::optional<qint64> parsePin(const QString &text);

@@ -8,7 +8,7 @@ class UserService {
 public:
     // GET "/me" followed by a token renewal. When either fails, renews once more and asks again;
     // a failure of that second round reaches the caller. The body holds the user under "user".
-    static QCoro::Task<ApiReply> me();
+    [[nodiscard]] static QCoro::Task<ApiReply> me();
     // GET "/get-token"; an accepted reply's "token" becomes the session cookie.
-    static QCoro::Task<> getNewToken();
+    [[nodiscard]] static QCoro::Task<> getNewToken();
 };

@@ -20,7 +20,7 @@ bool isNullText(const std::optional<QString> &text)
     return !text || *text == QLatin1String("null") || text->isEmpty();
 }
 
-QCoro::Task<std::optional<OrderItemInput>> openDialog(Navigator *navigator, OrderItemInput line,
+[[nodiscard]] QCoro::Task<std::optional<OrderItemInput>> openDialog(Navigator *navigator, OrderItemInput line,
                                                       const ProductService &service, DiscountDialogKind kind)
 {
     if (!navigator || !line.product)

@@ -61,7 +61,7 @@ private:
 
 // Fetch the catalogue copy, show the dialog, and answer the rewritten line; no value when the fetch failed,
 // the dialog was dismissed or nothing was filled.
-QCoro::Task<std::optional<OrderItemInput>> showaddDiscountDialouge(Navigator *navigator, OrderItemInput line,
-                                                                   const ProductService &service);
-QCoro::Task<std::optional<OrderItemInput>> showAddDiscountDialog(Navigator *navigator, OrderItemInput line,
-                                                                 const ProductService &service);
+[[nodiscard]] QCoro::Task<std::optional<OrderItemInput>>
+showaddDiscountDialouge(Navigator *navigator, OrderItemInput line, const ProductService &service);
+[[nodiscard]] QCoro::Task<std::optional<OrderItemInput>>
+showAddDiscountDialog(Navigator *navigator, OrderItemInput line, const ProductService &service);

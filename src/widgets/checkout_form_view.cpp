@@ -151,7 +151,7 @@ bool isWholeNumber(const QString &text)
 }
 
 // The search as a coroutine of its own: the form may be gone when the reply arrives.
-QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString type,
+[[nodiscard]] QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString type,
                         std::function<void(const QList<Party> &)> deliver)
 {
     QList<Party> parties;
@@ -169,13 +169,6 @@ QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString t
     }
     if (form)
         deliver(parties);
-}
-
-// Pushes a route above the screen without waiting for it to close.
-QCoro::Task<> pushOnTop(QPointer<Navigator> navigator, QString route, std::any argument)
-{
-    if (navigator)
-        co_await navigator->push(std::move(route), std::move(argument));
 }
 
 } // namespace

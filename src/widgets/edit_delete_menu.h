@@ -27,9 +27,9 @@ public:
     QAbstractButton *deleteEntry() const { return m_delete; }
 
     // Shows the menu above the navigator's routes; completes when it closes.
-    static QCoro::Task<> open(Navigator *navigator, std::unique_ptr<EditDeleteMenu> menu);
+    [[nodiscard]] static QCoro::Task<> open(Navigator *navigator, std::unique_ptr<EditDeleteMenu> menu);
     // The PIN guard in front of a row. Refused, the rows take taps again; false too when the menu has gone.
-    static QCoro::Task<bool> allowed(QPointer<EditDeleteMenu> menu);
+    [[nodiscard]] static QCoro::Task<bool> allowed(QPointer<EditDeleteMenu> menu);
     // Closes the menu when it is still the top-most route.
     static void closeMenu(const QPointer<EditDeleteMenu> &menu);
 

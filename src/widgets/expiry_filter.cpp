@@ -58,7 +58,8 @@ void closeIfOnTop(QWidget *dialogContent) {
         navigator->pop();
 }
 
-QCoro::Task<> showExpiryDialog(QPointer<Navigator> navigator, std::function<void(int)> onDaysChosen) {
+[[nodiscard]] QCoro::Task<> showExpiryDialog(QPointer<Navigator> navigator,
+                                             std::function<void(int)> onDaysChosen) {
     if (!navigator)
         co_return;
     auto *content = new ExpiryFilterContent(std::move(onDaysChosen));

@@ -49,7 +49,8 @@ namespace expiryFilter {
 
 // Opens "Filter"; its "Expiry" row opens "Select Expiry days". `onDaysChosen` gets the submitted days; it is
 // then up to the caller to close both dialogs (closeDialogs does).
-QCoro::Task<> showFilterDialog(QPointer<Navigator> navigator, std::function<void(int)> onDaysChosen);
+[[nodiscard]] QCoro::Task<> showFilterDialog(QPointer<Navigator> navigator,
+                                             std::function<void(int)> onDaysChosen);
 // Closes the two filter dialogs, whichever of them are open on top.
 void closeDialogs(Navigator *navigator);
 

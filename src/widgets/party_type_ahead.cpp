@@ -20,8 +20,8 @@ constexpr int rowHeight = 56;
 constexpr int mostRowsShown = 5;
 
 // The search runs on its own: the field may be gone when the reply arrives.
-QCoro::Task<> runSearch(QPointer<PartyTypeAhead> field, PartyTypeAhead::Search search, QString text,
-                        std::function<void(const QList<Party> &)> deliver)
+[[nodiscard]] QCoro::Task<> runSearch(QPointer<PartyTypeAhead> field, PartyTypeAhead::Search search,
+                                      QString text, std::function<void(const QList<Party> &)> deliver)
 {
     QList<Party> parties;
     try {

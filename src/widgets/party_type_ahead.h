@@ -28,7 +28,7 @@ bool isWholeNumberText(const QString &text);
 
 // The parties of GET "/party/search" for the text and type, read from "allParty" in the reply's order.
 // Any failure is logged and gives none.
-QCoro::Task<QList<Party>> searchParties(QString text, QString type);
+[[nodiscard]] QCoro::Task<QList<Party>> searchParties(QString text, QString type);
 
 class PartyTypeAhead : public QWidget {
     Q_OBJECT

@@ -10,7 +10,7 @@
 
 namespace {
 
-QCoro::Task<> runWhenAllowed(QPointer<QWidget> screen, std::function<void()> action) {
+[[nodiscard]] QCoro::Task<> runWhenAllowed(QPointer<QWidget> screen, std::function<void()> action) {
     const bool allowed = co_await PinGuard::allowed(screen);
     if (allowed && screen && action)
         action();

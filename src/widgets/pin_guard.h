@@ -16,7 +16,7 @@ class PinGuard {
 public:
     // True when the action may run. The screen is where the dialog shows; a screen that has gone by the
     // time the dialog would show gives false.
-    static QCoro::Task<bool> allowed(QPointer<QWidget> screen);
+    [[nodiscard]] static QCoro::Task<bool> allowed(QPointer<QWidget> screen);
     // Runs the action when allowed, and only while the screen is still there.
     static void run(QWidget *screen, std::function<void()> action);
 };

@@ -16,7 +16,7 @@ public:
     // Shows the dialog over the calling screen and answers true (the backend took the PIN), false (it did
     // not; "Incorrect pin" has shown) or nothing (the user closed the dialog). Escape and clicks outside do
     // not close it. Without a navigator around the screen, answers nothing.
-    static QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context);
+    [[nodiscard]] static QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context);
 };
 
 // The dialog's content: the title row with its close icon, the PIN field and "Verify".
@@ -29,7 +29,7 @@ public:
 
 private:
     void verify();
-    QCoro::Task<> verifyTyped(qint64 pin);
+    [[nodiscard]] QCoro::Task<> verifyTyped(qint64 pin);
     // Closes this dialog with the answer, when it is still the route on top.
     void close(std::optional<bool> answer);
 

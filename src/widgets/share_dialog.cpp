@@ -189,10 +189,12 @@ private:
 bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive(); }
 
 // A document whose outcome changes nothing in the dialog.
-QCoro::Task<> startBill(ShareOrder order, BillSize size, bool saved) { co_await printBill(order, size, saved); }
+[[nodiscard]] QCoro::Task<> startBill(ShareOrder order, BillSize size, bool saved) {
+    co_await printBill(order, size, saved);
+}
 
 // The A4 invoice; a saved order then returns to the first screen.
-QCoro::Task<> printA4(QPointer<ShareDialog> dialog) {
+[[nodiscard]] QCoro::Task<> printA4(QPointer<ShareDialog> dialog) {
     const bool saved = dialog->saved();
     const QPointer<Navigator> navigator = dialog->navigator();
     const bool made = co_await printBill(dialog->order(), BillSize::a4, saved);
@@ -202,7 +204,8 @@ QCoro::Task<> printA4(QPointer<ShareDialog> dialog) {
 
 // --- the size chooser ------------------------------------------------------------------------------------------
 
-QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser, BillSize size) {
+[[nodiscard]] QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser,
+                                        BillSize size) {
     if (!live(share))
         co_return;
     const bool saved = share->saved();
@@ -218,7 +221,7 @@ QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser
         closeIfOnTop(chooser);
 }
 
-QCoro::Task<> showSizeChooser(QPointer<ShareDialog> share) {
+[[nodiscard]] QCoro::Task<> showSizeChooser(QPointer<ShareDialog> share) {
     const QPointer<Navigator> navigator = share->navigator();
     if (!navigator)
         co_return;
@@ -347,7 +350,7 @@ private:
     QLineEdit *m_field = nullptr;
 };
 
-QCoro::Task<> showNumberDialog(QPointer<ShareDialog> share) {
+[[nodiscard]] QCoro::Task<> showNumberDialog(QPointer<ShareDialog> share) {
     const QPointer<Navigator> navigator = share->navigator();
     if (!navigator)
         co_return;

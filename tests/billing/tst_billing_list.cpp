@@ -393,7 +393,10 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->cards().size(), 3);
         QVERIFY(screen->refreshTimer().isActive());
 
+        // The refresh restarts the timer: at 30 seconds again, so that on a slow machine later reloads cannot
+        // keep overtaking the one it starts.
         screen->refreshTimer().stop();
+        screen->refreshTimer().setInterval(BillingListScreen::refreshIntervalMs);
         from = f.server->proxy().requests().size();
         QTest::mouseClick(button(screen, "refreshButton"), Qt::LeftButton);
         QVERIFY(reloadedWith(screen, from, 3));

@@ -2,6 +2,7 @@
 // when the dialog goes back to the first screen, and what the WhatsApp number dialog sends. The
 // counts come from a scripted backend; documents and addresses go to recorders.
 #include "records.h"
+#include "services/detach.h"
 
 #include "app/navigator.h"
 #include "blocs/checkout/share_order.h"
@@ -126,8 +127,8 @@ class TestShareDialog : public QObject {
         if (!user.businessName)
             user.businessName = QStringLiteral("Chai Point");
         dialogEnded = std::make_shared<bool>(false);
-        auto task = recordEnd(openShareModal(checkout, checkout->value(), user, saved), dialogEnded);
-        Q_UNUSED(task);
+        detach(recordEnd(openShareModal(checkout, checkout->value(), user, saved), dialogEnded),
+               "the share dialog; its end is recorded in dialogEnded");
         QVERIFY(shareDialog());
         QCOMPARE(navigator->top(), shareDialog());
     }

@@ -7,6 +7,7 @@
 #include "scripted_responder.h"
 #include "test_application.h"
 
+#include "services/detach.h"
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "pages/checkout.h"
@@ -83,8 +84,7 @@ class TestEntryScreens : public QObject {
         } else {
             route = QStringLiteral("/create_sale_return");
         }
-        auto task = navigator->push(route, argument);
-        Q_UNUSED(task);
+        detach(navigator->push(route, argument), "the entry screen, closed with the navigator");
         auto *page = qobject_cast<OrderEntryPage *>(navigator->topPage());
         if (!page)
             return nullptr;
@@ -388,8 +388,8 @@ private Q_SLOTS:
         Order estimate;
         estimate.orderItems = {l};
         estimate.tableNo = QStringLiteral("-1");
-        auto task = navigator->push(QStringLiteral("/create_estimate"), EstimateBillingPageArgs{estimate, isEdit});
-        Q_UNUSED(task);
+        detach(navigator->push(QStringLiteral("/create_estimate"), EstimateBillingPageArgs{estimate, isEdit}),
+               "the estimate screen, closed with the navigator");
         auto *page = qobject_cast<CreateEstimate *>(navigator->topPage());
         QVERIFY(page);
         const OrderItemInput &shown = page->order().orderItems[0];

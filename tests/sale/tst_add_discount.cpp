@@ -164,11 +164,11 @@ private Q_SLOTS:
         globalServices().navigatorKey->current = &navigator;
 
         std::optional<std::optional<OrderItemInput>> answer;
-        auto run = [&]() -> QCoro::Task<> {
-            answer = co_await showaddDiscountDialouge(&navigator, line(product("18", 118, "100.00"), 1, "0"),
-                                                      ProductService::shared());
+        auto run = [](Navigator *on, std::optional<std::optional<OrderItemInput>> *into) -> QCoro::Task<> {
+            *into = co_await showaddDiscountDialouge(on, line(product("18", 118, "100.00"), 1, "0"),
+                                                     ProductService::shared());
         };
-        QCoro::Task<> task = run();
+        QCoro::Task<> task = run(&navigator, &answer);
         QTRY_VERIFY(navigator.findChild<AddDiscountDialog *>());
         auto *dialog = navigator.findChild<AddDiscountDialog *>();
         QCOMPARE(edit(dialog->taxableField())->placeholderText(), QStringLiteral("Enter Taxable Value   (101.69)"));

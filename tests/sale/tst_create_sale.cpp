@@ -5,6 +5,7 @@
 #include "records.h"
 #include "scripted_responder.h"
 
+#include "services/detach.h"
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "pages/create_sale.h"
@@ -82,8 +83,8 @@ class TestCreateSale : public QObject {
 
     CreateSale *open(BillingPageArgs args)
     {
-        auto task = navigator->push(QStringLiteral("/create_sale"), std::move(args));
-        Q_UNUSED(task);
+        detach(navigator->push(QStringLiteral("/create_sale"), std::move(args)),
+               "the sale screen, closed with the navigator");
         auto *screen = qobject_cast<CreateSale *>(navigator->topPage());
         if (screen)
             (void)QTest::qWaitForWindowExposed(screen);

@@ -116,7 +116,7 @@ private Q_SLOTS:
                 return sink.write(block.data(), block.size());
             },
             "application/json");
-        QVERIFY(r);
+        QVERIFY2(r, httplib::to_string(r.error()).c_str());
         QCOMPARE(r->status, 413);
         QVERIFY(shop::hasMessage(r));
         QCOMPARE(a.get("/me")->status, 200);
@@ -125,6 +125,9 @@ private Q_SLOTS:
     // The server as it is run (its own process), so that only its memory is measured.
     void bodiesWithinTheLimitCostLittleMemory()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the address sanitizer's shadow memory and quarantine make the peak say nothing of the server's own");
+#endif
         QTemporaryDir dir;
         QProcess server;
         server.start(qEnvironmentVariable("VANTREL_SERVER_BIN"),

@@ -28,7 +28,8 @@ template <class T> struct AwaitState {
 };
 
 // The state is shared so that a task finishing after a time-out writes into live memory.
-template <class T> QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state) {
+template <class T>
+[[nodiscard]] QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state) {
     try {
         if constexpr (std::is_void_v<T>)
             co_await std::move(task);

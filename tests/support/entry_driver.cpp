@@ -10,7 +10,7 @@
 
 namespace {
 
-QCoro::Task<> finishPick(OrderEntryPage *page, bool *done)
+[[nodiscard]] QCoro::Task<> finishPick(OrderEntryPage *page, bool *done)
 {
     co_await page->addManually();
     *done = true;

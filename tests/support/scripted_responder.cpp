@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonPhrase(int status) {
@@ -232,7 +234,8 @@ void ScriptedResponder::forward(QTcpSocket *socket, const ScriptedRequest &reque
     out += "content-length: " + QByteArray::number(request.body.size()) + "\r\nconnection: close\r\n\r\n" + request.body;
 
     auto *upstream = new QTcpSocket(socket);
-    auto *received = new QByteArray;
+    // Shared by the handlers, so it goes with them even when the relay never ends (the client left first).
+    auto received = std::make_shared<QByteArray>();
     const QPointer<QTcpSocket> client(socket);
     connect(upstream, &QTcpSocket::connected, upstream, [upstream, out] { upstream->write(out); });
     auto relay = [this, upstream, client, received](bool closed) {
@@ -246,7 +249,6 @@ void ScriptedResponder::forward(QTcpSocket *socket, const ScriptedRequest &reque
             client->write(length < 0 ? *received : received->left(length));
             finish(client);
         }
-        delete received;
         upstream->abort();
         upstream->deleteLater();
     };

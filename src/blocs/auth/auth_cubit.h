@@ -12,7 +12,7 @@ public:
     explicit AuthCubit(QObject *parent = nullptr);
 
     // AuthLoading, then SignInSucces or AuthError. Neither the e-mail nor the password reaches the console.
-    QCoro::Task<> signIn(QString email, QString password);
+    [[nodiscard]] QCoro::Task<> signIn(QString email, QString password);
     // Writes the account to the secret service; throws KeychainError when it cannot.
-    QCoro::Task<> saveAccount(QString email, QString password);
+    [[nodiscard]] QCoro::Task<> saveAccount(QString email, QString password);
 };

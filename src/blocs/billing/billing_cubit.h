@@ -19,14 +19,14 @@ public:
     explicit BillingCubit(const BillingService &service, QObject *parent = nullptr);
 
     // BillingLoading, then BillingListRender with every pending bill.
-    QCoro::Task<> getBillingOrders();
+    [[nodiscard]] QCoro::Task<> getBillingOrders();
     // BillingListRender with the bills whose table number, trimmed, equals the trimmed text.
     // Of overlapping list reads and searches only the latest asked is shown: replies can arrive out of order.
-    QCoro::Task<> searchByTableNo(QString tableNo);
+    [[nodiscard]] QCoro::Task<> searchByTableNo(QString tableNo);
     // BillingLoading, then BillingSuccess or BillingError.
-    QCoro::Task<> deleteBillingOrder(QString kotId);
-    QCoro::Task<ApiReply> updateBillingOrder(Order order);
-    QCoro::Task<ApiReply> createBillingOrder(Order order);
+    [[nodiscard]] QCoro::Task<> deleteBillingOrder(QString kotId);
+    [[nodiscard]] QCoro::Task<ApiReply> updateBillingOrder(Order order);
+    [[nodiscard]] QCoro::Task<ApiReply> createBillingOrder(Order order);
 
 private:
     void emitVerdict(const ApiReply &reply);

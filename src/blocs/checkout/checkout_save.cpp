@@ -29,7 +29,7 @@ namespace {
 using Store = CheckoutCubit::Store;
 
 // One request of a save; a conversion's update goes only with its first try.
-QCoro::Task<> send(Store what, Order order, QString number, QString total, bool firstTry)
+[[nodiscard]] QCoro::Task<> send(Store what, Order order, QString number, QString total, bool firstTry)
 {
     switch (what) {
     case Store::sale: co_await SalesService::createSalesOrder(order, number); break;

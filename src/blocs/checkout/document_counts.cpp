@@ -25,7 +25,7 @@ std::optional<int> wholeCount(const Json &data, const char *key)
     return std::nullopt;
 }
 
-QCoro::Task<Json> fetch(DocumentCount which)
+[[nodiscard]] QCoro::Task<Json> fetch(DocumentCount which)
 {
     switch (which) {
     case DocumentCount::sales: co_return co_await SalesService::getNumberOfSales();

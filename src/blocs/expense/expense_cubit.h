@@ -18,13 +18,13 @@ public:
     // ExpenseLoading, then ExpenseListRender, or ExpenseError on a refused reply; a request failure reaches
     // the caller and leaves ExpenseLoading. When fetches overlap only the latest is shown: an older reply
     // may predate a deletion.
-    QCoro::Task<> getExpense();
+    [[nodiscard]] QCoro::Task<> getExpense();
     // ExpenseLoading, then ExpenseCreated or ExpenseError with the backend's message. Posts a new expense
     // when the input has no id, else puts the existing one.
-    QCoro::Task<> createExpense(ExpenseFormInput input);
+    [[nodiscard]] QCoro::Task<> createExpense(ExpenseFormInput input);
     // A refused reply gives ExpenseError and stops; a request failure gives ExpenseError and the list is
     // fetched again all the same (not awaited), as after a deletion.
-    QCoro::Task<> deleteExpense(Expense expense);
+    [[nodiscard]] QCoro::Task<> deleteExpense(Expense expense);
 
 private:
     const ExpenseService &m_service;

@@ -8,7 +8,7 @@
 
 namespace {
 
-QCoro::Task<User> readUser()
+[[nodiscard]] QCoro::Task<User> readUser()
 {
     const ApiReply reply = co_await UserService::me();
     const Json *user = wire::field(reply.body, "user");

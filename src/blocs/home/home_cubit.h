@@ -12,5 +12,5 @@ public:
 
     // GET "/me" with its token renewal, then HomeRender with the reply's "user". A failure gives HomeError
     // (the backend's message has already shown in the red snack bar); a new attempt starts from HomeInitial.
-    QCoro::Task<> currentUser();
+    [[nodiscard]] QCoro::Task<> currentUser();
 };

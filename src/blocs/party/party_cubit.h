@@ -25,14 +25,14 @@ public:
 
     // PartyLoading, then CreditPartiesListRender, or PartyError when either list fails. When fetches
     // overlap, only the latest one is shown: an older reply may predate a deletion.
-    QCoro::Task<> getInitialCreditParties();
+    [[nodiscard]] QCoro::Task<> getInitialCreditParties();
     // PartyLoading, then PartySuccess or PartyError; a request failure is a PartyError too.
-    QCoro::Task<> createParty(PartyInput party);
+    [[nodiscard]] QCoro::Task<> createParty(PartyInput party);
     // PartySuccess or PartyError; a request failure reaches the caller and emits nothing.
-    QCoro::Task<> updateParty(PartyInput party);
+    [[nodiscard]] QCoro::Task<> updateParty(PartyInput party);
     // On success the lists are fetched again (not awaited); a refused reply gives PartyError; a request
     // failure reaches the caller and emits nothing.
-    QCoro::Task<> deleteParty(Party party);
+    [[nodiscard]] QCoro::Task<> deleteParty(Party party);
 
 private:
     const PartyService &m_service;

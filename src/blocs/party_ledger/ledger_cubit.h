@@ -22,30 +22,31 @@ public:
     const std::optional<Party> &partyDetails() const { return _partyDetails; }
 
     // Loading, then the list; any failure is logged and gives the error "Error fetching parties".
-    QCoro::Task<> getInitialCreditHistory(QString partyId);
-    QCoro::Task<> getInitialpurchasedHistory(QString partyId);
+    [[nodiscard]] QCoro::Task<> getInitialCreditHistory(QString partyId);
+    [[nodiscard]] QCoro::Task<> getInitialpurchasedHistory(QString partyId);
     // Posts a manual entry (its id is the party's), then the list; a refused reply gives "Error updating
     // party". A request failure reaches the caller and emits nothing.
-    QCoro::Task<> updateCreditHistory(Party entry);
-    QCoro::Task<> updatepurchaseHistory(Party entry);
+    [[nodiscard]] QCoro::Task<> updateCreditHistory(Party entry);
+    [[nodiscard]] QCoro::Task<> updatepurchaseHistory(Party entry);
     // Changes a manual entry's total, then the list; as above.
-    QCoro::Task<> updateAmountCustomer(QString entryId, double total, QString partyId);
-    QCoro::Task<> updateAmountSupplier(QString entryId, double total, QString partyId);
+    [[nodiscard]] QCoro::Task<> updateAmountCustomer(QString entryId, double total, QString partyId);
+    [[nodiscard]] QCoro::Task<> updateAmountSupplier(QString entryId, double total, QString partyId);
     // Deletes a manual entry, then the list. A refused reply gives its message and stops; a request failure
     // gives an error with its description and the list is read again all the same.
-    QCoro::Task<> deleteCustomerExpense(QString entryId, QString partyId);
-    QCoro::Task<> deleteSupplierExpense(QString entryId, QString partyId);
+    [[nodiscard]] QCoro::Task<> deleteCustomerExpense(QString entryId, QString partyId);
+    [[nodiscard]] QCoro::Task<> deleteSupplierExpense(QString entryId, QString partyId);
 
 private:
     enum class Side { customer, supplier };
-    QCoro::Task<> fetch(Side side, QString partyId);
-    QCoro::Task<> add(Side side, Party entry);
-    QCoro::Task<> changeAmount(Side side, QString entryId, double total, QString partyId);
-    QCoro::Task<> remove(Side side, QString entryId, QString partyId);
+    [[nodiscard]] QCoro::Task<> fetch(Side side, QString partyId);
+    [[nodiscard]] QCoro::Task<> add(Side side, Party entry);
+    [[nodiscard]] QCoro::Task<> changeAmount(Side side, QString entryId, double total, QString partyId);
+    [[nodiscard]] QCoro::Task<> remove(Side side, QString entryId, QString partyId);
     // Reads the entries and the party of the side; it needs nothing of the holder, which may go meanwhile.
-    static QCoro::Task<SpecificPartyListRender> read(SpecificPartyService service, Side side, QString partyId);
+    [[nodiscard]] static QCoro::Task<SpecificPartyListRender> read(SpecificPartyService service, Side side,
+                                                                   QString partyId);
     // Reads the ledger again and shows it, unless a read started later was shown first.
-    QCoro::Task<> showLedger(Side side, QString partyId);
+    [[nodiscard]] QCoro::Task<> showLedger(Side side, QString partyId);
     void show(quint64 read, SpecificPartyListRender ledger);
 
     SpecificPartyService service;

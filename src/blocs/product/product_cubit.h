@@ -17,13 +17,13 @@ public:
     void gst();
     // ProductLoading, then ProductsListRender or ProductsError. A failed request reaches the caller
     // and leaves ProductLoading.
-    QCoro::Task<> getProducts(int page);
+    [[nodiscard]] QCoro::Task<> getProducts(int page);
     // ProductLoading, then ProductCreated or ProductsError: created without an id, updated with one.
     // Backend-client errors (of the request or the image step) become ProductsError; others propagate.
-    QCoro::Task<> createProduct(ProductFormInput form);
+    [[nodiscard]] QCoro::Task<> createProduct(ProductFormInput form);
     // ProductsError when refused (and nothing more); otherwise the reload of `currentPage`, started
     // without awaiting it, also after a backend-client error (which emits ProductsError first).
-    QCoro::Task<> deleteProduct(Product product, int currentPage);
+    [[nodiscard]] QCoro::Task<> deleteProduct(Product product, int currentPage);
 
 private:
     const ProductService &m_service;

@@ -13,5 +13,5 @@ public:
 
     // Emits ReportLoading, then ReportsView. There is no failure state: a failed request or a reply that does
     // not read throws to the caller after ReportLoading, and no ReportsView follows.
-    QCoro::Task<> getReport(ReportInput input);
+    [[nodiscard]] QCoro::Task<> getReport(ReportInput input);
 };
