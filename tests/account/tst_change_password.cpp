@@ -114,6 +114,8 @@ private Q_SLOTS:
         fillAndChange(QStringLiteral("wrong"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh"));
         QTRY_COMPARE(f->lines(), QStringList{"PUT /api/v1/password/update"});
         QVERIFY(!f->server->proxy().requests().last().body.contains("someone@else.in"));
+        // The refusal comes back before the screen goes, so no request is left open at exit.
+        QTRY_COMPARE(f->backendMessages.size(), 1);
     }
 };
 
