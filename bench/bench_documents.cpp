@@ -47,9 +47,10 @@ void a4Invoice(benchmark::State &state)
     const Order o = order(int(state.range(0)));
     const User u = shop();
     for (auto _ : state) {
-        const QByteArray pdf = renderInvoicePdf(o, QStringLiteral("Sharma Stores"), false, QStringLiteral("null"),
-                                                QString(), QStringLiteral("36.00"), QStringLiteral("Invoice No: 42"),
-                                                OrderType::sale, QStringLiteral("200.00"), u);
+        const QByteArray pdf = renderInvoicePdf(o, QStringLiteral("Sharma Stores"), false,
+                                                QStringLiteral("null"), QString(), QStringLiteral("36.00"),
+                                                QStringLiteral("Invoice No: 42"), OrderType::sale,
+                                                QStringLiteral("200.00"), u);
         benchmark::DoNotOptimize(pdf.data());
     }
 }
@@ -61,8 +62,9 @@ void bill80mm(benchmark::State &state)
     const User u = shop();
     const QDateTime time = QDateTime::currentDateTime();
     for (auto _ : state) {
-        const QByteArray pdf = PdfUI::render(PdfUI::Roll::mm80, time, QStringLiteral("36.00"), QStringLiteral("42"),
-                                             o, QStringLiteral("200.00"), QStringLiteral("236.00"), u);
+        const QByteArray pdf = PdfUI::render(PdfUI::Roll::mm80, time, QStringLiteral("36.00"),
+                                             QStringLiteral("42"), o, QStringLiteral("200.00"),
+                                             QStringLiteral("236.00"), u);
         benchmark::DoNotOptimize(pdf.data());
     }
 }

@@ -20,12 +20,18 @@ namespace {
 
 Json product(int i)
 {
-    return {{"_id", "p" + std::to_string(i)}, {"name", "Masala Chai " + std::to_string(i)},
-            {"sellingPrice", 20 + i % 50},     {"purchasePrice", 12 + i % 30},
-            {"quantity", 1000},                {"hsn", "0902"},
-            {"GSTRate", "18"},                 {"saleCGST", "1.53"},
-            {"saleSGST", "1.53"},              {"saleIGST", "3.05"},
-            {"baseSellingPrice", "16.95"},     {"createdAt", "2024-03-01T09:00:00.000"}};
+    return {{"_id", "p" + std::to_string(i)},
+            {"name", "Masala Chai " + std::to_string(i)},
+            {"sellingPrice", 20 + i % 50},
+            {"purchasePrice", 12 + i % 30},
+            {"quantity", 1000},
+            {"hsn", "0902"},
+            {"GSTRate", "18"},
+            {"saleCGST", "1.53"},
+            {"saleSGST", "1.53"},
+            {"saleIGST", "3.05"},
+            {"baseSellingPrice", "16.95"},
+            {"createdAt", "2024-03-01T09:00:00.000"}};
 }
 
 } // namespace
@@ -34,7 +40,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    const QString tsv = argc > 2 && QByteArray(argv[1]) == "--tsv" ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString tsv = argc > 2 && QByteArray(argv[1]) == "--tsv" ? QString::fromLocal8Bit(argv[2])
+                                                                   : QString();
 
     QList<Json> products;
     for (int i = 0; i < 200; ++i)
@@ -44,16 +51,23 @@ int main(int argc, char **argv)
     for (int s = 0; s < 40000; ++s) {
         Json items = Json::array();
         for (int l = 0; l < (s % 2 == 0 ? 3 : 2); ++l, ++lines)
-            items.push_back({{"price", 25.5},          {"quantity", 1 + l},       {"product", products[(s * 3 + l) % 200]},
-                             {"saleCGST", "1.94"},     {"saleSGST", "1.94"},      {"baseSellingPrice", "21.61"},
-                             {"saleIGST", "3.89"},     {"discountAmt", "0"}});
+            items.push_back({{"price", 25.5},
+                             {"quantity", 1 + l},
+                             {"product", products[(s * 3 + l) % 200]},
+                             {"saleCGST", "1.94"},
+                             {"saleSGST", "1.94"},
+                             {"baseSellingPrice", "21.61"},
+                             {"saleIGST", "3.89"},
+                             {"discountAmt", "0"}});
         const int minute = s / 3;
         char created[32];
-        std::snprintf(created, sizeof created, "2024-03-05T%02d:%02d:%02d.000", 8 + minute / 60 % 14, minute % 60, s % 60);
+        std::snprintf(created, sizeof created, "2024-03-05T%02d:%02d:%02d.000", 8 + minute / 60 % 14,
+                      minute % 60, s % 60);
         orders << Order::fromMap({{"_id", "sale" + std::to_string(s)},
                                   {"user", {{"_id", "u1"}, {"taxFile", "monthly"}}},
                                   {"orderItems", items},
-                                  {"modeOfPayment", Json::array({{{"mode", s % 3 ? "Cash" : "UPI"}, {"amount", 76.5},
+                                  {"modeOfPayment", Json::array({{{"mode", s % 3 ? "Cash" : "UPI"},
+                                                                  {"amount", 76.5},
                                                                   {"_id", "pay" + std::to_string(s)}}})},
                                   {"party", nullptr},
                                   {"invoiceNum", std::to_string(s + 1)},
@@ -84,14 +98,14 @@ int main(int argc, char **argv)
         QFile out(tsv);
         if (!out.open(QIODevice::WriteOnly))
             return 1;
-        const QList<report::Field> fields{report::Field::date,    report::Field::time,     report::Field::invoiceNo,
-                                          report::Field::party,   report::Field::payments, report::Field::product,
-                                          report::Field::hsn,     report::Field::rate,     report::Field::discount,
-                                          report::Field::taxable, report::Field::gstRate,  report::Field::cgst,
-                                          report::Field::sgst,    report::Field::igst,     report::Field::amount,
-                                          report::Field::total};
-        out.write("Date\tTime\tinvoice No\tParty\tM.O.P.\tProduct\tHsn\tRate\tDiscount\tTaxable value\tGST Rate\t"
-                  "CGST\tSGST\tGST/Unit\tAmount\tTotal\n");
+        const QList<report::Field> fields{
+            report::Field::date,     report::Field::time,    report::Field::invoiceNo, report::Field::party,
+            report::Field::payments, report::Field::product, report::Field::hsn,       report::Field::rate,
+            report::Field::discount, report::Field::taxable, report::Field::gstRate,   report::Field::cgst,
+            report::Field::sgst,     report::Field::igst,    report::Field::amount,    report::Field::total};
+        out.write(
+            "Date\tTime\tinvoice No\tParty\tM.O.P.\tProduct\tHsn\tRate\tDiscount\tTaxable value\tGST Rate\t"
+            "CGST\tSGST\tGST/Unit\tAmount\tTotal\n");
         for (int row = 0; row < columns.size(); ++row) {
             QStringList cells;
             for (report::Field f : fields)

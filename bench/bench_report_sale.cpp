@@ -40,7 +40,8 @@ template <class T> T run(QCoro::Task<T> task)
     std::optional<T> result;
     std::exception_ptr error;
     QEventLoop loop;
-    auto runner = [](QCoro::Task<T> t, std::optional<T> &out, std::exception_ptr &err, QEventLoop &l) -> QCoro::Task<> {
+    auto runner = [](QCoro::Task<T> t, std::optional<T> &out, std::exception_ptr &err,
+                     QEventLoop &l) -> QCoro::Task<> {
         try {
             out.emplace(co_await std::move(t));
         } catch (...) {
@@ -121,10 +122,11 @@ int main(int argc, char **argv)
                                  {"saleIGST", "3.89"},
                                  {"discountAmt", "0"},
                                  {"originalbaseSellingPrice", "21.61"}});
-            nlohmann::ordered_json payments = {{{"mode", s % 3 ? "Cash" : "UPI"}, {"amount", 76.5},
-                                                {"_id", "pay" + std::to_string(s)}}};
+            nlohmann::ordered_json payments = {
+                {{"mode", s % 3 ? "Cash" : "UPI"}, {"amount", 76.5}, {"_id", "pay" + std::to_string(s)}}};
             const std::string id = "sale" + std::to_string(s);
-            db.run("INSERT INTO orders (id, owner, kind, number, lines, payments, total, created_at, updated_at) "
+            db.run("INSERT INTO orders (id, owner, kind, number, lines, payments, total, created_at, "
+                   "updated_at) "
                    "VALUES (?, ?, 'sale', ?, ?, ?, ?, ?, ?)",
                    id, owner, std::to_string(s + 1), items.dump(), payments.dump(), 76.5,
                    dayStart + std::int64_t(s) * 300, dayStart + std::int64_t(s) * 300);
@@ -142,15 +144,17 @@ int main(int argc, char **argv)
     const ReportInput input{today.startOfDay(), today.startOfDay(), ReportType::sale};
     std::string query;
     for (const auto &[key, value] : input.toMap())
-        query += (query.empty() ? "?" : "&") + key.toStdString() + "=" + wire::queryValue(value).toStdString();
+        query += (query.empty() ? "?" : "&") + key.toStdString() + "="
+                 + wire::queryValue(value).toStdString();
 
     // 1. the server alone: one plain HTTP client
     httplib::Client http("127.0.0.1", port);
     http.set_read_timeout(300, 0);
-    const auto login = http.Post("/api/v1/login",
-                                 nlohmann::json{{"email", account.email}, {"password", account.password}}.dump(),
-                                 "application/json");
-    const httplib::Headers cookie{{"Cookie", "token=" + nlohmann::json::parse(login->body)["token"].get<std::string>()}};
+    const auto login = http.Post(
+        "/api/v1/login", nlohmann::json{{"email", account.email}, {"password", account.password}}.dump(),
+        "application/json");
+    const httplib::Headers cookie{
+        {"Cookie", "token=" + nlohmann::json::parse(login->body)["token"].get<std::string>()}};
     QElapsedTimer clock;
     clock.start();
     const auto reply = http.Get(("/api/v1/report" + query).c_str(), cookie);
@@ -163,7 +167,8 @@ int main(int argc, char **argv)
     // 2. the client: fetch through the API client, read every order
     ApiV1Service::setBackendOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     run(ApiV1Service::initCookiesManager());
-    run(AuthService::signInRequest(QString::fromStdString(account.email), QString::fromStdString(account.password)));
+    run(AuthService::signInRequest(QString::fromStdString(account.email),
+                                   QString::fromStdString(account.password)));
     ReportCubit cubit;
     clock.restart();
     run(fetchReport(&cubit, input));
@@ -193,7 +198,8 @@ int main(int argc, char **argv)
     const double scrollMs = clock.nsecsElapsed() / 1e6;
 
     std::printf("sales %d, lines %d, grid rows %d\n", sales, lines, view.model()->rowCount());
-    std::printf("server reply: %.0f ms, %.1f MiB\n", serverMs, double(reply->body.size()) / (1024.0 * 1024.0));
+    std::printf("server reply: %.0f ms, %.1f MiB\n", serverMs,
+                double(reply->body.size()) / (1024.0 * 1024.0));
     std::printf("client fetch and read: %.0f ms\n", fetchMs);
     std::printf("row building: %.0f ms\n", rowsMs);
     std::printf("grid ready on screen: %.0f ms\n", gridMs);

@@ -23,10 +23,26 @@
 namespace {
 
 constexpr int kProducts = 100'000;
-const char *const kItems[] = {"Basmati Rice", "Toor Dal", "Sunflower Oil", "Tea Powder", "Glucose Biscuits",
-                              "Bath Soap", "Toothpaste", "Toned Milk", "Wheat Flour", "Sugar", "Rock Salt",
-                              "Turmeric Powder", "Chilli Powder", "Coriander Seeds", "Cumin Seeds", "Mustard Oil",
-                              "Ghee", "Paneer", "Curd", "Butter"};
+const char *const kItems[] = {"Basmati Rice",
+                              "Toor Dal",
+                              "Sunflower Oil",
+                              "Tea Powder",
+                              "Glucose Biscuits",
+                              "Bath Soap",
+                              "Toothpaste",
+                              "Toned Milk",
+                              "Wheat Flour",
+                              "Sugar",
+                              "Rock Salt",
+                              "Turmeric Powder",
+                              "Chilli Powder",
+                              "Coriander Seeds",
+                              "Cumin Seeds",
+                              "Mustard Oil",
+                              "Ghee",
+                              "Paneer",
+                              "Curd",
+                              "Butter"};
 
 std::string barcodeOf(int i) { return std::to_string(8900000000000LL + i); }
 
@@ -78,9 +94,9 @@ struct Catalogue {
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
-        const auto login = client->Post("/api/v1/login",
-                                        nlohmann::json{{"email", account.email}, {"password", account.password}}.dump(),
-                                        "application/json");
+        const auto login = client->Post(
+            "/api/v1/login", nlohmann::json{{"email", account.email}, {"password", account.password}}.dump(),
+            "application/json");
         if (!login || login->status != 200)
             throw std::runtime_error("sign-in failed");
         headers = {{"Cookie", "token=" + nlohmann::json::parse(login->body)["token"].get<std::string>()}};
@@ -122,7 +138,8 @@ void pageFetch(benchmark::State &state)
 {
     std::mt19937 random(1);
     std::uniform_int_distribution<int> page(1, kProducts / 20);
-    timeRequests(state, [&] { return "/api/v1/inventory/me?page=" + std::to_string(page(random)) + "&limit=20"; });
+    timeRequests(state,
+                 [&] { return "/api/v1/inventory/me?page=" + std::to_string(page(random)) + "&limit=20"; });
 }
 
 void firstPageFetch(benchmark::State &state)

@@ -142,8 +142,8 @@ struct Floor {
 
 // clients threads each sending requests GETs of path(i); answers the request rate and every latency.
 template <class Path>
-std::pair<double, std::vector<double>> hammer(int port, const httplib::Headers &headers, int clients, int each,
-                                              Path path)
+std::pair<double, std::vector<double>> hammer(int port, const httplib::Headers &headers, int clients,
+                                              int each, Path path)
 {
     std::vector<std::vector<double>> times(static_cast<std::size_t>(clients));
     std::atomic<int> failed{0};
@@ -179,14 +179,16 @@ std::pair<double, std::vector<double>> hammer(int port, const httplib::Headers &
 auto randomBarcode()
 {
     return [](std::mt19937 &random) {
-        return "/api/v1/inventory/barcode/" + barcodeOf(std::uniform_int_distribution<int>(0, 99'999)(random));
+        return "/api/v1/inventory/barcode/"
+               + barcodeOf(std::uniform_int_distribution<int>(0, 99'999)(random));
     };
 }
 
 void concurrentReads(benchmark::State &state)
 {
     auto &shop = catalogue100k();
-    const auto sample = shop.client()->Get(("/api/v1/inventory/barcode/" + barcodeOf(1)).c_str(), shop.headers());
+    const auto sample = shop.client()->Get(("/api/v1/inventory/barcode/" + barcodeOf(1)).c_str(),
+                                           shop.headers());
     Floor floor(sample->body.size());
     for (auto _ : state) {
         const auto [one, oneTimes] = hammer(shop.port, shop.headers(), 1, 4000, randomBarcode());
@@ -257,7 +259,8 @@ void keywordSearch(benchmark::State &state)
     for (auto _ : state) {
         // "#4217" matches "… #4217" and "… #42170" to "… #42179": a handful, like a typed search
         const auto [rps, times] = hammer(shop.port, shop.headers(), 1, 500, [](std::mt19937 &random) {
-            return "/api/v1/inventory/me?keyword=%23" + std::to_string(std::uniform_int_distribution<int>(1000, 9999)(random));
+            return "/api/v1/inventory/me?keyword=%23"
+                   + std::to_string(std::uniform_int_distribution<int>(1000, 9999)(random));
         });
         state.counters["p50_ms"] = percentile(times, 0.5);
         state.counters["p99_ms"] = percentile(times, 0.99);
@@ -286,22 +289,24 @@ void savingTills(benchmark::State &state)
                 std::mt19937 random(static_cast<unsigned>(t + 11));
                 for (int i = 0; i < kSales; ++i) {
                     if (pauseMs > 0)
-                        std::this_thread::sleep_for(
-                            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, pauseMs)(random)));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(
+                            std::uniform_int_distribution<int>(0, pauseMs)(random)));
                     bool saved = false;
                     const auto t0 = Clock::now();
                     for (int attempt = 0; attempt < 4 && !saved; ++attempt) {
-                        if (attempt > 0 && backOffMs > 0)  // tills that clashed spread out before reading again
+                        if (attempt > 0
+                            && backOffMs > 0) // tills that clashed spread out before reading again
                             std::this_thread::sleep_for(std::chrono::milliseconds(
                                 std::uniform_int_distribution<int>(0, backOffMs << attempt)(random)));
                         const auto count = client->Get("/api/v1/salesNum", shop.headers());
                         const auto n = Json::parse(count->body)["numSales"].get<long long>();
-                        const Json sale = {{"kotId", ""},
-                                           {"orderItems", Json::array({{{"price", 118.0}, {"quantity", 1},
-                                                                        {"product", nullptr}}})},
-                                           {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 118.0}}})},
-                                           {"party", nullptr},
-                                           {"invoiceNum", std::to_string(n + 1)}};
+                        const Json sale = {
+                            {"kotId", ""},
+                            {"orderItems",
+                             Json::array({{{"price", 118.0}, {"quantity", 1}, {"product", nullptr}}})},
+                            {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 118.0}}})},
+                            {"party", nullptr},
+                            {"invoiceNum", std::to_string(n + 1)}};
                         const auto r = client->Post("/api/v1/salesOrder/new", shop.headers(), sale.dump(),
                                                     "application/json");
                         saved = r && r->status == 201;
@@ -365,7 +370,8 @@ void heldConnections(benchmark::State &state)
         std::mt19937 random(9);
         const auto path = randomBarcode();
         for (int i = 0; i < 500; ++i) {
-            auto client = std::make_unique<httplib::Client>("127.0.0.1", shop.port);  // a new connection each time
+            auto client = std::make_unique<httplib::Client>("127.0.0.1",
+                                                            shop.port); // a new connection each time
             const auto p = path(random);
             const auto t0 = Clock::now();
             const auto r = client->Get(p.c_str(), shop.headers());

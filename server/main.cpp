@@ -58,9 +58,10 @@ long long number(const std::string &text, const std::string &name, long long min
     } catch (const std::exception &) {
         used = 0;
     }
-    if (used != text.size() || text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')) || v < min ||
-        v > max)
-        throw UsageError(name + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    if (used != text.size() || text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))
+        || v < min || v > max)
+        throw UsageError(name + " must be a whole number from " + std::to_string(min) + " to "
+                         + std::to_string(max));
     return v;
 }
 
@@ -100,10 +101,11 @@ int serve(int argc, char **argv)
     if (o.count("--announced-version"))
         config.announcedVersion = required(o, "--announced-version");
     if (o.count("--token-lifetime-hours"))
-        config.tokenLifetimeHours =
-            static_cast<int>(number(o.at("--token-lifetime-hours"), "--token-lifetime-hours", 1, 24 * 366 * 10));
+        config.tokenLifetimeHours = static_cast<int>(
+            number(o.at("--token-lifetime-hours"), "--token-lifetime-hours", 1, 24 * 366 * 10));
     if (o.count("--body-limit"))
-        config.bodyLimit = static_cast<std::size_t>(number(o.at("--body-limit"), "--body-limit", 1024, 1LL << 32));
+        config.bodyLimit = static_cast<std::size_t>(
+            number(o.at("--body-limit"), "--body-limit", 1024, 1LL << 32));
     if (o.count("--time-zone"))
         config.timeZone = o.at("--time-zone");
     const std::string host = config.host;

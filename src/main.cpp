@@ -12,7 +12,8 @@
 #include <exception>
 #include <iostream>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // Settings, data and cache folders are the product's own.
     QCoreApplication::setOrganizationName(QStringLiteral("vantrel"));
     QCoreApplication::setApplicationName(QStringLiteral("vantrel"));

@@ -11,15 +11,16 @@
 
 namespace vserver {
 
-void seedSampleCatalogue(Connection &db, const std::string &owner, std::int64_t now);  // demo_catalogue.cpp
+void seedSampleCatalogue(Connection &db, const std::string &owner, std::int64_t now); // demo_catalogue.cpp
 void seedSampleOnlineOrders(Connection &db, const std::string &owner, const std::string &businessName,
-                            std::int64_t now);  // online_order_intake.cpp
+                            std::int64_t now); // online_order_intake.cpp
 
 namespace {
 
 std::int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -42,7 +43,8 @@ NewUser prepare(const AccountDetails &details)
 {
     const auto &email = details.email;
     const auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == email.size() || email.find_first_of(" \t\r\n") != std::string::npos)
+    if (at == std::string::npos || at == 0 || at + 1 == email.size()
+        || email.find_first_of(" \t\r\n") != std::string::npos)
         throw std::invalid_argument("the e-mail address is not valid");
     if (details.businessName.empty())
         throw std::invalid_argument("the business name must not be empty");
@@ -98,11 +100,11 @@ std::optional<DemoAccount> seedDemoShop(const std::string &database)
     details.gstin = "27ABCDE1234F1Z5";
     details.dlNumber = "MH-PUN-123456";
     details.taxFile = "monthly";
-    const auto user = prepare(details);  // hashing happens outside the write lock
+    const auto user = prepare(details); // hashing happens outside the write lock
 
     Transaction tx(db);
     if (!user_store::empty(db))
-        return std::nullopt;  // another process was quicker
+        return std::nullopt; // another process was quicker
     const auto now = nowMs();
     const auto id = user_store::insert(db, user, now);
     seedSampleCatalogue(db, id, now);

@@ -44,9 +44,9 @@ struct Sample {
     const char *hsn;
     const char *barCode;
     double quantity;
-    double mrp;  // 0: none
+    double mrp; // 0: none
     const char *batchNumber;
-    int expiresInDays;  // 0: no expiry date
+    int expiresInDays; // 0: no expiry date
 };
 
 // The GST split of a GST-inclusive price at a rate: (SGST, CGST, IGST, base).
@@ -67,7 +67,8 @@ std::string isoDateAfter(std::int64_t nowMs, int days)
     unsigned month = 0, day = 0;
     civilFromDays(nowMs / 86'400'000 + days, year, month, day);
     char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT00:00:00.000", static_cast<long long>(year), month, day);
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT00:00:00.000", static_cast<long long>(year), month,
+                  day);
     return text;
 }
 
@@ -128,8 +129,9 @@ void seedSampleCatalogue(Connection &db, const std::string &owner, std::int64_t 
     // a cup of tea made at the counter draws on the packs of tea and milk
     const Sample chai{"Masala Chai (cup)", 20, 0, "5", nullptr, nullptr, 100, 0, nullptr, 0};
     auto f = fieldsOf(chai, now);
-    f.subProducts = Json::array({Json{{"name", "Tea Powder 250 g"}, {"inventoryId", teaId}, {"quantity", 0.02}},
-                                 Json{{"name", "Toned Milk 500 ml"}, {"inventoryId", milkId}, {"quantity", 0.2}}});
+    f.subProducts = Json::array(
+        {Json{{"name", "Tea Powder 250 g"}, {"inventoryId", teaId}, {"quantity", 0.02}},
+         Json{{"name", "Toned Milk 500 ml"}, {"inventoryId", milkId}, {"quantity", 0.2}}});
     product_store::insert(db, owner, f, now);
 }
 

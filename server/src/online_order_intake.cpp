@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t kMaxInput = 1024 * 1024;
 constexpr std::size_t kMaxText = 2000;
 constexpr std::size_t kMaxLines = 500;
-constexpr std::int64_t kMaxPrice = 100000000;  // rupees
+constexpr std::int64_t kMaxPrice = 100000000; // rupees
 constexpr std::int64_t kMaxQuantity = 1000000;
 
 const std::set<std::string> kStatuses{"pending",   "confirmed", "on the way", "delivered",
@@ -49,7 +49,8 @@ void onlyKeys(const Json &object, const std::string &where, std::initializer_lis
     }
 }
 
-std::optional<std::string> text(const Json &object, const std::string &where, const char *key, bool required = false)
+std::optional<std::string> text(const Json &object, const std::string &where, const char *key,
+                                bool required = false)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
@@ -70,8 +71,8 @@ std::optional<std::string> text(const Json &object, const std::string &where, co
 }
 
 // A whole JSON number only: 12.5 and 12.0 are refused alike, as the client reads these fields.
-std::optional<std::int64_t> integer(const Json &object, const std::string &where, const char *key, std::int64_t min,
-                                    std::int64_t max, bool required)
+std::optional<std::int64_t> integer(const Json &object, const std::string &where, const char *key,
+                                    std::int64_t min, std::int64_t max, bool required)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
@@ -84,13 +85,15 @@ std::optional<std::int64_t> integer(const Json &object, const std::string &where
     std::int64_t value = 0;
     if (it->is_number_unsigned()) {
         if (it->get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-            refuse(where, "\"" + std::string(key) + "\" must be from " + std::to_string(min) + " to " + std::to_string(max));
+            refuse(where, "\"" + std::string(key) + "\" must be from " + std::to_string(min) + " to "
+                              + std::to_string(max));
         value = static_cast<std::int64_t>(it->get<std::uint64_t>());
     } else {
         value = it->get<std::int64_t>();
     }
     if (value < min || value > max)
-        refuse(where, "\"" + std::string(key) + "\" must be from " + std::to_string(min) + " to " + std::to_string(max));
+        refuse(where, "\"" + std::string(key) + "\" must be from " + std::to_string(min) + " to "
+                          + std::to_string(max));
     return value;
 }
 
@@ -105,7 +108,8 @@ std::optional<std::string> recordId(const Json &object, const std::string &where
 
 std::int64_t nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -156,11 +160,11 @@ Json readAddress(const Json &address)
     if (!address.is_object())
         refuse(where, "must be an object");
     onlyKeys(address, where,
-             {"name", "state", "city", "phoneNumber", "pinCode", "streetAddress", "additionalInfo", "landmark",
-              "latitude", "longitude"});
+             {"name", "state", "city", "phoneNumber", "pinCode", "streetAddress", "additionalInfo",
+              "landmark", "latitude", "longitude"});
     Json out = Json::object();
-    for (const char *key : {"name", "state", "city", "phoneNumber", "pinCode", "streetAddress", "additionalInfo",
-                            "landmark", "latitude", "longitude"}) {
+    for (const char *key : {"name", "state", "city", "phoneNumber", "pinCode", "streetAddress",
+                            "additionalInfo", "landmark", "latitude", "longitude"}) {
         if (std::string(key) == "phoneNumber") {
             const auto phone = integer(address, where, key, 0, 999999999999999LL, false);
             out[key] = phone ? Json(*phone) : Json(nullptr);
@@ -180,7 +184,7 @@ OnlineOrderRecord readOrder(const Json &order, const UserRecord &shop, const Tim
     OnlineOrderRecord out;
     out.id = recordId(order, "the order", "_id").value_or(newRecordId(now));
     out.consumer = text(order, "the order", "consumer");
-    integer(order, "the order", "__v", 0, INT32_MAX, false);  // the server keeps its own revision
+    integer(order, "the order", "__v", 0, INT32_MAX, false); // the server keeps its own revision
     if (const auto it = order.find("addresses"); it != order.end() && !it->is_null())
         out.address = writeJson(readAddress(*it));
     out.createdAt = now;
@@ -203,8 +207,8 @@ OnlineOrderRecord readOrder(const Json &order, const UserRecord &shop, const Tim
         if (!item.is_object())
             refuse(where, "must be an object");
         onlyKeys(item, where,
-                 {"productId", "productName", "productPrice", "productImage", "quantity", "status", "sellerId",
-                  "sellerName", "_id"});
+                 {"productId", "productName", "productPrice", "productImage", "quantity", "status",
+                  "sellerId", "sellerName", "_id"});
         OnlineOrderLine line;
         line.id = recordId(item, where, "_id").value_or(newRecordId(now));
         if (!lineIds.insert(line.id).second)
@@ -216,8 +220,10 @@ OnlineOrderRecord readOrder(const Json &order, const UserRecord &shop, const Tim
         line.quantity = *integer(item, where, "quantity", 1, kMaxQuantity, true);
         line.status = text(item, where, "status").value_or("pending");
         if (!kStatuses.count(line.status))
-            refuse(where, "\"status\" must be one of pending, confirmed, on the way, delivered, completed, returned, "
-                          "rejected");
+            refuse(
+                where,
+                "\"status\" must be one of pending, confirmed, on the way, delivered, completed, returned, "
+                "rejected");
         const auto seller = text(item, where, "sellerId");
         if (seller && *seller != shop.id)
             refuse(where, "\"sellerId\" is not the shop's id");
@@ -231,16 +237,19 @@ OnlineOrderRecord readOrder(const Json &order, const UserRecord &shop, const Tim
 void store(Connection &db, const OnlineOrderRecord &order, std::int64_t now)
 {
     if (online_order_store::exists(db, order.id))
-        throw std::invalid_argument("the order: an order with the \"_id\" " + order.id + " is stored already");
+        throw std::invalid_argument("the order: an order with the \"_id\" " + order.id
+                                    + " is stored already");
     for (const auto &line : order.lines)
         if (online_order_store::lineExists(db, line.id))
-            throw std::invalid_argument("the order: a line with the \"_id\" " + line.id + " is stored already");
+            throw std::invalid_argument("the order: a line with the \"_id\" " + line.id
+                                        + " is stored already");
     online_order_store::insert(db, order, now);
 }
 
 } // namespace
 
-std::string addOnlineOrder(const std::string &database, const std::string &shopEmail, const std::string &orderJson)
+std::string addOnlineOrder(const std::string &database, const std::string &shopEmail,
+                           const std::string &orderJson)
 {
     if (orderJson.size() > kMaxInput)
         throw std::invalid_argument("the order is larger than 1 MiB");
@@ -264,7 +273,8 @@ std::string addOnlineOrder(const std::string &database, const std::string &shopE
 
 // A few orders of the demo shop's own sample goods over the last days: two waiting, one confirmed, one delivered.
 // Runs inside the transaction that creates the demo account.
-void seedSampleOnlineOrders(Connection &db, const std::string &owner, const std::string &businessName, std::int64_t now)
+void seedSampleOnlineOrders(Connection &db, const std::string &owner, const std::string &businessName,
+                            std::int64_t now)
 {
     struct Line {
         const char *name;
@@ -277,7 +287,9 @@ void seedSampleOnlineOrders(Connection &db, const std::string &owner, const std:
         std::vector<Line> lines;
     };
     const Sample samples[] = {
-        {"Asha", 3, {{"Tea Powder 250 g", 145, 2, "delivered"}, {"Glucose Biscuits 200 g", 30, 6, "delivered"}}},
+        {"Asha",
+         3,
+         {{"Tea Powder 250 g", 145, 2, "delivered"}, {"Glucose Biscuits 200 g", 30, 6, "delivered"}}},
         {"Ravi", 2, {{"Basmati Rice 1 kg", 120, 1, "confirmed"}}},
         {"Meena", 1, {{"Toor Dal 1 kg", 165, 1, "pending"}, {"Sunflower Oil 1 L", 180, 1, "pending"}}},
         {"Imran", 0, {{"Toned Milk 500 ml", 28, 4, "pending"}}},

@@ -19,7 +19,7 @@
 
 namespace vserver {
 
-void registerRoutes(Router &router);  // routes.cpp
+void registerRoutes(Router &router); // routes.cpp
 
 namespace {
 
@@ -64,7 +64,10 @@ public:
 } // namespace
 
 struct Server::Impl {
-    explicit Impl(Config c) : config(std::move(c)), env{config, TimeZone::utc(), {}}, db(config.database, config.fullSync) {}
+    explicit Impl(Config c)
+        : config(std::move(c)), env{config, TimeZone::utc(), {}}, db(config.database, config.fullSync)
+    {
+    }
 
     Config config;
     Environment env;
@@ -144,7 +147,7 @@ int Server::start()
 {
     if (d->state != Impl::Idle)
         throw std::logic_error("a server starts only once");
-    d->state = Impl::Stopped;  // a start that fails is not retried on the same object
+    d->state = Impl::Stopped; // a start that fails is not retried on the same object
     crypto::initialise();
     d->env.zone = TimeZone::load(d->config.timeZone);
     if (d->config.clock) {
@@ -169,12 +172,15 @@ int Server::start()
     http.set_keep_alive_max_count(1000);
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty())
-            res.set_content(writeJson(Json{{"message", defaultMessage(res.status)}}), "application/json; charset=utf-8");
+            res.set_content(writeJson(Json{{"message", defaultMessage(res.status)}}),
+                            "application/json; charset=utf-8");
     });
     http.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
         d->log(req.method + " " + printablePath(req.target) + " " + std::to_string(res.status));
     });
-    const auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->dispatch(req, res); };
+    const auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+        d->dispatch(req, res);
+    };
     const std::string any = R"([\s\S]*)";
     http.Get(any, handler);
     http.Post(any, handler);
@@ -192,9 +198,10 @@ int Server::start()
         },
         [this](int status, const std::string &line) {
             const auto method = line.substr(0, line.find(' '));
-            const auto rest = line.find(' ') == std::string::npos ? std::string() : line.substr(line.find(' ') + 1);
-            d->log(printablePath(method) + " " + printablePath(rest.substr(0, rest.find(' '))) + " " +
-                   std::to_string(status));
+            const auto rest = line.find(' ') == std::string::npos ? std::string()
+                                                                  : line.substr(line.find(' ') + 1);
+            d->log(printablePath(method) + " " + printablePath(rest.substr(0, rest.find(' '))) + " "
+                   + std::to_string(status));
         });
     int port = -1;
     try {

@@ -19,28 +19,30 @@ struct ReceivedRequest {
 };
 
 struct Config {
-    std::string database;                 // SQLite file path
+    std::string database; // SQLite file path
     std::string host = "127.0.0.1";
-    int port = 0;                         // 0 = free port
+    int port = 0; // 0 = free port
     std::string announcedVersion = "1.0.2";
     int tokenLifetimeHours = 24 * 30;
     std::size_t bodyLimit = 8 * 1024 * 1024;
-    std::string timeZone;                 // IANA name; empty = the machine's
-    bool fullSync = true;                 // commits reach the disk before a reply; off only to measure the cost
+    std::string timeZone; // IANA name; empty = the machine's
+    bool fullSync = true; // commits reach the disk before a reply; off only to measure the cost
 
     // Optional hooks; empty means the default.
-    std::function<void(const std::string &line)> log;         // one line per request; default standard output
-    std::function<std::chrono::system_clock::time_point()> clock;  // default the system clock
-    std::function<void(const ReceivedRequest &)> observer;    // sees every request, bodies included; never logged
+    std::function<void(const std::string &line)> log; // one line per request; default standard output
+    std::function<std::chrono::system_clock::time_point()> clock; // default the system clock
+    std::function<void(const ReceivedRequest &)>
+        observer; // sees every request, bodies included; never logged
 };
 
 class Server {
 public:
     explicit Server(Config config);
-    ~Server();                            // stops
+    ~Server(); // stops
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
-    int start();                          // opens/migrates the database, binds, serves on background threads; returns the port; throws std::runtime_error
+    int
+    start(); // opens/migrates the database, binds, serves on background threads; returns the port; throws std::runtime_error
     void stop();
 
 private:
@@ -48,13 +50,21 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-struct AccountDetails { std::string email, password, businessName, address, gstin, dlNumber, taxFile; std::optional<long long> phone; };
-std::string createAccount(const std::string &database, const AccountDetails &details); // user id; throws on duplicate e-mail or short password
-struct DemoAccount { std::string email, password; };
+struct AccountDetails {
+    std::string email, password, businessName, address, gstin, dlNumber, taxFile;
+    std::optional<long long> phone;
+};
+std::string
+createAccount(const std::string &database,
+              const AccountDetails &details); // user id; throws on duplicate e-mail or short password
+struct DemoAccount {
+    std::string email, password;
+};
 std::optional<DemoAccount> seedDemoShop(const std::string &database); // only when the database has no account
 // Stores one online order for the shop with the e-mail from its JSON text and returns the order's id. Throws
 // std::invalid_argument with the reason when the text is no such order; nothing is stored then.
-std::string addOnlineOrder(const std::string &database, const std::string &shopEmail, const std::string &orderJson);
+std::string addOnlineOrder(const std::string &database, const std::string &shopEmail,
+                           const std::string &orderJson);
 
 // For test programs only: Argon2id hashing at its minimum cost from now on, in this process. Hashes made so
 // keep verifying; a real server never calls this and hashes at the interactive limits.

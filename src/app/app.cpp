@@ -1,16 +1,17 @@
 #include "app/app.h"
 
-#include "services/detach.h"
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "blocs/Kot/kot_cubit.h"
 #include "provider/billing.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "services/locator.h"
 
 #include <QLocale>
 
-MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
+MyApp::MyApp(QWidget *parent) : QMainWindow(parent)
+{
     setObjectName(QStringLiteral("myApp"));
     setWindowTitle(QStringLiteral("Vantrel"));
     // English (United States) is the only locale: dates and numbers read the same on every machine.
@@ -30,17 +31,20 @@ MyApp::MyApp(QWidget *parent) : QMainWindow(parent) {
     detach(m_navigator->push(initialRoute), "the first route, which stays for the whole run");
 }
 
-MyApp::~MyApp() {
+MyApp::~MyApp()
+{
     NavigatorKey *key = globalServices().navigatorKey;
     if (key && key->current == m_navigator)
         key->current = nullptr;
 }
 
-std::unique_ptr<QWidget> MyApp::onGenerateRoute(const QString &name, const std::any &argument) {
+std::unique_ptr<QWidget> MyApp::onGenerateRoute(const QString &name, const std::any &argument)
+{
     return buildRoute(name, argument);
 }
 
-void registerAppStores() {
+void registerAppStores()
+{
     locator().registerLazySingleton<Billing>([] { return std::make_unique<Billing>(); });
     locator().registerLazySingleton<KotCubit>([] { return std::make_unique<KotCubit>(); });
 }

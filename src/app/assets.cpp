@@ -3,12 +3,14 @@
 #include <QtCore/qglobal.h>
 
 // At global scope: the registration function is declared where the resource compiler defined it.
-static int registerAssets() {
+static int registerAssets()
+{
     Q_INIT_RESOURCE(assets);
     return 1;
 }
 
-void ensureAssets() {
+void ensureAssets()
+{
     static const int registered = registerAssets();
     Q_UNUSED(registered);
 }

@@ -6,15 +6,16 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
-#include <QNetworkAccessManager>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
 #include <QStandardPaths>
 
 #include <stdexcept>
 
 namespace {
 
-bool isLoopbackHost(const QString &host) {
+bool isLoopbackHost(const QString &host)
+{
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
         return true;
     const QHostAddress address(host);
@@ -23,7 +24,8 @@ bool isLoopbackHost(const QString &host) {
 
 } // namespace
 
-std::optional<QUrl> backendOrigin(const QString &address, QString *error) {
+std::optional<QUrl> backendOrigin(const QString &address, QString *error)
+{
     auto fail = [&](const QString &why) -> std::optional<QUrl> {
         if (error)
             *error = why;
@@ -32,20 +34,23 @@ std::optional<QUrl> backendOrigin(const QString &address, QString *error) {
     const QString text = address.trimmed();
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty())
-        return fail(QStringLiteral("The backend address \"%1\" is not a URL such as https://shop.example.com.")
-                        .arg(address));
+        return fail(
+            QStringLiteral("The backend address \"%1\" is not a URL such as https://shop.example.com.")
+                .arg(address));
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
         return fail(QStringLiteral("The backend address %1 must start with https://.").arg(text));
-    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() ||
-        !(url.path().isEmpty() || url.path() == QLatin1String("/")))
-        return fail(QStringLiteral("The backend address %1 must be a bare origin such as https://shop.example.com "
-                                   "or https://shop.example.com:8443, without a path, query or user name.")
-                        .arg(text));
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()
+        || !(url.path().isEmpty() || url.path() == QLatin1String("/")))
+        return fail(
+            QStringLiteral("The backend address %1 must be a bare origin such as https://shop.example.com "
+                           "or https://shop.example.com:8443, without a path, query or user name.")
+                .arg(text));
     if (scheme == QLatin1String("http") && !isLoopbackHost(url.host()))
-        return fail(QStringLiteral("The backend address %1 must use https: plain http is allowed only for this "
-                                   "machine (127.0.0.1, ::1 or localhost).")
-                        .arg(text));
+        return fail(
+            QStringLiteral("The backend address %1 must use https: plain http is allowed only for this "
+                           "machine (127.0.0.1, ::1 or localhost).")
+                .arg(text));
     QUrl origin;
     origin.setScheme(scheme);
     origin.setHost(url.host());
@@ -54,7 +59,8 @@ std::optional<QUrl> backendOrigin(const QString &address, QString *error) {
 }
 
 StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironment &environment,
-                            Reading reading) {
+                            Reading reading)
+{
     StartOptions options;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vantrel: billing and point of sale."));
@@ -62,13 +68,14 @@ StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironm
         QStringLiteral("backend"),
         QStringLiteral("Use the backend at URL instead of the embedded one (also VANTREL_BACKEND)."),
         QStringLiteral("URL"));
-    const QCommandLineOption demoOption(QStringLiteral("demo"),
-                                        QStringLiteral("Create a demo shop when the embedded database is empty."));
+    const QCommandLineOption demoOption(
+        QStringLiteral("demo"), QStringLiteral("Create a demo shop when the embedded database is empty."));
     parser.addOption(backendOption);
     parser.addOption(demoOption);
     const QCommandLineOption helpOption = parser.addHelpOption();
     // Before the application object exists Qt does not know the program's name.
-    options.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vantrel"));
+    options.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                 QStringLiteral("vantrel"));
 
     const bool parsed = parser.parse(arguments);
     const bool onlyUnknown = !parser.unknownOptionNames().isEmpty();
@@ -81,7 +88,8 @@ StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironm
         return options;
     }
     if (reading == Reading::strict && !parser.positionalArguments().isEmpty()) {
-        options.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().constFirst());
+        options.error =
+            QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().constFirst());
         return options;
     }
     options.demo = parser.isSet(demoOption);
@@ -105,7 +113,8 @@ StartOptions resolveBackend(const QStringList &arguments, const QProcessEnvironm
     return options;
 }
 
-QString embeddedDatabasePath(QString *error) {
+QString embeddedDatabasePath(QString *error)
+{
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         if (error)
@@ -118,25 +127,31 @@ QString embeddedDatabasePath(QString *error) {
 
 namespace {
 
-vserver::Config embeddedConfig(const QString &database) {
+vserver::Config embeddedConfig(const QString &database)
+{
     vserver::Config config{.database = database.toStdString(), .host = "127.0.0.1", .port = 0};
     // Request lines (method, path, status) go to the client's debug console, not into its standard output.
-    config.log = [](const std::string &line) { qDebug().noquote() << "backend:" << QString::fromStdString(line); };
+    config.log = [](const std::string &line) {
+        qDebug().noquote() << "backend:" << QString::fromStdString(line);
+    };
     return config;
 }
 
 class InProcessBackend : public EmbeddedBackend {
 public:
-    explicit InProcessBackend(const QString &database) : m_server(embeddedConfig(database)) {
+    explicit InProcessBackend(const QString &database) : m_server(embeddedConfig(database))
+    {
         m_port = m_server.start();
     }
-    ~InProcessBackend() override {
+    ~InProcessBackend() override
+    {
         // Idle keep-alive connections of the client would hold the server's workers until they time out.
         ApiV1Service::manager()->clearConnectionCache();
         m_server.stop();
     }
 
-    QUrl origin() const override {
+    QUrl origin() const override
+    {
         QUrl url;
         url.setScheme(QStringLiteral("http"));
         url.setHost(QStringLiteral("127.0.0.1"));
@@ -151,7 +166,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<EmbeddedBackend> startEmbeddedBackend(const QString &database, bool demo, std::ostream &out) {
+std::unique_ptr<EmbeddedBackend> startEmbeddedBackend(const QString &database, bool demo, std::ostream &out)
+{
     // Seeded before the server opens the database, so nothing else writes to it meanwhile.
     if (demo) {
         if (auto account = vserver::seedDemoShop(database.toStdString())) {

@@ -2,17 +2,16 @@
 
 #include "app/accessible_role.h"
 
-
 #include <QApplication>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
-#include <QLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <coroutine>
 #include <exception>
@@ -41,7 +40,8 @@ struct CompletionAwaiter {
     std::any await_resume() { return std::move(completion->result); }
 };
 
-void resume(Completion &completion) {
+void resume(Completion &completion)
+{
     if (auto handle = std::exchange(completion.waiter, {}))
         handle.resume();
 }
@@ -59,12 +59,15 @@ class RouteOverlay : public QWidget {
 public:
     RouteOverlay(Navigator *navigator, RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible,
                  Navigator::DialogLook look = {})
-        : QWidget(navigator), m_navigator(navigator), m_kind(kind), m_dismissible(dismissible), m_look(look) {
-        setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogRoute") : QStringLiteral("sheetRoute"));
+        : QWidget(navigator), m_navigator(navigator), m_kind(kind), m_dismissible(dismissible), m_look(look)
+    {
+        setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogRoute")
+                                                : QStringLiteral("sheetRoute"));
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_NoSystemBackground);
         m_card = new QWidget(this);
-        m_card->setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogCard") : QStringLiteral("sheetCard"));
+        m_card->setObjectName(kind == RouteKind::dialog ? QStringLiteral("dialogCard")
+                                                        : QStringLiteral("sheetCard"));
         setAccessibleRole(m_card, QAccessible::Dialog);
         auto *layout = new QVBoxLayout(m_card);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +80,8 @@ public:
     bool dismissible() const { return m_dismissible; }
     QRect cardGeometry() const { return m_card->geometry(); }
 
-    void layoutCard() {
+    void layoutCard()
+    {
         const QRect area = rect();
         if (m_kind == RouteKind::sheet) {
             const int maxHeight = area.height() * 9 / 16;
@@ -89,20 +93,22 @@ public:
         } else {
             const int maxWidth = std::max(0, area.width() - 2 * dialogInsetH);
             const int maxHeight = std::max(0, area.height() - 2 * dialogInsetV);
-            const QSize hint =
-                m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(m_content->minimumSize());
+            const QSize hint = m_content->sizeHint()
+                                   .expandedTo(m_content->minimumSizeHint())
+                                   .expandedTo(m_content->minimumSize());
             const int width = std::min(std::max(hint.width(), dialogMinWidth), maxWidth);
             int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : hint.height();
             height = std::min(height, maxHeight);
-            m_card->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2,
-                                width, height);
+            m_card->setGeometry(area.x() + (area.width() - width) / 2,
+                                area.y() + (area.height() - height) / 2, width, height);
         }
         update();
     }
 
     // The card is shown as a picture that scales up from its centre; the live card stays in place (so it
     // takes focus and clicks at once) but is painted only when the picture has grown to full size.
-    void growIn() {
+    void growIn()
+    {
         if (m_kind != RouteKind::dialog || m_look.growMs <= 0)
             return;
         for (QLayout *layout : {m_card->layout(), m_content->layout()})
@@ -134,7 +140,8 @@ public:
     }
 
     // Focus goes to what the content asked for, else to the overlay itself so Escape reaches it.
-    void takeFocus() {
+    void takeFocus()
+    {
         QWidget *wanted = m_content->focusWidget();
         if (wanted && isAncestorOf(wanted) && wanted->isVisible() && wanted->isEnabled())
             wanted->setFocus(Qt::OtherFocusReason);
@@ -145,13 +152,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override { layoutCard(); }
 
-    bool eventFilter(QObject *watched, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
         if (watched == m_content && event->type() == QEvent::LayoutRequest)
             layoutCard();
         return QWidget::eventFilter(watched, event);
     }
 
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const qreal grown = m_grow ? m_grow->currentValue().toReal() : 1.0;
@@ -189,7 +198,8 @@ protected:
         }
     }
 
-    void mousePressEvent(QMouseEvent *event) override {
+    void mousePressEvent(QMouseEvent *event) override
+    {
         event->accept();
         if (m_card->geometry().contains(event->position().toPoint()))
             return;
@@ -197,7 +207,8 @@ protected:
             m_navigator->pop();
     }
 
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent *event) override
+    {
         if (event->key() != Qt::Key_Escape) {
             QWidget::keyPressEvent(event);
             return;
@@ -209,12 +220,13 @@ protected:
     }
 
     // Tab and Backtab cycle inside the overlay instead of wandering into the page below it.
-    bool focusNextPrevChild(bool next) override {
+    bool focusNextPrevChild(bool next) override
+    {
         std::vector<QWidget *> chain;
         QWidget *w = this;
         do {
-            if (w != this && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
-                w->isEnabled())
+            if (w != this && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this)
+                && w->isEnabled())
                 chain.push_back(w);
             w = w->nextInFocusChain();
         } while (w && w != this);
@@ -247,13 +259,14 @@ private:
 struct Navigator::Impl {
     struct Entry {
         RouteKind kind;
-        QString name;                // pages only
-        QPointer<QWidget> widget;    // the page itself, or the overlay around the content
-        QPointer<QWidget> content;   // what callers see: the page, or the overlay's content
+        QString name;              // pages only
+        QPointer<QWidget> widget;  // the page itself, or the overlay around the content
+        QPointer<QWidget> content; // what callers see: the page, or the overlay's content
         std::shared_ptr<Completion> completion;
         QMetaObject::Connection widgetGone, contentGone;
 
-        void disconnect() const {
+        void disconnect() const
+        {
             QObject::disconnect(widgetGone);
             QObject::disconnect(contentGone);
         }
@@ -269,7 +282,8 @@ struct Navigator::Impl {
     // The awaiting push resumes from the event loop, never inside pop(): the caller of pop() finishes with the
     // stack in a settled state before the code after the push runs. The navigator's end resumes whatever is
     // still queued, so no awaiting coroutine is left suspended (and its frame never freed).
-    void complete(const std::shared_ptr<Completion> &completion, std::any result, bool queued = true) {
+    void complete(const std::shared_ptr<Completion> &completion, std::any result, bool queued = true)
+    {
         if (completion->done)
             return;
         completion->done = true;
@@ -290,7 +304,8 @@ struct Navigator::Impl {
             Qt::QueuedConnection);
     }
 
-    std::unique_ptr<QWidget> build(const QString &name, const std::any &argument) {
+    std::unique_ptr<QWidget> build(const QString &name, const std::any &argument)
+    {
         if (!factory) {
             qWarning().noquote() << "Navigator: no route factory; cannot open" << name;
             return nullptr;
@@ -308,7 +323,8 @@ struct Navigator::Impl {
         return nullptr;
     }
 
-    std::shared_ptr<Completion> add(RouteKind kind, const QString &name, QWidget *widget, QWidget *content) {
+    std::shared_ptr<Completion> add(RouteKind kind, const QString &name, QWidget *widget, QWidget *content)
+    {
         auto completion = std::make_shared<Completion>();
         widget->setParent(q);
         widget->setGeometry(q->rect());
@@ -318,18 +334,21 @@ struct Navigator::Impl {
         Completion *key = completion.get();
         entry.widgetGone = QObject::connect(widget, &QObject::destroyed, q, [this, key] { forget(key); });
         if (content != widget)
-            entry.contentGone = QObject::connect(content, &QObject::destroyed, q, [this, key] { forget(key); });
+            entry.contentGone = QObject::connect(content, &QObject::destroyed, q,
+                                                 [this, key] { forget(key); });
         stack.push_back(std::move(entry));
         return completion;
     }
 
-    std::shared_ptr<Completion> addPage(const QString &name, std::unique_ptr<QWidget> page) {
+    std::shared_ptr<Completion> addPage(const QString &name, std::unique_ptr<QWidget> page)
+    {
         QWidget *raw = page.release();
         raw->setProperty("routeName", name);
         return add(RouteKind::page, name, raw, raw);
     }
 
-    void forget(const Completion *key) {
+    void forget(const Completion *key)
+    {
         for (auto it = stack.begin(); it != stack.end(); ++it) {
             if (it->completion.get() != key)
                 continue;
@@ -347,7 +366,8 @@ struct Navigator::Impl {
     }
 
     // Tells the route's widget it left the stack and deletes it later (the caller may be running inside it).
-    void discard(Entry entry, std::any result) {
+    void discard(Entry entry, std::any result)
+    {
         entry.disconnect();
         if (entry.content) {
             QEvent removed(RouteRemovedEvent);
@@ -360,14 +380,16 @@ struct Navigator::Impl {
         complete(entry.completion, std::move(result));
     }
 
-    Entry takeTop() {
+    Entry takeTop()
+    {
         Entry entry = std::move(stack.back());
         stack.pop_back();
         return entry;
     }
 
     // The top-most page and everything above it show; pages and overlays below that page stay alive, hidden.
-    void restack() {
+    void restack()
+    {
         int firstShown = 0;
         for (int i = int(stack.size()) - 1; i >= 0; --i) {
             if (stack[i].kind == RouteKind::page) {
@@ -398,8 +420,9 @@ struct Navigator::Impl {
         Q_EMIT q->stackChanged();
     }
 
-    std::shared_ptr<Completion> showOverlay(RouteKind kind, std::unique_ptr<QWidget> content, bool dismissible,
-                                            Navigator::DialogLook look = {}) {
+    std::shared_ptr<Completion> showOverlay(RouteKind kind, std::unique_ptr<QWidget> content,
+                                            bool dismissible, Navigator::DialogLook look = {})
+    {
         if (dying || !content)
             return nullptr;
         QWidget *raw = content.get();
@@ -412,13 +435,15 @@ struct Navigator::Impl {
     }
 };
 
-Navigator::Navigator(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>()) {
+Navigator::Navigator(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>())
+{
     d->q = this;
     setObjectName(QStringLiteral("navigator"));
     setAutoFillBackground(true);
 }
 
-Navigator::~Navigator() {
+Navigator::~Navigator()
+{
     // Routes go first; then every push still waiting completes with an empty value right away, since the
     // event loop may not run again.
     d->dying = true;
@@ -442,14 +467,19 @@ Navigator::~Navigator() {
 
 void Navigator::setRouteFactory(RouteFactory factory) { d->factory = std::move(factory); }
 
-QCoro::Task<std::any> Navigator::push(QString route, std::any argument) {
+QCoro::Task<std::any> Navigator::push(QString route, std::any argument)
+{
     std::unique_ptr<QWidget> page = d->dying ? nullptr : d->build(route, argument);
     return pushBuilt(std::move(route), std::move(page));
 }
 
-QCoro::Task<std::any> Navigator::pushPage(std::unique_ptr<QWidget> page) { return pushBuilt(QString(), std::move(page)); }
+QCoro::Task<std::any> Navigator::pushPage(std::unique_ptr<QWidget> page)
+{
+    return pushBuilt(QString(), std::move(page));
+}
 
-QCoro::Task<std::any> Navigator::pushBuilt(QString route, std::unique_ptr<QWidget> page) {
+QCoro::Task<std::any> Navigator::pushBuilt(QString route, std::unique_ptr<QWidget> page)
+{
     std::shared_ptr<Completion> completion;
     if (!d->dying && page) {
         completion = d->addPage(route, std::move(page));
@@ -462,11 +492,14 @@ QCoro::Task<std::any> Navigator::pushBuilt(QString route, std::unique_ptr<QWidge
     co_return result;
 }
 
-QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible) {
+QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible)
+{
     return showDialog(std::move(content), dismissible, DialogLook{});
 }
 
-QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible, DialogLook look) {
+QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bool dismissible,
+                                            DialogLook look)
+{
     auto completion = d->showOverlay(RouteKind::dialog, std::move(content), dismissible, look);
     if (!completion)
         co_return std::any{};
@@ -475,7 +508,8 @@ QCoro::Task<std::any> Navigator::showDialog(std::unique_ptr<QWidget> content, bo
     co_return result;
 }
 
-QCoro::Task<std::any> Navigator::showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible) {
+QCoro::Task<std::any> Navigator::showBottomSheet(std::unique_ptr<QWidget> content, bool dismissible)
+{
     auto completion = d->showOverlay(RouteKind::sheet, std::move(content), dismissible);
     if (!completion)
         co_return std::any{};
@@ -484,7 +518,8 @@ QCoro::Task<std::any> Navigator::showBottomSheet(std::unique_ptr<QWidget> conten
     co_return result;
 }
 
-void Navigator::pop(std::any result) {
+void Navigator::pop(std::any result)
+{
     if (d->dying || d->stack.size() <= 1)
         return;
     Impl::Entry entry = d->takeTop();
@@ -492,7 +527,8 @@ void Navigator::pop(std::any result) {
     d->discard(std::move(entry), std::move(result));
 }
 
-void Navigator::pushReplacement(QString route, std::any argument) {
+void Navigator::pushReplacement(QString route, std::any argument)
+{
     if (d->dying)
         return;
     auto page = d->build(route, argument);
@@ -507,7 +543,8 @@ void Navigator::pushReplacement(QString route, std::any argument) {
         d->discard(std::move(entry), {});
 }
 
-void Navigator::pushAndRemoveAll(QString route, std::any argument) {
+void Navigator::pushAndRemoveAll(QString route, std::any argument)
+{
     if (d->dying)
         return;
     auto page = d->build(route, argument);
@@ -522,7 +559,8 @@ void Navigator::pushAndRemoveAll(QString route, std::any argument) {
         d->discard(std::move(entry), {});
 }
 
-void Navigator::popToFirst() {
+void Navigator::popToFirst()
+{
     if (d->dying || d->stack.size() <= 1)
         return;
     std::vector<Impl::Entry> removed;
@@ -539,27 +577,31 @@ bool Navigator::canPop() const { return d->stack.size() > 1; }
 
 QWidget *Navigator::top() const { return d->stack.empty() ? nullptr : d->stack.back().content.data(); }
 
-QWidget *Navigator::topPage() const {
+QWidget *Navigator::topPage() const
+{
     for (auto it = d->stack.rbegin(); it != d->stack.rend(); ++it)
         if (it->kind == RouteKind::page)
             return it->content;
     return nullptr;
 }
 
-QString Navigator::topRouteName() const {
+QString Navigator::topRouteName() const
+{
     if (d->stack.empty() || d->stack.back().kind != RouteKind::page)
         return QString();
     return d->stack.back().name;
 }
 
-bool Navigator::isTopRoute(const QWidget *routeWidget) const {
+bool Navigator::isTopRoute(const QWidget *routeWidget) const
+{
     if (!routeWidget || d->stack.empty())
         return false;
     const auto &top = d->stack.back();
     return top.content == routeWidget || top.widget == routeWidget;
 }
 
-int Navigator::indexOf(const QWidget *widget) const {
+int Navigator::indexOf(const QWidget *widget) const
+{
     if (!widget)
         return -1;
     for (int i = 0; i < int(d->stack.size()); ++i) {
@@ -570,14 +612,16 @@ int Navigator::indexOf(const QWidget *widget) const {
     return -1;
 }
 
-Navigator *Navigator::of(const QWidget *widget) {
+Navigator *Navigator::of(const QWidget *widget)
+{
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
         if (auto *navigator = qobject_cast<Navigator *>(w))
             return navigator;
     return nullptr;
 }
 
-void Navigator::resizeEvent(QResizeEvent *event) {
+void Navigator::resizeEvent(QResizeEvent *event)
+{
     QWidget::resizeEvent(event);
     for (auto &entry : d->stack)
         if (entry.widget)

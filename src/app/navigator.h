@@ -21,7 +21,8 @@ class Navigator : public QWidget {
 public:
     // Builds the page of a named route; never returns null for a name it does not know (the caller decides
     // what unknown names show). Throwing means the route cannot be built: the push is refused and logged.
-    using RouteFactory = std::function<std::unique_ptr<QWidget>(const QString &name, const std::any &argument)>;
+    using RouteFactory =
+        std::function<std::unique_ptr<QWidget>(const QString &name, const std::any &argument)>;
 
     // Sent to a route's widget when it leaves the stack, just before it is deleted.
     static const QEvent::Type RouteRemovedEvent;
@@ -37,8 +38,8 @@ public:
     [[nodiscard]] QCoro::Task<std::any> pushPage(std::unique_ptr<QWidget> page);
     // How a dialog's card looks and appears.
     struct DialogLook {
-        int radius = 4;  // corner radius of the white card
-        int growMs = 0;  // the card grows from its centre over this long when it opens; 0 shows it at once
+        int radius = 4; // corner radius of the white card
+        int growMs = 0; // the card grows from its centre over this long when it opens; 0 shows it at once
     };
 
     // In-window modal overlays with a barrier; dismissible ones close on Escape or a click outside.

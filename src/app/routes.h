@@ -24,7 +24,8 @@ public:
 };
 
 // The argument of a route that requires one.
-template <class T> T requiredArgument(const std::any &argument) {
+template <class T> T requiredArgument(const std::any &argument)
+{
     if (!argument.has_value())
         throw RouteArgumentError("the route needs an argument");
     if (const T *value = std::any_cast<T>(&argument))
@@ -33,7 +34,8 @@ template <class T> T requiredArgument(const std::any &argument) {
 }
 
 // The argument of a route that may be pushed without one (a std::optional<T> is taken as well).
-template <class T> std::optional<T> optionalArgument(const std::any &argument) {
+template <class T> std::optional<T> optionalArgument(const std::any &argument)
+{
     if (!argument.has_value())
         return std::nullopt;
     if (const T *value = std::any_cast<T>(&argument))

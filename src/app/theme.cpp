@@ -7,7 +7,8 @@
 
 namespace theme {
 
-void apply(QApplication &app) {
+void apply(QApplication &app)
+{
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(style);
 

@@ -20,11 +20,14 @@ protected:
 
 template <class State> class Cubit : public CubitBase {
 public:
-    explicit Cubit(State initial, QObject *parent = nullptr) : CubitBase(parent), m_state(std::move(initial)) {}
+    explicit Cubit(State initial, QObject *parent = nullptr) : CubitBase(parent), m_state(std::move(initial))
+    {
+    }
     const State &state() const { return m_state; }
 
 protected:
-    void emitState(State s) {
+    void emitState(State s)
+    {
         if (m_closed)
             return;
         m_state = std::move(s);

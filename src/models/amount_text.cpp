@@ -2,7 +2,8 @@
 
 #include "models/wire.h"
 
-std::optional<QString> validateAmountText(const QString &text) {
+std::optional<QString> validateAmountText(const QString &text)
+{
     if (text.contains(u','))
         return amountMessages::comma;
     if (text.isEmpty())

@@ -10,6 +10,7 @@ Expense Expense::fromMap(const Json &map)
     e.modeOfPayment = wire::readText(map, "modeOfPayment");
     e.id = wire::readText(map, "_id");
     // "date" when the backend has one, else the creation time.
-    e.date = wire::field(map, "date") ? wire::readDateTime(map, "date") : wire::readDateTime(map, "createdAt");
+    e.date = wire::field(map, "date") ? wire::readDateTime(map, "date")
+                                      : wire::readDateTime(map, "createdAt");
     return e;
 }

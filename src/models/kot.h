@@ -27,5 +27,4 @@ struct Kot {
 };
 
 // The element type of the app-wide KOT state; nothing creates one.
-struct KotModel {
-};
+struct KotModel {};

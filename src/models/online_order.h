@@ -43,11 +43,11 @@ struct Items {
 
 struct OnlineOrder {
     std::optional<ConsumerAddress> addresses;
-    std::optional<QString> id; // "_id"
+    std::optional<QString> id;         // "_id"
     std::optional<QList<Items>> items; // absent stays absent, never an empty list
     std::optional<QString> consumer;
     std::optional<QString> createdAt; // a date-time text; its first ten characters are the date
-    std::optional<qint64> revision;  // "__v"
+    std::optional<qint64> revision;   // "__v"
 
     static OnlineOrder fromJson(const Json &map);
     // "addresses" and "items" only when present; the other keys always, null when absent.

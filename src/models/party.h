@@ -13,9 +13,9 @@ struct Party {
     std::optional<QString> modeOfPayment; // ledger entries: "Settle" or "Credit"
     std::optional<QString> address;
     std::optional<DateTime> createdAt;
-    std::optional<QString> type;          // "customer" or "supplier"
-    std::optional<QString> revision;      // "__v", as text
-    std::optional<double> total;          // read from "total", written as "amount" and "total"
+    std::optional<QString> type;     // "customer" or "supplier"
+    std::optional<QString> revision; // "__v", as text
+    std::optional<double> total;     // read from "total", written as "amount" and "total"
     std::optional<double> balance;
 
     static Party fromMap(const Json &map);

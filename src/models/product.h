@@ -11,7 +11,7 @@ struct Product {
     std::optional<QString> name;
     double sellingPrice = 0; // per unit, GST included
     std::optional<QString> barCode;
-    double quantity = 0;     // stock on hand
+    double quantity = 0; // stock on hand
     std::optional<QString> user;
     std::optional<QString> image;
     std::optional<QString> id; // "_id"

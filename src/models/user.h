@@ -11,7 +11,7 @@ struct User {
     std::optional<Json> address; // as received: a text of comma-separated parts
     std::optional<QString> businessName;
     std::optional<qint64> phoneNumber;
-    std::optional<QString> id; // "_id"
+    std::optional<QString> id;      // "_id"
     std::optional<QString> taxFile; // "quarterly" gives the short report layout
     std::optional<QString> GstIN;
     std::optional<QString> dlNum;

@@ -23,15 +23,9 @@ namespace {
     throw ReadError(std::string("\"") + key + "\": expected " + expected);
 }
 
-QString fromStd(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Reads `count` digits at `pos`; false when they are not all digits.
 bool takeDigits(const QString &s, qsizetype &pos, int count, int &out)
@@ -122,8 +116,8 @@ QString timeText(const QDateTime &t, int microsOfMilli, QChar separator)
 
 bool unreserved(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '_' || c == '.' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+           || c == '.' || c == '~';
 }
 
 QString percentEncode(const QString &value)
@@ -175,27 +169,17 @@ void dumpValue(const Json &v, std::string &out)
 {
     switch (v.type()) {
     case Json::value_t::null:
-    case Json::value_t::discarded:
-        out += "null";
-        break;
-    case Json::value_t::boolean:
-        out += v.get<bool>() ? "true" : "false";
-        break;
-    case Json::value_t::number_integer:
-        out += std::to_string(v.get<std::int64_t>());
-        break;
-    case Json::value_t::number_unsigned:
-        out += std::to_string(v.get<std::uint64_t>());
-        break;
+    case Json::value_t::discarded: out += "null"; break;
+    case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); break;
+    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); break;
     case Json::value_t::number_float: {
         const double d = v.get<double>();
         // JSON has no NaN or infinity.
         out += std::isfinite(d) ? numberText(d).toStdString() : std::string("null");
         break;
     }
-    case Json::value_t::string:
-        dumpString(v.get_ref<const std::string &>(), out);
-        break;
+    case Json::value_t::string: dumpString(v.get_ref<const std::string &>(), out); break;
     case Json::value_t::array: {
         out += '[';
         bool first = true;
@@ -222,8 +206,7 @@ void dumpValue(const Json &v, std::string &out)
         out += '}';
         break;
     }
-    case Json::value_t::binary:
-        throw std::invalid_argument("binary values have no JSON text");
+    case Json::value_t::binary: throw std::invalid_argument("binary values have no JSON text");
     }
 }
 
@@ -261,20 +244,13 @@ QString asText(const Json &value)
 {
     switch (value.type()) {
     case Json::value_t::null:
-    case Json::value_t::discarded:
-        return QStringLiteral("null");
-    case Json::value_t::string:
-        return fromStd(value.get_ref<const std::string &>());
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-        return QString::number(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<std::uint64_t>());
-    case Json::value_t::number_float:
-        return numberText(value.get<double>());
-    default:
-        return fromStd(dump(value));
+    case Json::value_t::discarded: return QStringLiteral("null");
+    case Json::value_t::string: return fromStd(value.get_ref<const std::string &>());
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer: return QString::number(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<std::uint64_t>());
+    case Json::value_t::number_float: return numberText(value.get<double>());
+    default: return fromStd(dump(value));
     }
 }
 
@@ -387,30 +363,15 @@ std::optional<QDate> readDatePrefix(const Json &obj, const char *key)
 
 // --- writing values -----------------------------------------------------------------------------
 
-Json text(const QString &value)
-{
-    return value.toStdString();
-}
+Json text(const QString &value) { return value.toStdString(); }
 
-Json text(const char *value)
-{
-    return text(QString::fromUtf8(value));
-}
+Json text(const char *value) { return text(QString::fromUtf8(value)); }
 
-Json text(const std::optional<QString> &value)
-{
-    return value ? Json(value->toStdString()) : Json(nullptr);
-}
+Json text(const std::optional<QString> &value) { return value ? Json(value->toStdString()) : Json(nullptr); }
 
-Json number(const std::optional<double> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
+Json number(const std::optional<double> &value) { return value ? Json(*value) : Json(nullptr); }
 
-Json flag(const std::optional<bool> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
+Json flag(const std::optional<bool> &value) { return value ? Json(*value) : Json(nullptr); }
 
 // --- numbers ------------------------------------------------------------------------------------
 
@@ -459,11 +420,13 @@ QString numberText(double v)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-QString fixedDecimals(double v, int places) {
+QString fixedDecimals(double v, int places)
+{
     // Every double's exact decimal expansion has at most 1074 fraction digits, so this is exact
     // and the rounding below sees the true stored value (2.675 is 2.67499999...).
     static thread_local std::array<char, 1500> buf;
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, 1074);
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v),
+                                   std::chars_format::fixed, 1074);
     const std::string exact(buf.data(), res.ptr);
     const auto point = exact.find('.');
     const auto n = std::size_t(places);
@@ -492,25 +455,13 @@ QString twoDecimals(double v)
     return fixedDecimals(v, 2);
 }
 
-double round4(double v)
-{
-    return std::round(v * 10000.0) / 10000.0;
-}
+double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
-std::optional<double> parseStrictNumber(const QString &text)
-{
-    return parseDecimal(text, false);
-}
+std::optional<double> parseStrictNumber(const QString &text) { return parseDecimal(text, false); }
 
-std::optional<double> parseNumber(const QString &text)
-{
-    return parseDecimal(text, true);
-}
+std::optional<double> parseNumber(const QString &text) { return parseDecimal(text, true); }
 
-double numberOrZero(const QString &text)
-{
-    return parseNumber(text).value_or(0.0);
-}
+double numberOrZero(const QString &text) { return parseNumber(text).value_or(0.0); }
 
 bool withinTolerance(double a, double b, double tolerance)
 {
@@ -521,25 +472,13 @@ bool withinTolerance(double a, double b, double tolerance)
 
 // --- time texts ---------------------------------------------------------------------------------
 
-QString localTimeText(const QDateTime &t, int microsOfMilli)
-{
-    return timeText(t, microsOfMilli, u' ');
-}
+QString localTimeText(const QDateTime &t, int microsOfMilli) { return timeText(t, microsOfMilli, u' '); }
 
-QString localTimeText(const DateTime &t)
-{
-    return timeText(t, t.microsOfMilli, u' ');
-}
+QString localTimeText(const DateTime &t) { return timeText(t, t.microsOfMilli, u' '); }
 
-QString isoTimeText(const QDateTime &t, int microsOfMilli)
-{
-    return timeText(t, microsOfMilli, u'T');
-}
+QString isoTimeText(const QDateTime &t, int microsOfMilli) { return timeText(t, microsOfMilli, u'T'); }
 
-QString isoTimeText(const DateTime &t)
-{
-    return timeText(t, t.microsOfMilli, u'T');
-}
+QString isoTimeText(const DateTime &t) { return timeText(t, t.microsOfMilli, u'T'); }
 
 std::optional<DateTime> parseDateTime(const QString &s)
 {
@@ -618,10 +557,7 @@ std::optional<DateTime> parseDateTime(const QString &s)
     return DateTime(QDateTime(date, time, Qt::UTC).addSecs(-offsetSecs), micros % 1000);
 }
 
-QString nowLocalText()
-{
-    return localTimeText(DateTime::now());
-}
+QString nowLocalText() { return localTimeText(DateTime::now()); }
 
 // --- URLs ---------------------------------------------------------------------------------------
 
@@ -635,10 +571,7 @@ QString pathSegment(const QString &value)
     return percentEncode(value);
 }
 
-QString queryValue(const QString &value)
-{
-    return percentEncode(value);
-}
+QString queryValue(const QString &value) { return percentEncode(value); }
 
 // --- JSON writer --------------------------------------------------------------------------------
 
@@ -649,9 +582,6 @@ std::string dump(const Json &value)
     return out;
 }
 
-QByteArray dumpBytes(const Json &value)
-{
-    return QByteArray::fromStdString(dump(value));
-}
+QByteArray dumpBytes(const Json &value) { return QByteArray::fromStdString(dump(value)); }
 
 } // namespace wire

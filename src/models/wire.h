@@ -38,7 +38,7 @@ public:
     friend bool operator==(const DateTime &a, const DateTime &b)
     {
         return static_cast<const QDateTime &>(a) == static_cast<const QDateTime &>(b)
-            && a.microsOfMilli == b.microsOfMilli;
+               && a.microsOfMilli == b.microsOfMilli;
     }
     friend bool operator!=(const DateTime &a, const DateTime &b) { return !(a == b); }
 
@@ -88,9 +88,9 @@ QString asText(const Json &value);
 // --- writing values -------------------------------------------------------------------------
 Json text(const QString &value);
 Json text(const char *value);
-Json text(const std::optional<QString> &value);      // null without a value
-Json number(const std::optional<double> &value);     // a double (120.0), null without a value
-Json flag(const std::optional<bool> &value);         // null without a value
+Json text(const std::optional<QString> &value);  // null without a value
+Json number(const std::optional<double> &value); // a double (120.0), null without a value
+Json flag(const std::optional<bool> &value);     // null without a value
 
 // --- numbers --------------------------------------------------------------------------------
 // Shortest round-trip text with ".0" on whole values, exponent form (1e+21, 1e-7) outside [1e-6, 1e21).

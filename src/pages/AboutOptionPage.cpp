@@ -13,7 +13,8 @@
 
 namespace {
 
-[[nodiscard]] QCoro::Task<> pushOwnPage(QPointer<Navigator> navigator, std::unique_ptr<QWidget> page) {
+[[nodiscard]] QCoro::Task<> pushOwnPage(QPointer<Navigator> navigator, std::unique_ptr<QWidget> page)
+{
     if (!navigator)
         co_return;
     auto pushed = navigator->pushPage(std::move(page));
@@ -22,17 +23,21 @@ namespace {
 
 } // namespace
 
-AboutOptionPage::AboutOptionPage(QWidget *parent) : Page(QStringLiteral("About"), parent) {
+AboutOptionPage::AboutOptionPage(QWidget *parent) : Page(QStringLiteral("About"), parent)
+{
     setObjectName(QStringLiteral("aboutPage"));
     centreTitle();
 
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
-    auto *terms = new ArrowRow(QStringLiteral("Terms of Service"), QStringLiteral("about:Terms of Service"), {}, body());
-    connect(terms, &QAbstractButton::clicked, this, [this] { open(std::make_unique<TermsAndConditionsPage>()); });
+    auto *terms = new ArrowRow(QStringLiteral("Terms of Service"), QStringLiteral("about:Terms of Service"),
+                               {}, body());
+    connect(terms, &QAbstractButton::clicked, this,
+            [this] { open(std::make_unique<TermsAndConditionsPage>()); });
     column->addWidget(terms);
-    auto *privacy = new ArrowRow(QStringLiteral("Privacy Policy"), QStringLiteral("about:Privacy Policy"), {}, body());
+    auto *privacy = new ArrowRow(QStringLiteral("Privacy Policy"), QStringLiteral("about:Privacy Policy"), {},
+                                 body());
     connect(privacy, &QAbstractButton::clicked, this, [this] {
         open(std::make_unique<PrivacyPolicyPage>(TextStyle{.fontSize = 17, .fontWeight = QFont::Bold}));
     });
@@ -40,7 +45,8 @@ AboutOptionPage::AboutOptionPage(QWidget *parent) : Page(QStringLiteral("About")
     column->addStretch(1);
 }
 
-void AboutOptionPage::open(std::unique_ptr<QWidget> page) {
+void AboutOptionPage::open(std::unique_ptr<QWidget> page)
+{
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !navigator->isTopRoute(this))
         return;

@@ -1,12 +1,12 @@
 #include "pages/SwitchAccountPage.h"
 
-#include "services/detach.h"
 #include "app/navigator.h"
 #include "blocs/auth/auth_cubit.h"
 #include "provider/billing.h"
 #include "services/auth.h"
-#include "widgets/custom_button.h"
+#include "services/detach.h"
 #include "widgets/arrow_row.h"
+#include "widgets/custom_button.h"
 #include "widgets/icons.h"
 
 #include <QAbstractButton>
@@ -16,9 +16,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-
 SwitchAccountPage::SwitchAccountPage(QWidget *parent)
-    : Page(QStringLiteral("Switch Account"), parent), m_authCubit(new AuthCubit(this)) {
+    : Page(QStringLiteral("Switch Account"), parent), m_authCubit(new AuthCubit(this))
+{
     setObjectName(QStringLiteral("switchAccountPage"));
     centreTitle();
 
@@ -39,7 +39,8 @@ SwitchAccountPage::SwitchAccountPage(QWidget *parent)
     column->addWidget(scroll, 1);
 
     auto *add = new CustomButton(QStringLiteral("Add Account"), [this] {
-        if (Navigator *navigator = Navigator::of(this); navigator && navigator->isTopRoute(this) && !m_switching)
+        if (Navigator *navigator = Navigator::of(this);
+            navigator && navigator->isTopRoute(this) && !m_switching)
             navigator->pushAndRemoveAll(QStringLiteral("/sign-in"));
     });
     add->setObjectName(QStringLiteral("addAccountButton"));
@@ -53,11 +54,13 @@ void SwitchAccountPage::onShown() { detach(getAccounts(), "reading the saved acc
 
 void SwitchAccountPage::dispose() { m_authCubit->close(); }
 
-QWidget *SwitchAccountPage::row(const QString &email) const {
+QWidget *SwitchAccountPage::row(const QString &email) const
+{
     return m_list->findChild<QWidget *>(QStringLiteral("account:") + email);
 }
 
-QCoro::Task<> SwitchAccountPage::getAccounts() {
+QCoro::Task<> SwitchAccountPage::getAccounts()
+{
     QPointer<SwitchAccountPage> self(this);
     QList<SavedAccount> read;
     try {
@@ -73,7 +76,8 @@ QCoro::Task<> SwitchAccountPage::getAccounts() {
     rebuild();
 }
 
-void SwitchAccountPage::rebuild() {
+void SwitchAccountPage::rebuild()
+{
     while (m_rows->count() > 1) {
         QLayoutItem *item = m_rows->takeAt(0);
         delete item->widget();
@@ -81,10 +85,11 @@ void SwitchAccountPage::rebuild() {
     }
     int at = 0;
     for (const SavedAccount &account : m_accounts) {
-        auto *row = new ArrowRow(account.email, QStringLiteral("account:") + account.email,
-                                 ArrowRow::Look{.height = 72, .pixelSize = 16, .weight = QFont::Normal,
-                                                .avatar = icons::person(Qt::white)},
-                                 m_list);
+        auto *row = new ArrowRow(
+            account.email, QStringLiteral("account:") + account.email,
+            ArrowRow::Look{
+                .height = 72, .pixelSize = 16, .weight = QFont::Normal, .avatar = icons::person(Qt::white)},
+            m_list);
         const QString email = account.email, password = account.password;
         connect(row, &QAbstractButton::clicked, this,
                 [this, email, password] { detach(LogIn(email, password), "switching the account"); });
@@ -92,7 +97,8 @@ void SwitchAccountPage::rebuild() {
     }
 }
 
-QCoro::Task<> SwitchAccountPage::LogIn(QString email, QString password) {
+QCoro::Task<> SwitchAccountPage::LogIn(QString email, QString password)
+{
     if (m_switching)
         co_return;
     m_switching = true;

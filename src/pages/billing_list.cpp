@@ -2,8 +2,8 @@
 
 #include "app/navigator.h"
 #include "blocs/billing/billing_cubit.h"
-#include "blocs/overloaded.h"
 #include "blocs/checkout/checkout_totals.h"
+#include "blocs/overloaded.h"
 #include "models/route_args.h"
 #include "pages/kot_print.h"
 #include "provider/billing.h"
@@ -47,9 +47,10 @@ public:
     {
         setObjectName(name);
         setMinimumWidth(300);
-        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-                                     "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"
-                                     "QPushButton:disabled { color: rgba(0,0,0,0.38); }"));
+        setStyleSheet(QStringLiteral(
+            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
+            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"
+            "QPushButton:disabled { color: rgba(0,0,0,0.38); }"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 20, 16, 8);
         column->setSpacing(16);
@@ -148,7 +149,8 @@ QToolButton *iconButton(const QIcon &icon, const QString &name, const QString &c
     return button;
 }
 
-QHBoxLayout *amountRow(const QString &caption, const QString &amount, const QString &name, bool bold, QWidget *parent)
+QHBoxLayout *amountRow(const QString &caption, const QString &amount, const QString &name, bool bold,
+                       QWidget *parent)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(look::textLabel(caption, 15, bold ? QFont::Bold : QFont::Normal, parent));
@@ -187,7 +189,8 @@ bool hasTable(const Order &bill)
 
 // --- card -----------------------------------------------------------------------------------------------------
 
-BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool showReady, Actions actions, QWidget *parent)
+BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool showReady, Actions actions,
+                   QWidget *parent)
     : QWidget(parent), m_bill(bill), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("billCard"));
@@ -212,15 +215,18 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
         row->addWidget(table);
         column->addLayout(row);
     }
-    column->addLayout(amountRow(QStringLiteral("Sub Total"), amounts.subTotal, QStringLiteral("subTotal"), false, m_face));
-    column->addLayout(amountRow(QStringLiteral("Tax GST"), amounts.taxGst, QStringLiteral("taxGst"), false, m_face));
-    column->addLayout(amountRow(QStringLiteral("Discount"), amounts.discount, QStringLiteral("discount"), false, m_face));
+    column->addLayout(
+        amountRow(QStringLiteral("Sub Total"), amounts.subTotal, QStringLiteral("subTotal"), false, m_face));
+    column->addLayout(
+        amountRow(QStringLiteral("Tax GST"), amounts.taxGst, QStringLiteral("taxGst"), false, m_face));
+    column->addLayout(
+        amountRow(QStringLiteral("Discount"), amounts.discount, QStringLiteral("discount"), false, m_face));
     auto *divider = new QFrame(m_face);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
     column->addWidget(divider);
-    column->addLayout(
-        amountRow(QStringLiteral("Grand Total"), amounts.grandTotal, QStringLiteral("grandTotal"), true, m_face));
+    column->addLayout(amountRow(QStringLiteral("Grand Total"), amounts.grandTotal,
+                                QStringLiteral("grandTotal"), true, m_face));
     column->addStretch(1);
 
     auto *actionsRow = new QHBoxLayout;
@@ -229,8 +235,14 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
                                       QStringLiteral("KOT history"), m_face);
     QToolButton *print = iconButton(icons::print(look::accent), QStringLiteral("printButton"),
                                     QStringLiteral("Print KOT"), m_face);
-    connect(history, &QToolButton::clicked, this, [this] { if (m_actions.history) m_actions.history(); });
-    connect(print, &QToolButton::clicked, this, [this] { if (m_actions.print) m_actions.print(); });
+    connect(history, &QToolButton::clicked, this, [this] {
+        if (m_actions.history)
+            m_actions.history();
+    });
+    connect(print, &QToolButton::clicked, this, [this] {
+        if (m_actions.print)
+            m_actions.print();
+    });
     actionsRow->addWidget(history);
     actionsRow->addWidget(print);
     actionsRow->addStretch(1);
@@ -238,12 +250,18 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
         auto *ready = new Pill(QStringLiteral("Ready"), QStringLiteral("readyButton"), m_face);
         if (bill.orderReady.value_or(false))
             ready->setLook(readyGreen, Qt::white, 0);
-        connect(ready, &QAbstractButton::clicked, this, [this] { if (m_actions.ready) m_actions.ready(); });
+        connect(ready, &QAbstractButton::clicked, this, [this] {
+            if (m_actions.ready)
+                m_actions.ready();
+        });
         actionsRow->addWidget(ready);
         actionsRow->addStretch(1);
     }
     auto *edit = new Pill(QStringLiteral("Edit"), QStringLiteral("editButton"), m_face);
-    connect(edit, &QAbstractButton::clicked, this, [this] { if (m_actions.edit) m_actions.edit(); });
+    connect(edit, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.edit)
+            m_actions.edit();
+    });
     actionsRow->addWidget(edit);
     column->addLayout(actionsRow);
 }
@@ -362,7 +380,8 @@ BillingListScreen::BillingListScreen(OrderType orderType, QWidget *parent)
             navigator->pushAndRemoveAll(QStringLiteral("/home"));
     });
 
-    QToolButton *refresh = iconButton(icons::refresh(), QStringLiteral("refreshButton"), QStringLiteral("Refresh"), this);
+    QToolButton *refresh = iconButton(icons::refresh(), QStringLiteral("refreshButton"),
+                                      QStringLiteral("Refresh"), this);
     addAppBarAction(refresh);
     connect(refresh, &QToolButton::clicked, this, [this] {
         if (!_billingCubit)
@@ -554,10 +573,12 @@ BillCard *BillingListScreen::buildCard(const Order &bill)
     // the open-bill store, so their cards offer neither.
     if (!purchase) {
         actions.ready = [this, bill] { detach(markReady(bill), "marking the bill ready"); };
-        actions.swiped = [this, bill](BillCard *card) { detach(swipeDelete(bill, card), "deleting the bill"); };
+        actions.swiped = [this, bill](BillCard *card) {
+            detach(swipeDelete(bill, card), "deleting the bill");
+        };
     }
-    auto *card = new BillCard(bill, amounts, !purchase && hasTable(bill), m_ready && !purchase, std::move(actions),
-                              m_grid);
+    auto *card = new BillCard(bill, amounts, !purchase && hasTable(bill), m_ready && !purchase,
+                              std::move(actions), m_grid);
     card->setObjectName(QStringLiteral("billCard_") + bill.kotId.value_or(QString()));
     return card;
 }
@@ -617,10 +638,12 @@ QCoro::Task<> BillingListScreen::markReady(Order bill)
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !_billingCubit)
         co_return;
-    auto dialog = std::make_unique<ConfirmDialog>(QStringLiteral("readyDialog"), QStringLiteral("Confirmation"),
-                                                  QIcon(), QStringLiteral("Cancel"), QStringLiteral("OK"));
+    auto dialog = std::make_unique<ConfirmDialog>(QStringLiteral("readyDialog"),
+                                                  QStringLiteral("Confirmation"), QIcon(),
+                                                  QStringLiteral("Cancel"), QStringLiteral("OK"));
     QPointer<ConfirmDialog> content(dialog.get());
-    connect(dialog->noButton(), &QPushButton::clicked, dialog.get(), [content] { kot::closeIfOnTop(content); });
+    connect(dialog->noButton(), &QPushButton::clicked, dialog.get(),
+            [content] { kot::closeIfOnTop(content); });
     QPointer<BillingCubit> cubit(_billingCubit);
     connect(dialog->yesButton(), &QPushButton::clicked, dialog.get(), [content, cubit, bill]() mutable {
         if (!content || !cubit)
@@ -655,7 +678,7 @@ QCoro::Task<bool> BillingListScreen::_showDialog()
     });
     const std::any answer = co_await navigator->showDialog(std::move(dialog), false);
     const bool *yes = std::any_cast<bool>(&answer);
-    co_return yes && *yes;
+    co_return yes &&*yes;
 }
 
 QCoro::Task<> BillingListScreen::swipeDelete(Order bill, QPointer<BillCard> card)
@@ -676,7 +699,8 @@ QCoro::Task<> BillingListScreen::swipeDelete(Order bill, QPointer<BillCard> card
     if (!self)
         co_return;
     if (allowed && _billingCubit)
-        detach(_billingCubit->deleteBillingOrder(bill.kotId.value_or(QString())), "deleting the pending bill");
+        detach(_billingCubit->deleteBillingOrder(bill.kotId.value_or(QString())),
+               "deleting the pending bill");
     startTimerIfWanted();
     // A bill whose deletion was refused shows again.
     rebuild();

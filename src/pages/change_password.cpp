@@ -21,7 +21,8 @@ int characters(const QString &text) { return int(text.toUcs4().size()); }
 
 } // namespace
 
-QCoro::Task<> updateSavedPassword(QString email, QString password) {
+QCoro::Task<> updateSavedPassword(QString email, QString password)
+{
     const QList<SavedAccount> saved = co_await SavedAccounts::accounts();
     for (const SavedAccount &account : saved)
         if (account.email.compare(email, Qt::CaseInsensitive) == 0)
@@ -29,7 +30,8 @@ QCoro::Task<> updateSavedPassword(QString email, QString password) {
 }
 
 ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
-    : Page(QStringLiteral("Change Password"), parent), m_user(std::move(user)) {
+    : Page(QStringLiteral("Change Password"), parent), m_user(std::move(user))
+{
     setObjectName(QStringLiteral("changePasswordPage"));
 
     auto *outer = new QVBoxLayout(body());
@@ -82,9 +84,10 @@ ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
     for (const Hidden &f : fields) {
         auto target = f.target;
         auto *field = new CustomTextField(
-            CustomTextField::Options{.label = QString::fromLatin1(f.label),
-                                     .obscureText = true,
-                                     .onChanged = [this, target](const QString &text) { this->*target = text; }},
+            CustomTextField::Options{
+                .label = QString::fromLatin1(f.label),
+                .obscureText = true,
+                .onChanged = [this, target](const QString &text) { this->*target = text; }},
             form);
         field->setObjectName(QString::fromLatin1(f.name));
         column->addWidget(field);
@@ -99,7 +102,8 @@ ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
 
 ChangePassword::~ChangePassword() = default;
 
-void ChangePassword::change() {
+void ChangePassword::change()
+{
     if (m_busy)
         return;
     // The length first: a short password is refused whatever its confirmation says.
@@ -114,7 +118,8 @@ void ChangePassword::change() {
     detach(request(m_currentPassword, m_newPassword, m_confirmation), "changing the password");
 }
 
-QCoro::Task<> ChangePassword::request(QString current, QString fresh, QString confirmation) {
+QCoro::Task<> ChangePassword::request(QString current, QString fresh, QString confirmation)
+{
     QPointer<ChangePassword> self(this);
     QPointer<Navigator> navigator = Navigator::of(this);
     const std::optional<QString> email = m_user ? m_user->email : std::nullopt;

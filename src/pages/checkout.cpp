@@ -3,9 +3,9 @@
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/share_order.h"
 #include "blocs/overloaded.h"
-#include "services/network_time.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "services/network_time.h"
 #include "services/service_util.h"
 #include "services/user.h"
 #include "widgets/checkout_form_view.h"
@@ -34,7 +34,8 @@ CustomButton *barButton(const QString &text, ButtonType type, qreal fontSize, QW
     options.margin = 10;
     if (fontSize > 0)
         options.textStyle = TextStyle{fontSize, QFont::Bold, QColor(Qt::white)};
-    auto *button = new CustomButton(text, [] {}, options, parent);
+    auto *button = new CustomButton(
+        text, [] {}, options, parent);
     return button;
 }
 
@@ -111,10 +112,7 @@ void CheckoutPage::onShown()
     renderButtons();
 }
 
-void CheckoutPage::dispose()
-{
-    m_cubit->close();
-}
+void CheckoutPage::dispose() { m_cubit->close(); }
 
 QCoro::Task<> CheckoutPage::getUserData()
 {
@@ -227,10 +225,7 @@ QCoro::Task<> CheckoutPage::openShare(bool saved)
     co_await openShareModal(this, shareOrderOf(m_cubit->state(), m_currentUser), user, saved);
 }
 
-QCoro::Task<> CheckoutPage::share()
-{
-    co_await openShare(false);
-}
+QCoro::Task<> CheckoutPage::share() { co_await openShare(false); }
 
 void CheckoutPage::renderButtons()
 {

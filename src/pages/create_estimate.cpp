@@ -26,7 +26,8 @@ CreateEstimate::CreateEstimate(EstimateBillingPageArgs args, QWidget *parent)
         // A stored line keeps only its price: the product's prices and GST split follow from it again.
         for (OrderItemInput &line : _Order.orderItems) {
             if (line.product)
-                _onTotalChange(*line.product, wire::parseNumber(wire::twoDecimals(line.price)).value_or(line.price));
+                _onTotalChange(*line.product,
+                               wire::parseNumber(wire::twoDecimals(line.price)).value_or(line.price));
         }
     }
 

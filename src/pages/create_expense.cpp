@@ -17,7 +17,8 @@
 #include <exception>
 
 CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
-    : Page(QStringLiteral("Create Expense"), parent), m_id(std::move(id)), m_expenseCubit(new ExpenseCubit(this))
+    : Page(QStringLiteral("Create Expense"), parent), m_id(std::move(id)),
+      m_expenseCubit(new ExpenseCubit(this))
 {
     setObjectName(QStringLiteral("createExpensePage"));
     if (m_id && m_id->isEmpty())
@@ -55,7 +56,8 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     CustomDropDownField::Options payment;
     payment.hintText = QStringLiteral("Mode of Payment");
     m_payment = new CustomDropDownField(
-        paymentModes, [this](const QString &mode) { m_formInput.modeOfPayment = mode; }, std::move(payment), body());
+        paymentModes, [this](const QString &mode) { m_formInput.modeOfPayment = mode; }, std::move(payment),
+        body());
     m_payment->setObjectName(QStringLiteral("paymentField"));
     column->addWidget(m_payment, 0, Qt::AlignHCenter);
 

@@ -1,9 +1,9 @@
 #include "pages/create_party.h"
 
 #include "app/navigator.h"
-#include "blocs/party/party_cubit.h"
 #include "blocs/failure.h"
 #include "blocs/overloaded.h"
+#include "blocs/party/party_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
@@ -11,7 +11,6 @@
 
 #include <QPointer>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -91,10 +90,7 @@ CreatePartyPage::CreatePartyPage(CreatePartyArguments arguments, QWidget *parent
 
 CreatePartyPage::~CreatePartyPage() = default;
 
-void CreatePartyPage::dispose()
-{
-    m_partyCubit->close();
-}
+void CreatePartyPage::dispose() { m_partyCubit->close(); }
 
 void CreatePartyPage::save()
 {

@@ -42,15 +42,9 @@ constexpr int fieldWidth = 400;
 constexpr int suggestionPauseMs = 300;
 constexpr int expiryDays = 1095;
 
-bool blank(const std::optional<QString> &text)
-{
-    return !text || text->isEmpty() || *text == u"null";
-}
+bool blank(const std::optional<QString> &text) { return !text || text->isEmpty() || *text == u"null"; }
 
-bool isNullText(const std::optional<QString> &text)
-{
-    return text && *text == u"null";
-}
+bool isNullText(const std::optional<QString> &text) { return text && *text == u"null"; }
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
@@ -218,7 +212,8 @@ void CreateProduct::buildForm()
         return field;
     };
 
-    m_name = plain(QStringLiteral("Name"), "nameField", InputType::text, [this](const QString &t) { _formInput.name = t; });
+    m_name = plain(QStringLiteral("Name"), "nameField", InputType::text,
+                   [this](const QString &t) { _formInput.name = t; });
     column->addWidget(m_name);
     m_batch = plain(QStringLiteral("Batch number"), "batchField", InputType::text,
                     [this](const QString &t) { _formInput.batchNumber = t; });
@@ -226,10 +221,12 @@ void CreateProduct::buildForm()
 
     auto *prices = new QHBoxLayout;
     prices->setSpacing(20);
-    m_selling = bound(m_sellingText, QStringLiteral("Selling Price"), "sellingPriceField",
-                      [this](const QString &t) { onSellingPriceChanged(t); }, product_form::checkSellingPrice);
-    m_purchase = bound(m_purchaseText, QStringLiteral("Purchase Price"), "purchasePriceField",
-                       [this](const QString &t) { onPurchasePriceChanged(t); }, product_form::checkPurchasePrice);
+    m_selling = bound(
+        m_sellingText, QStringLiteral("Selling Price"), "sellingPriceField",
+        [this](const QString &t) { onSellingPriceChanged(t); }, product_form::checkSellingPrice);
+    m_purchase = bound(
+        m_purchaseText, QStringLiteral("Purchase Price"), "purchasePriceField",
+        [this](const QString &t) { onPurchasePriceChanged(t); }, product_form::checkPurchasePrice);
     prices->addWidget(m_selling, 0, Qt::AlignTop);
     prices->addWidget(m_purchase, 0, Qt::AlignTop);
     prices->addStretch(1);
@@ -274,7 +271,8 @@ void CreateProduct::buildForm()
                        [this](const QString &t) { _formInput.quantity = t; });
     m_quantity->setValidator(product_form::checkQuantity);
     column->addWidget(m_quantity);
-    m_unit = plain(QStringLiteral("Unit"), "unitField", InputType::text, [this](const QString &t) { _formInput.unit = t; });
+    m_unit = plain(QStringLiteral("Unit"), "unitField", InputType::text,
+                   [this](const QString &t) { _formInput.unit = t; });
     column->addWidget(m_unit);
     auto *barcodeRow = new QHBoxLayout;
     m_barcode = plain(QStringLiteral("Barcode"), "barcodeField", InputType::text,
@@ -311,7 +309,8 @@ void CreateProduct::buildForm()
     connect(addRow, &QToolButton::clicked, this, [this] { _addSubProductField(); });
     column->addWidget(addRow, 0, Qt::AlignLeft);
 
-    m_save = new CustomButton(QStringLiteral("Save"), [this] { detach(onSaveProduct(), "saving the product"); });
+    m_save = new CustomButton(QStringLiteral("Save"),
+                              [this] { detach(onSaveProduct(), "saving the product"); });
     m_save->setObjectName(QStringLiteral("saveButton"));
     column->addWidget(m_save, 0, Qt::AlignLeft);
 
@@ -321,7 +320,8 @@ void CreateProduct::buildForm()
     m_suggestions = new QListWidget(m_content);
     m_suggestions->setObjectName(QStringLiteral("productSuggestions"));
     m_suggestions->setAccessibleName(QStringLiteral("Product suggestions"));
-    m_suggestions->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
+    m_suggestions->setStyleSheet(
+        QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
     m_suggestions->setIconSize(QSize(24, 24));
     m_suggestions->hide();
     connect(m_suggestions, &QListWidget::itemClicked, this,
@@ -366,7 +366,8 @@ QWidget *CreateProduct::buildGstSection()
     rate.label = QStringLiteral("GST Rate (%)");
     rate.inputType = InputType::number;
     rate.validator = product_form::checkRate;
-    m_rate = new CustomTextField2(m_rateText, [this](const QString &t) { onRateChanged(t); }, rate, section);
+    m_rate = new CustomTextField2(
+        m_rateText, [this](const QString &t) { onRateChanged(t); }, rate, section);
     m_rate->setObjectName(QStringLiteral("gstRateField"));
     m_rate->setFixedWidth(fieldWidth);
     column->addWidget(m_rate);
@@ -381,8 +382,8 @@ QWidget *CreateProduct::buildGstSection()
             return std::nullopt;
         return product_form::checkOptionalNumber(t);
     };
-    m_baseSelling = new CustomTextField2(m_baseSellingText, [this](const QString &t) { onBaseSellingPriceChanged(t); },
-                                         base, section);
+    m_baseSelling = new CustomTextField2(
+        m_baseSellingText, [this](const QString &t) { onBaseSellingPriceChanged(t); }, base, section);
     m_baseSelling->setObjectName(QStringLiteral("baseSellingPriceField"));
     m_baseSelling->setFixedWidth(fieldWidth);
     CustomTextField::Options purchase;
@@ -439,7 +440,7 @@ void CreateProduct::applyLoaded(ProductFormInput input)
     m_sellingText->setText(_formInput.sellingPrice.value_or(QString()));
     m_rateText->setText(isNullText(_formInput.gstRate) ? QString() : _formInput.gstRate.value_or(QString()));
     m_baseSellingText->setText(blank(_formInput.baseSellingPriceGst) ? QStringLiteral("0")
-                                                                      : *_formInput.baseSellingPriceGst);
+                                                                     : *_formInput.baseSellingPriceGst);
     if (blank(_formInput.purchasePrice))
         _formInput.purchasePrice = QStringLiteral("0");
     m_purchaseText->setText(*_formInput.purchasePrice);
@@ -475,8 +476,9 @@ void CreateProduct::refreshFields()
     showText(m_quantity, _formInput.quantity.value_or(QString()));
     showText(m_unit, _formInput.unit.value_or(QString()));
     showText(m_barcode, isNullText(_formInput.barCode) ? QString() : _formInput.barCode.value_or(QString()));
-    showText(m_basePurchase, isNullText(_formInput.basePurchasePriceGst) ? QStringLiteral("0")
-                                                                     : _formInput.basePurchasePriceGst.value_or(QString()));
+    showText(m_basePurchase, isNullText(_formInput.basePurchasePriceGst)
+                                 ? QStringLiteral("0")
+                                 : _formInput.basePurchasePriceGst.value_or(QString()));
     if (m_expiry->value() != _formInput.expiryDate)
         m_expiry->setValue(_formInput.expiryDate);
     const QString image = isNullText(_formInput.image) ? QString() : _formInput.image.value_or(QString());
@@ -630,7 +632,8 @@ void CreateProduct::_addSubProductField(const QString &name, const QString &quan
     row.name = new CustomTextField2(row.nameText, nullptr, nameOptions, row.widget);
     row.name->setObjectName(QStringLiteral("subProductName"));
     row.name->setFixedWidth(fieldWidth);
-    connect(row.name, &CustomTextField2::textEdited, this, [this, owner] { onSubProductNameEdited(rowOf(owner)); });
+    connect(row.name, &CustomTextField2::textEdited, this,
+            [this, owner] { onSubProductNameEdited(rowOf(owner)); });
 
     CustomTextField2::Options quantityOptions;
     quantityOptions.label = QStringLiteral("Quantity");
@@ -810,7 +813,8 @@ QCoro::Task<> CreateProduct::onSaveProduct()
             qWarning() << "product form: a sub product could not be looked up:" << e.what();
             lookedUp = false;
             if (self)
-                globalServices().errorSnackBar(QStringLiteral("Sub products could not be checked, nothing was saved"));
+                globalServices().errorSnackBar(
+                    QStringLiteral("Sub products could not be checked, nothing was saved"));
         }
         if (!self)
             co_return;

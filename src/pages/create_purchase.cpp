@@ -28,10 +28,11 @@ CreatePurchase::CreatePurchase(std::optional<BillingPageArgs> args, QWidget *par
         _Order.orderItems = args->orderItems;
     _Order.tableNo = QStringLiteral("-1");
 
-    auto *add = new CustomButton(QStringLiteral("Add Product"), [this] { detach(addManually(), "adding products"); });
+    auto *add = new CustomButton(QStringLiteral("Add Product"),
+                                 [this] { detach(addManually(), "adding products"); });
     add->setObjectName(QStringLiteral("addProductButton"));
-    auto *proceed = new CustomContinueButton(QStringLiteral("Continue"),
-                                             [this] { continueToCheckout(QStringLiteral("No Products added")); });
+    auto *proceed = new CustomContinueButton(
+        QStringLiteral("Continue"), [this] { continueToCheckout(QStringLiteral("No Products added")); });
     proceed->setObjectName(QStringLiteral("continueButton"));
     CustomButton::Options outlined;
     outlined.buttonType = ButtonType::outlined;

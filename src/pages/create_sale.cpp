@@ -25,10 +25,7 @@ using entry::productName;
 
 namespace {
 
-Order deepCopy(const Order &order)
-{
-    return Order::fromMap(order.toMapForCopy());
-}
+Order deepCopy(const Order &order) { return Order::fromMap(order.toMapForCopy()); }
 
 Item kotItem(const QString &name, double quantity)
 {
@@ -96,16 +93,17 @@ CreateSale::CreateSale(BillingPageArgs args, QWidget *parent)
 
     m_billing = new BillingCubit(this);
 
-    auto *addManuallyButton =
-        new CustomButton(QStringLiteral("Add manually"), [this] { detach(addManually(), "adding products"); });
+    auto *addManuallyButton = new CustomButton(QStringLiteral("Add manually"),
+                                               [this] { detach(addManually(), "adding products"); });
     addManuallyButton->setObjectName(QStringLiteral("addManuallyButton"));
-    auto *continueButton =
-        new CustomButton(QStringLiteral("Continue"), [this] { detach(onContinue(), "continuing the sale"); });
+    auto *continueButton = new CustomButton(QStringLiteral("Continue"),
+                                            [this] { detach(onContinue(), "continuing the sale"); });
     continueButton->setObjectName(QStringLiteral("continueButton"));
     CustomButton::Options outlined;
     outlined.buttonType = ButtonType::outlined;
     // Scans arrive through the keyboard listener; the button itself has nothing to start.
-    auto *scan = new CustomButton(QStringLiteral("Scan barcode"), [] {}, outlined);
+    auto *scan = new CustomButton(
+        QStringLiteral("Scan barcode"), [] {}, outlined);
     scan->setObjectName(QStringLiteral("scanBarcodeButton"));
     setButtons(addManuallyButton, continueButton, scan);
 
@@ -126,10 +124,7 @@ void CreateSale::onShown()
         detach(addManually(), "adding products");
 }
 
-void CreateSale::dispose()
-{
-    m_billing->close();
-}
+void CreateSale::dispose() { m_billing->close(); }
 
 QCoro::Task<> CreateSale::onBarcode(QString code)
 {
@@ -187,7 +182,8 @@ QCoro::Task<> CreateSale::onContinue()
         continueButton()->setLoading(false);
         continueButton()->setEnabled(true);
     }
-    detach(pushOnTop(navigator, QStringLiteral("/billing-list"), OrderType::sale), "opening the pending bills");
+    detach(pushOnTop(navigator, QStringLiteral("/billing-list"), OrderType::sale),
+           "opening the pending bills");
 }
 
 QCoro::Task<> CreateSale::savePendingBill()

@@ -1,6 +1,5 @@
 #include "pages/create_sale_return.h"
 
-
 namespace {
 
 EntryRules saleReturnRules()

@@ -21,7 +21,8 @@
 #include <algorithm>
 #include <utility>
 
-ExpensePage::ExpensePage(QWidget *parent) : Page(QStringLiteral("Expense"), parent), m_expenseCubit(new ExpenseCubit(this))
+ExpensePage::ExpensePage(QWidget *parent)
+    : Page(QStringLiteral("Expense"), parent), m_expenseCubit(new ExpenseCubit(this))
 {
     setObjectName(QStringLiteral("expensePage"));
     if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle")))
@@ -55,7 +56,8 @@ ExpensePage::ExpensePage(QWidget *parent) : Page(QStringLiteral("Expense"), pare
 
     m_add = new FloatingAddButton(QStringLiteral("Add expense"), body());
     m_add->setObjectName(QStringLiteral("addExpenseButton"));
-    connect(m_add, &QAbstractButton::clicked, this, [this] { detach(openForm(std::nullopt), "adding an expense"); });
+    connect(m_add, &QAbstractButton::clicked, this,
+            [this] { detach(openForm(std::nullopt), "adding an expense"); });
     body()->installEventFilter(this);
     m_add->place();
 
@@ -108,11 +110,10 @@ void ExpensePage::render()
         return;
     }
     QList<Expense> expenses = *list;
-    std::stable_sort(expenses.begin(), expenses.end(),
-                     [](const Expense &a, const Expense &b) {
-                         return std::pair(a.date.toMSecsSinceEpoch(), a.date.microsOfMilli) >
-                                std::pair(b.date.toMSecsSinceEpoch(), b.date.microsOfMilli);
-                     });
+    std::stable_sort(expenses.begin(), expenses.end(), [](const Expense &a, const Expense &b) {
+        return std::pair(a.date.toMSecsSinceEpoch(), a.date.microsOfMilli)
+               > std::pair(b.date.toMSecsSinceEpoch(), b.date.microsOfMilli);
+    });
     for (int i = 0; i < expenses.size(); ++i) {
         const Expense &expense = expenses[i];
         auto *card = new ExpenseCardHorizontal(

@@ -1,18 +1,18 @@
 #include "pages/home.h"
 
-#include "services/detach.h"
 #include "app/navigator.h"
 #include "blocs/overloaded.h"
-#include "widgets/app_bar_button.h"
 #include "models/route_args.h"
-#include "widgets/preferences.h"
 #include "provider/billing.h"
 #include "services/auth.h"
+#include "services/detach.h"
 #include "services/locator.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/helpers.h"
 #include "widgets/home_card.h"
 #include "widgets/pin_guard.h"
+#include "widgets/preferences.h"
 #include "widgets/spinner.h"
 
 #include <QAbstractButton>
@@ -38,7 +38,8 @@ void drawMenuBars(QPainter &p, const QRectF &r)
         p.drawLine(QPointF(x0, y), QPointF(x1, y));
 }
 
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent) {
+QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
+{
     return plainLabel(text, pixelSize, weight, parent);
 }
 
@@ -48,7 +49,8 @@ QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWid
 class DrawerTile : public QAbstractButton {
 public:
     DrawerTile(const QString &picture, const QString &title, QWidget *parent, int pictureWidth = 36)
-        : QAbstractButton(parent), m_pixmap(assetPicture(picture)), m_pictureWidth(pictureWidth) {
+        : QAbstractButton(parent), m_pixmap(assetPicture(picture)), m_pictureWidth(pictureWidth)
+    {
         setText(title);
         setObjectName(QStringLiteral("drawer:") + title);
         setAccessibleName(title);
@@ -59,14 +61,16 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    void setSubtitle(const QString &subtitle) {
+    void setSubtitle(const QString &subtitle)
+    {
         m_subtitle = subtitle;
         setMinimumHeight(subtitle.isEmpty() ? 56 : 68);
         updateGeometry();
         update();
     }
     QString subtitle() const { return m_subtitle; }
-    void setTitle(const QString &title) {
+    void setTitle(const QString &title)
+    {
         setText(title);
         setAccessibleName(title.isEmpty() ? QStringLiteral("Account") : title);
         update();
@@ -75,7 +79,8 @@ public:
     QSize sizeHint() const override { return {280, minimumHeight()}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -99,7 +104,8 @@ protected:
         p.setPen(Qt::black);
         p.setFont(tf);
         if (m_subtitle.isEmpty()) {
-            p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, tm.elidedText(text(), Qt::ElideRight, textArea.width()));
+            p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
+                       tm.elidedText(text(), Qt::ElideRight, textArea.width()));
             return;
         }
         const int block = tm.height() + 2 + sm.height();
@@ -120,7 +126,8 @@ private:
 
 // --- drawer ------------------------------------------------------------------------------------------------
 
-HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent) {
+HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("homeDrawer"));
     setAccessibleName(QStringLiteral("Navigation menu"));
     setFocusPolicy(Qt::StrongFocus);
@@ -170,7 +177,8 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent) {
     };
     for (const DrawerEntry &entry : entries) {
         column->addSpacing(4); // the invisible dividers between entries
-        auto *tile = new DrawerTile(QString::fromLatin1(entry.picture), QString::fromLatin1(entry.title), m_panel);
+        auto *tile = new DrawerTile(QString::fromLatin1(entry.picture), QString::fromLatin1(entry.title),
+                                    m_panel);
         connect(tile, &QAbstractButton::clicked, this, entry.signal);
         column->addWidget(tile);
     }
@@ -178,18 +186,21 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent) {
     hide();
 }
 
-void HomeDrawer::setAccount(const QString &businessName, const QString &email) {
+void HomeDrawer::setAccount(const QString &businessName, const QString &email)
+{
     m_account->setTitle(businessName);
     m_account->setSubtitle(email);
 }
 
-QWidget *HomeDrawer::entry(const QString &title) const {
+QWidget *HomeDrawer::entry(const QString &title) const
+{
     if (title.isEmpty())
         return findChild<QWidget *>(QStringLiteral("drawer:logo"));
     return findChild<QWidget *>(QStringLiteral("drawer:") + title);
 }
 
-void HomeDrawer::paintEvent(QPaintEvent *) {
+void HomeDrawer::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
     // The panel's edge shadow.
@@ -198,13 +209,15 @@ void HomeDrawer::paintEvent(QPaintEvent *) {
         p.fillRect(QRect(x + i, 0, 1, height()), QColor(0, 0, 0, 0x30 - i * 8));
 }
 
-void HomeDrawer::mousePressEvent(QMouseEvent *event) {
+void HomeDrawer::mousePressEvent(QMouseEvent *event)
+{
     // A tap on the barrier beside the panel closes the drawer.
     event->accept();
     Q_EMIT dismissed();
 }
 
-void HomeDrawer::keyPressEvent(QKeyEvent *event) {
+void HomeDrawer::keyPressEvent(QKeyEvent *event)
+{
     if (event->key() == Qt::Key_Escape) {
         Q_EMIT dismissed();
         return;
@@ -212,18 +225,23 @@ void HomeDrawer::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void HomeDrawer::resizeEvent(QResizeEvent *) { m_panel->setGeometry(0, 0, std::min(304, width() - 56), height()); }
+void HomeDrawer::resizeEvent(QResizeEvent *)
+{
+    m_panel->setGeometry(0, 0, std::min(304, width() - 56), height());
+}
 
 // --- the screen --------------------------------------------------------------------------------------------
 
-HomePage::HomePage(QWidget *parent) : Page(QString(), parent), m_homeCubit(new HomeCubit(this)) {
+HomePage::HomePage(QWidget *parent) : Page(QString(), parent), m_homeCubit(new HomeCubit(this))
+{
     setObjectName(QStringLiteral("homePage"));
     setAccessibleName(QStringLiteral("Home"));
 
     if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle")))
         title->setAlignment(Qt::AlignCenter);
     auto *bar = static_cast<QHBoxLayout *>(appBar()->layout());
-    auto *menu = new AppBarButton(QStringLiteral("drawerButton"), QStringLiteral("Open navigation menu"), drawMenuBars, appBar());
+    auto *menu = new AppBarButton(QStringLiteral("drawerButton"), QStringLiteral("Open navigation menu"),
+                                  drawMenuBars, appBar());
     m_menuButton = menu;
     // After the back button and its spacer, before the title; a blank of the same width after the title keeps
     // the title in the middle.
@@ -264,7 +282,8 @@ HomePage::HomePage(QWidget *parent) : Page(QString(), parent), m_homeCubit(new H
     connect(m_drawer, &HomeDrawer::changePasswordTapped, this,
             [this] { detach(changePassword(), "opening the password change"); });
     connect(m_drawer, &HomeDrawer::aboutTapped, this, [this] { push(QStringLiteral("about")); });
-    connect(m_drawer, &HomeDrawer::onlineOrdersTapped, this, [this] { push(QStringLiteral("/onlineorder_list")); });
+    connect(m_drawer, &HomeDrawer::onlineOrdersTapped, this,
+            [this] { push(QStringLiteral("/onlineorder_list")); });
     connect(m_drawer, &HomeDrawer::logoutTapped, this, [this] { detach(logout(), "logging out"); });
 
     connect(m_homeCubit, &CubitBase::changed, this, &HomePage::render);
@@ -273,7 +292,8 @@ HomePage::HomePage(QWidget *parent) : Page(QString(), parent), m_homeCubit(new H
 
 HomePage::~HomePage() = default;
 
-QWidget *HomePage::buildMainView() {
+QWidget *HomePage::buildMainView()
+{
     auto *view = new QWidget(m_views);
     view->setObjectName(QStringLiteral("homeMain"));
     auto *column = new QVBoxLayout(view);
@@ -295,18 +315,22 @@ QWidget *HomePage::buildMainView() {
     };
     for (int i = 0; i < 4; ++i) {
         const QString title = QString::fromLatin1(entries[i].title);
-        auto *card = new HomeCard(QString::fromLatin1(entries[i].picture), {}, title, entries[i].colour, view);
+        auto *card = new HomeCard(QString::fromLatin1(entries[i].picture), {}, title, entries[i].colour,
+                                  view);
         card->setObjectName(QStringLiteral("card:") + title);
         cards->addWidget(card, 0, i);
         cards->setColumnStretch(i, 1);
     }
-    auto card = [view](const char *title) { return view->findChild<HomeCard *>(QStringLiteral("card:") + title); };
+    auto card = [view](const char *title) {
+        return view->findChild<HomeCard *>(QStringLiteral("card:") + title);
+    };
     connect(card("Products"), &QAbstractButton::clicked, this, [this] {
         push(QStringLiteral("/search-product-list-screen"), ProductListPageArgs{false, OrderType::none, {}});
     });
     connect(card("Party"), &QAbstractButton::clicked, this, [this] { push(QStringLiteral("/party_list")); });
     connect(card("Expense"), &QAbstractButton::clicked, this, [this] { push(QStringLiteral("/expense")); });
-    connect(card("Reports"), &QAbstractButton::clicked, this, [this] { push(QStringLiteral("/reports_page")); });
+    connect(card("Reports"), &QAbstractButton::clicked, this,
+            [this] { push(QStringLiteral("/reports_page")); });
     column->addLayout(cards);
     column->addStretch(1);
 
@@ -319,13 +343,14 @@ QWidget *HomePage::buildMainView() {
     auto *invoices = new QHBoxLayout;
     invoices->setSpacing(40);
     invoices->addStretch(1);
-    auto *purchase = new HomeCard(QStringLiteral("assets/images/purchase.png"),
-                                  [this] { push(QStringLiteral("/create_purchase")); }, QStringLiteral("Purchase"),
-                                  QColor(0xE5, 0x39, 0x35), view);
+    auto *purchase = new HomeCard(
+        QStringLiteral("assets/images/purchase.png"), [this] { push(QStringLiteral("/create_purchase")); },
+        QStringLiteral("Purchase"), QColor(0xE5, 0x39, 0x35), view);
     purchase->setObjectName(QStringLiteral("invoice:Purchase"));
-    auto *sale = new HomeCard(QStringLiteral("assets/images/sale.png"),
-                              [this] { push(QStringLiteral("/create_sale"), BillingPageArgs{}); },
-                              QStringLiteral("Sale"), QColor(0x43, 0xA0, 0x47), view);
+    auto *sale = new HomeCard(
+        QStringLiteral("assets/images/sale.png"),
+        [this] { push(QStringLiteral("/create_sale"), BillingPageArgs{}); }, QStringLiteral("Sale"),
+        QColor(0x43, 0xA0, 0x47), view);
     sale->setObjectName(QStringLiteral("invoice:Sale"));
     sale->setToolTip(QStringLiteral("Press and hold for a sale return"));
     sale->setOnLongPress([this] { push(QStringLiteral("/create_sale_return")); });
@@ -338,7 +363,8 @@ QWidget *HomePage::buildMainView() {
     return view;
 }
 
-QWidget *HomePage::buildErrorView() {
+QWidget *HomePage::buildErrorView()
+{
     auto *view = new QWidget(m_views);
     view->setObjectName(QStringLiteral("homeError"));
     auto *column = new QVBoxLayout(view);
@@ -354,11 +380,13 @@ QWidget *HomePage::buildErrorView() {
     m_errorMessage->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.6);"));
     column->addWidget(m_errorMessage);
     column->addSpacing(16);
-    auto *retry = new CustomButton(QStringLiteral("Retry"), [this] { detach(m_homeCubit->currentUser(), "loading the user"); },
-                                   {}, view);
+    auto *retry = new CustomButton(
+        QStringLiteral("Retry"), [this] { detach(m_homeCubit->currentUser(), "loading the user"); }, {},
+        view);
     retry->setObjectName(QStringLiteral("homeRetry"));
-    auto *out = new CustomButton(QStringLiteral("Logout"), [this] { detach(logout(), "logging out"); },
-                                 {.buttonType = ButtonType::outlined}, view);
+    auto *out = new CustomButton(
+        QStringLiteral("Logout"), [this] { detach(logout(), "logging out"); },
+        {.buttonType = ButtonType::outlined}, view);
     out->setObjectName(QStringLiteral("homeLogout"));
     column->addWidget(retry, 0, Qt::AlignHCenter);
     column->addWidget(out, 0, Qt::AlignHCenter);
@@ -366,20 +394,23 @@ QWidget *HomePage::buildErrorView() {
     return view;
 }
 
-void HomePage::onShown() {
+void HomePage::onShown()
+{
     detach(m_homeCubit->currentUser(), "loading the user");
     init();
 }
 
 void HomePage::dispose() { m_homeCubit->close(); }
 
-void HomePage::init() {
+void HomePage::init()
+{
     QSettings prefs;
-    preferences::writeMissingDefaults(prefs, {preferences::shareButton, preferences::barcodeButton,
-                                              preferences::pendingOrders});
+    preferences::writeMissingDefaults(
+        prefs, {preferences::shareButton, preferences::barcodeButton, preferences::pendingOrders});
 }
 
-void HomePage::render() {
+void HomePage::render()
+{
     // No drawer and no app bar until the user is there.
     const auto withoutUser = [this](QWidget *view) {
         closeDrawer();
@@ -406,7 +437,8 @@ void HomePage::render() {
 
 bool HomePage::isDrawerOpen() const { return m_drawer->isVisible(); }
 
-void HomePage::openDrawer() {
+void HomePage::openDrawer()
+{
     if (!std::holds_alternative<HomeRender>(m_homeCubit->state()))
         return;
     m_drawer->setGeometry(rect());
@@ -415,7 +447,8 @@ void HomePage::openDrawer() {
     m_drawer->setFocus();
 }
 
-void HomePage::closeDrawer() {
+void HomePage::closeDrawer()
+{
     if (!m_drawer->isVisible())
         return;
     m_drawer->hide();
@@ -423,24 +456,28 @@ void HomePage::closeDrawer() {
         m_menuButton->setFocus();
 }
 
-void HomePage::resizeEvent(QResizeEvent *event) {
+void HomePage::resizeEvent(QResizeEvent *event)
+{
     Page::resizeEvent(event);
     m_drawer->setGeometry(rect());
 }
 
-void HomePage::push(const QString &route, std::any argument) {
+void HomePage::push(const QString &route, std::any argument)
+{
     if (Navigator *navigator = Navigator::of(this); navigator && navigator->isTopRoute(this))
-        detach([](QPointer<Navigator> nav, QString r, std::any a) -> QCoro::Task<> {
-            if (!nav)
-                co_return;
-            // Kept apart from the co_await: the compiler mishandles temporaries inside it.
-            auto pushed = nav->push(std::move(r), std::move(a));
-            co_await std::move(pushed);
-        }(navigator, route, std::move(argument)),
-               "opening a screen");
+        detach(
+            [](QPointer<Navigator> nav, QString r, std::any a) -> QCoro::Task<> {
+                if (!nav)
+                    co_return;
+                // Kept apart from the co_await: the compiler mishandles temporaries inside it.
+                auto pushed = nav->push(std::move(r), std::move(a));
+                co_await std::move(pushed);
+            }(navigator, route, std::move(argument)),
+            "opening a screen");
 }
 
-QCoro::Task<> HomePage::openPreferences() {
+QCoro::Task<> HomePage::openPreferences()
+{
     if (m_busy)
         co_return;
     QPointer<HomePage> self(this);
@@ -454,7 +491,8 @@ QCoro::Task<> HomePage::openPreferences() {
         push(QStringLiteral("default-preferences"));
 }
 
-QCoro::Task<> HomePage::changePassword() {
+QCoro::Task<> HomePage::changePassword()
+{
     QPointer<HomePage> self(this);
     QPointer<Navigator> navigator = Navigator::of(this);
     const auto *rendered = std::get_if<HomeRender>(&m_homeCubit->state());
@@ -466,7 +504,8 @@ QCoro::Task<> HomePage::changePassword() {
         self->closeDrawer();
 }
 
-QCoro::Task<> HomePage::logout() {
+QCoro::Task<> HomePage::logout()
+{
     if (m_busy)
         co_return;
     QPointer<HomePage> self(this);

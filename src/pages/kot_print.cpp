@@ -249,17 +249,21 @@ KotPrintDialog::KotPrintDialog(Order bill, TextController *tableNo, std::optiona
     column->addWidget(m_field);
 
     if (!m_paperSize) {
-        setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 8px; border: none; font-size: 16px; }"
-                                     "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
+        setStyleSheet(QStringLiteral(
+            "QPushButton { text-align: left; padding: 12px 8px; border: none; font-size: 16px; }"
+            "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
         auto *narrow = kot::flatButton(QStringLiteral("58mm"), QStringLiteral("tile58mm"), this);
         auto *wide = kot::flatButton(QStringLiteral("80mm"), QStringLiteral("tile80mm"), this);
-        connect(narrow, &QPushButton::clicked, this, [this] { detach(chooseTile(kot::Roll::mm57), "printing the KOT"); });
-        connect(wide, &QPushButton::clicked, this, [this] { detach(chooseTile(kot::Roll::mm80), "printing the KOT"); });
+        connect(narrow, &QPushButton::clicked, this,
+                [this] { detach(chooseTile(kot::Roll::mm57), "printing the KOT"); });
+        connect(wide, &QPushButton::clicked, this,
+                [this] { detach(chooseTile(kot::Roll::mm80), "printing the KOT"); });
         column->addWidget(narrow);
         column->addWidget(wide);
     } else {
-        setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-                                     "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"));
+        setStyleSheet(QStringLiteral(
+            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
+            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"));
         auto *button = kot::flatButton(QStringLiteral("Submit"), QStringLiteral("submitButton"), this);
         connect(button, &QPushButton::clicked, this, [this] { detach(submit(), "printing the KOT"); });
         column->addWidget(button, 0, Qt::AlignHCenter);
@@ -363,8 +367,9 @@ KotHistorySheet::KotHistorySheet(const Kot &kot, QWidget *parent) : QWidget(pare
             line->addWidget(icon);
         }
         QLabel *text = look::textLabel(marker ? QStringLiteral(" KOT Printed at")
-                                             : item.name + QStringLiteral(" x ") + wire::numberText(item.quantity),
-                                      16, QFont::Normal, row);
+                                              : item.name + QStringLiteral(" x ")
+                                                    + wire::numberText(item.quantity),
+                                       16, QFont::Normal, row);
         text->setObjectName(QStringLiteral("kotHistoryRow"));
         line->addWidget(text);
         line->addStretch(1);

@@ -7,7 +7,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-LegalDetails LegalDetails::fromSettings() {
+LegalDetails LegalDetails::fromSettings()
+{
     const QSettings settings;
     auto read = [&settings](const QString &key, const char *standIn) {
         const QString value = settings.value(key).toString().trimmed();
@@ -22,7 +23,8 @@ LegalDetails LegalDetails::fromSettings() {
 
 namespace legal {
 
-QVBoxLayout *scrollingColumn(Page *page, int margin) {
+QVBoxLayout *scrollingColumn(Page *page, int margin)
+{
     page->centreTitle();
     auto *outer = new QVBoxLayout(page->body());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +43,8 @@ QVBoxLayout *scrollingColumn(Page *page, int margin) {
     return column;
 }
 
-QLabel *paragraph(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+QLabel *paragraph(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -33,14 +33,16 @@ const QDate lastPickable{2101, 1, 1};
 qreal unitOf(const QWidget *w) { return std::clamp(w->height() / 800.0, 0.8, 1.4); }
 
 // Titles in the bundled Open Sans Bold, secondary texts in Open Sans Regular (the rupee sign falls back).
-QFont cardFont(qreal pixels, bool bold) {
+QFont cardFont(qreal pixels, bool bold)
+{
     QFont f = pdfdoc::font(10, bold);
     f.setPixelSize(std::max(1, int(pixels + 0.5)));
     f.setHintingPreference(QFont::PreferDefaultHinting);
     return f;
 }
 
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
@@ -53,7 +55,8 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
 // One line, cut with an ellipsis to the width it gets.
 class ElidedLabel : public QLabel {
 public:
-    ElidedLabel(const QString &text, const QFont &font, QWidget *parent) : QLabel(parent), m_full(text) {
+    ElidedLabel(const QString &text, const QFont &font, QWidget *parent) : QLabel(parent), m_full(text)
+    {
         setFont(font);
         setTextFormat(Qt::PlainText);
         setAccessibleName(text);
@@ -64,7 +67,8 @@ public:
     QString fullText() const { return m_full; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override {
+    void resizeEvent(QResizeEvent *event) override
+    {
         QLabel::resizeEvent(event);
         setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
     }
@@ -79,7 +83,8 @@ public:
     explicit ReceiptIcon(int size, QWidget *parent) : QWidget(parent) { setFixedSize(size, size); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const qreal w = width(), h = height();
@@ -109,7 +114,8 @@ public:
     using QFrame::QFrame;
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
@@ -122,12 +128,13 @@ QString dateOf(const OnlineOrder &order) { return order.createdAt.value_or(QStri
 
 } // namespace
 
-const QStringList OnlineOrderList::statusChoices{
-    QStringLiteral("ALL"),       QStringLiteral("PENDING"),   QStringLiteral("CONFIRMED"),
-    QStringLiteral("ON THE WAY"), QStringLiteral("DELIVERED"), QStringLiteral("COMPLETED"),
-    QStringLiteral("RETURNED"),  QStringLiteral("REJECTED")};
+const QStringList OnlineOrderList::statusChoices{QStringLiteral("ALL"),       QStringLiteral("PENDING"),
+                                                 QStringLiteral("CONFIRMED"), QStringLiteral("ON THE WAY"),
+                                                 QStringLiteral("DELIVERED"), QStringLiteral("COMPLETED"),
+                                                 QStringLiteral("RETURNED"),  QStringLiteral("REJECTED")};
 
-OnlineOrderList::OnlineOrderList(QWidget *parent) : Page(QStringLiteral("Order Lists"), parent) {
+OnlineOrderList::OnlineOrderList(QWidget *parent) : Page(QStringLiteral("Order Lists"), parent)
+{
     setObjectName(QStringLiteral("onlineOrderList"));
     centreTitle();
     setAutoFillBackground(true);
@@ -177,11 +184,10 @@ OnlineOrderList::OnlineOrderList(QWidget *parent) : Page(QStringLiteral("Order L
     dates->setContentsMargins(0, 0, 0, 0);
     dates->setSpacing(16);
     auto makeBox = [this](const QString &hint, const char *name, void (OnlineOrderList::*picked)(QDate)) {
-        auto *box = new CustomDatePicker([this, picked](QDate d) { (this->*picked)(d); }, {}, {},
-                                         CustomDatePicker::Options{.hintText = hint,
-                                                                   .firstDate = firstPickable,
-                                                                   .lastDate = lastPickable},
-                                         m_dateRow);
+        auto *box = new CustomDatePicker(
+            [this, picked](QDate d) { (this->*picked)(d); }, {}, {},
+            CustomDatePicker::Options{.hintText = hint, .firstDate = firstPickable, .lastDate = lastPickable},
+            m_dateRow);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
@@ -211,25 +217,29 @@ OnlineOrderList::~OnlineOrderList() = default;
 
 void OnlineOrderList::onShown() { detach(getOrderHistory(), "loading the online orders"); }
 
-QWidget *OnlineOrderList::card(int index) const {
+QWidget *OnlineOrderList::card(int index) const
+{
     if (!m_grid->widget())
         return nullptr;
     return m_grid->widget()->findChild<QWidget *>(QStringLiteral("orderCard:%1").arg(index));
 }
 
-qint64 OnlineOrderList::totalOf(const OnlineOrder &order) {
+qint64 OnlineOrderList::totalOf(const OnlineOrder &order)
+{
     qint64 total = 0;
     for (const Items &line : order.items.value_or(QList<Items>{}))
         total += line.quantity.value_or(0) * line.productPrice.value_or(0);
     return total;
 }
 
-void OnlineOrderList::setLoading(bool loading) {
+void OnlineOrderList::setLoading(bool loading)
+{
     m_loading = loading;
     m_views->setCurrentWidget(loading ? m_spinnerView : m_listView);
 }
 
-QCoro::Task<> OnlineOrderList::getOrderHistory() {
+QCoro::Task<> OnlineOrderList::getOrderHistory()
+{
     QPointer<OnlineOrderList> self(this);
     const int generation = ++m_generation;
     setLoading(true);
@@ -250,7 +260,8 @@ QCoro::Task<> OnlineOrderList::getOrderHistory() {
     setLoading(false);
 }
 
-void OnlineOrderList::chooseStatus(const QString &status) {
+void OnlineOrderList::chooseStatus(const QString &status)
+{
     m_status = status;
     if (status == u"ALL") {
         m_dateRowVisible = true;
@@ -263,7 +274,8 @@ void OnlineOrderList::chooseStatus(const QString &status) {
     filterData();
 }
 
-void OnlineOrderList::filterData() {
+void OnlineOrderList::filterData()
+{
     const QString wanted = m_status.toLower();
     m_shownOrders.clear();
     for (const OnlineOrder &order : m_allOrders) {
@@ -273,7 +285,8 @@ void OnlineOrderList::filterData() {
     render();
 }
 
-void OnlineOrderList::pickStart(QDate date) {
+void OnlineOrderList::pickStart(QDate date)
+{
     m_startText = date.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     // The box shows the text, and opens on today again next time.
     m_startBox->setValue(std::nullopt);
@@ -281,14 +294,16 @@ void OnlineOrderList::pickStart(QDate date) {
     dateFilterData();
 }
 
-void OnlineOrderList::pickEnd(QDate date) {
+void OnlineOrderList::pickEnd(QDate date)
+{
     m_endText = date.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     m_endBox->setValue(std::nullopt);
     m_endBox->textField()->setValue(m_endText);
     dateFilterData();
 }
 
-void OnlineOrderList::dateFilterData() {
+void OnlineOrderList::dateFilterData()
+{
     if (m_startText == startHint || m_endText == endHint)
         return;
     const QDate after = QDate::fromString(m_startText, QStringLiteral("yyyy-MM-dd"));
@@ -302,11 +317,18 @@ void OnlineOrderList::dateFilterData() {
     render();
 }
 
-QCoro::Task<> OnlineOrderList::orderAccept(QString id, int index) { co_await settle(std::move(id), index, true); }
+QCoro::Task<> OnlineOrderList::orderAccept(QString id, int index)
+{
+    co_await settle(std::move(id), index, true);
+}
 
-QCoro::Task<> OnlineOrderList::orderReject(QString id, int index) { co_await settle(std::move(id), index, false); }
+QCoro::Task<> OnlineOrderList::orderReject(QString id, int index)
+{
+    co_await settle(std::move(id), index, false);
+}
 
-QCoro::Task<> OnlineOrderList::settle(QString id, int index, bool accept) {
+QCoro::Task<> OnlineOrderList::settle(QString id, int index, bool accept)
+{
     if (m_loading)
         co_return;
     QPointer<OnlineOrderList> self(this);
@@ -330,7 +352,8 @@ QCoro::Task<> OnlineOrderList::settle(QString id, int index, bool accept) {
     setLoading(false);
 }
 
-void OnlineOrderList::render() {
+void OnlineOrderList::render()
+{
     m_dateRow->setVisible(m_dateRowVisible);
     const bool none = m_shownOrders.isEmpty();
     m_empty->setVisible(none);
@@ -356,7 +379,8 @@ void OnlineOrderList::render() {
     m_grid->setWidget(content);
 }
 
-QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget *parent) {
+QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget *parent)
+{
     const qreal u = unitOf(this);
     auto *card = new OrderCard(parent);
     card->setObjectName(QStringLiteral("orderCard:%1").arg(index));
@@ -383,9 +407,11 @@ QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget 
         column->addWidget(name);
         auto *figures = new QHBoxLayout;
         const qint64 quantity = line.quantity.value_or(0);
-        auto *qty = label(QStringLiteral("qty: ") + QString::number(quantity), cardFont(13 * u, false), grey, card);
+        auto *qty = label(QStringLiteral("qty: ") + QString::number(quantity), cardFont(13 * u, false), grey,
+                          card);
         qty->setObjectName(QStringLiteral("lineQuantity"));
-        auto *price = label(QStringLiteral("Price: ₹") + QString::number(quantity * line.productPrice.value_or(0)),
+        auto *price = label(QStringLiteral("Price: ₹")
+                                + QString::number(quantity * line.productPrice.value_or(0)),
                             cardFont(13 * u, false), grey, card);
         price->setObjectName(QStringLiteral("linePrice"));
         figures->addWidget(qty);
@@ -394,26 +420,26 @@ QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget 
         column->addLayout(figures);
     }
 
-    auto *total = label(QStringLiteral("Total price: ₹") + QString::number(totalOf(order)), cardFont(15 * u, true),
-                        Qt::black, card);
+    auto *total = label(QStringLiteral("Total price: ₹") + QString::number(totalOf(order)),
+                        cardFont(15 * u, true), Qt::black, card);
     total->setObjectName(QStringLiteral("orderTotal"));
     column->addWidget(total, 0, Qt::AlignRight);
 
     if (m_status == u"PENDING") {
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(int(8 * u));
-        const CustomButton::Options small{.padding = QMargins(8, 4, 8, 4),
-                                          .textStyle = TextStyle{.fontSize = 18 * u},
-                                          .margin = 0};
-        auto *accept = new CustomButton(QStringLiteral("Accept"),
-                                        [this, id, index] { detach(orderAccept(id, index), "accepting an online order"); },
-                                        small, card);
+        const CustomButton::Options small{
+            .padding = QMargins(8, 4, 8, 4), .textStyle = TextStyle{.fontSize = 18 * u}, .margin = 0};
+        auto *accept = new CustomButton(
+            QStringLiteral("Accept"),
+            [this, id, index] { detach(orderAccept(id, index), "accepting an online order"); }, small, card);
         accept->setObjectName(QStringLiteral("acceptButton"));
         CustomButton::Options outlined = small;
         outlined.buttonType = ButtonType::outlined;
-        auto *reject = new CustomButton(QStringLiteral("Reject"),
-                                        [this, id, index] { detach(orderReject(id, index), "rejecting an online order"); },
-                                        outlined, card);
+        auto *reject = new CustomButton(
+            QStringLiteral("Reject"),
+            [this, id, index] { detach(orderReject(id, index), "rejecting an online order"); }, outlined,
+            card);
         reject->setObjectName(QStringLiteral("rejectButton"));
         for (CustomButton *b : {accept, reject}) {
             // Two share the card's width, far narrower than the shared button's own minimum.

@@ -94,15 +94,16 @@ void OrderEntryPage::setButtons(CustomButton *picker, CustomButton *proceed, Cus
 
 void OrderEntryPage::setCameraButtons()
 {
-    auto *add = new CustomButton(QStringLiteral("Add manually"), [this] { detach(addManually(), "adding products"); });
+    auto *add = new CustomButton(QStringLiteral("Add manually"),
+                                 [this] { detach(addManually(), "adding products"); });
     add->setObjectName(QStringLiteral("addManuallyButton"));
     auto *proceed = new CustomButton(QStringLiteral("Continue"),
                                      [this] { continueToCheckout(QStringLiteral("No Products added")); });
     proceed->setObjectName(QStringLiteral("continueButton"));
     CustomButton::Options outlined;
     outlined.buttonType = ButtonType::outlined;
-    auto *scan = new CustomButton(QStringLiteral("Scan barcode"),
-                                  [this] { detach(scanWithCamera(), "scanning a barcode"); }, outlined);
+    auto *scan = new CustomButton(
+        QStringLiteral("Scan barcode"), [this] { detach(scanWithCamera(), "scanning a barcode"); }, outlined);
     scan->setObjectName(QStringLiteral("scanBarcodeButton"));
     setButtons(add, proceed, scan);
 }
@@ -158,8 +159,9 @@ void OrderEntryPage::mergePicked(const QList<Product> &picked)
             continue;
         line.quantity = wire::round4(line.quantity + candidates[match].quantity);
         if (line.product)
-            line.product->quantityToBeSold = wire::round4(line.product->quantityToBeSold.value_or(0)
-                                                          + candidates[match].product->quantityToBeSold.value_or(0));
+            line.product->quantityToBeSold = wire::round4(
+                line.product->quantityToBeSold.value_or(0)
+                + candidates[match].product->quantityToBeSold.value_or(0));
         candidates.removeAt(match);
     }
     _Order.orderItems.append(candidates);
@@ -186,7 +188,8 @@ QCoro::Task<> OrderEntryPage::scanWithCamera()
     const QPointer<QWidget> loader(navigator->top());
     try {
         const platform::ScanOptions options;
-        const std::optional<QString> code = co_await platform::CameraScanner::instance().scan(navigator, options);
+        const std::optional<QString> code = co_await platform::CameraScanner::instance().scan(navigator,
+                                                                                              options);
         // A cancelled scan looks nothing up.
         if (code && self) {
             const ApiReply reply = co_await products().getProductByBarcode(*code);
@@ -332,9 +335,9 @@ void OrderEntryPage::redrawOnce()
     for (ProductCardPurchase *card : std::as_const(m_cards)) {
         m_gridLayout->removeWidget(card);
         const QString id = card->property("lineId").toString();
-        if (entry::lineOf(_Order.orderItems, id) >= 0 && !std::any_of(kept.cbegin(), kept.cend(), [&](auto *k) {
-                return k->property("lineId").toString() == id;
-            }))
+        if (entry::lineOf(_Order.orderItems, id) >= 0
+            && !std::any_of(kept.cbegin(), kept.cend(),
+                            [&](auto *k) { return k->property("lineId").toString() == id; }))
             kept.append(card);
         else
             gone.append(card);
@@ -359,12 +362,13 @@ void OrderEntryPage::redrawOnce()
                 .onRemove = [this, indexOf] { decrease(indexOf()); },
                 .onQuantityChanged = [this, indexOf](double value) { quantityTyped(indexOf(), value); },
             };
-            card = new ProductCardPurchase(line.product.value_or(Product{}), line.quantity, m_rules.cardType, discount,
-                                           std::move(callbacks), m_grid);
+            card = new ProductCardPurchase(line.product.value_or(Product{}), line.quantity, m_rules.cardType,
+                                           discount, std::move(callbacks), m_grid);
             card->setObjectName(QStringLiteral("lineCard_") + id);
             card->setProperty("lineId", id);
             if (m_rules.discountDialog)
-                card->setOnLongPress([this, indexOf] { detach(editDiscount(indexOf()), "editing a line discount"); });
+                card->setOnLongPress(
+                    [this, indexOf] { detach(editDiscount(indexOf()), "editing a line discount"); });
         }
         m_gridLayout->addWidget(card, int(i / 2), int(i % 2));
         card->show();

@@ -111,4 +111,3 @@ private:
     CustomButton *m_continue = nullptr;
     CustomButton *m_third = nullptr;
 };
-

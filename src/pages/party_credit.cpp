@@ -2,8 +2,8 @@
 
 #include "app/assets.h"
 #include "app/navigator.h"
-#include "blocs/party_ledger/ledger_cubit.h"
 #include "blocs/overloaded.h"
+#include "blocs/party_ledger/ledger_cubit.h"
 #include "models/wire.h"
 #include "platform/url_opener.h"
 #include "services/detach.h"
@@ -104,7 +104,8 @@ std::optional<QString> amountProblem(const QString &text)
 // "Received" and "Given": a picture and a caption on a light card with a border of the caption's colour.
 class LedgerActionButton : public QAbstractButton {
 public:
-    LedgerActionButton(const QString &caption, const QString &picture, QColor colour, QColor fill, QWidget *parent)
+    LedgerActionButton(const QString &caption, const QString &picture, QColor colour, QColor fill,
+                       QWidget *parent)
         : QAbstractButton(parent), m_picture(picture), m_colour(colour), m_fill(fill)
     {
         setText(caption);
@@ -130,7 +131,8 @@ protected:
         p.setPen(QPen(m_colour, hasFocus() ? 2.5 : 1.5));
         p.setBrush(isDown() ? m_fill.darker(106) : m_fill);
         p.drawRoundedRect(card, look::radius, look::radius);
-        const QPixmap image = QPixmap(m_picture).scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPixmap image = QPixmap(m_picture).scaled(30, 30, Qt::KeepAspectRatio,
+                                                        Qt::SmoothTransformation);
         const int textWidth = fontMetrics().horizontalAdvance(text());
         const int width = image.width() + 10 + textWidth;
         int x = (this->width() - width) / 2;
@@ -175,7 +177,8 @@ public:
         m_field->lineEdit()->setAlignment(Qt::AlignCenter);
         column->addWidget(m_field);
 
-        m_confirm = new CustomButton(QStringLiteral("Confirm"), [this] { confirm(); }, {}, this);
+        m_confirm = new CustomButton(
+            QStringLiteral("Confirm"), [this] { confirm(); }, {}, this);
         m_confirm->setObjectName(QStringLiteral("confirmAmount"));
         column->addWidget(m_confirm, 0, Qt::AlignHCenter);
         setFocusProxy(m_field->lineEdit());
@@ -228,8 +231,9 @@ LedgerBubble::LedgerBubble(const Order &entry, QWidget *parent)
     m_bubble->setFixedHeight(50);
     m_bubble->setMinimumWidth(120);
     m_bubble->setCursor(Qt::PointingHandCursor);
-    m_bubble->setStyleSheet(QStringLiteral("#entryBubble { background: white; border: 1px solid %1; border-radius: 10px; }")
-                                .arg(c.name()));
+    m_bubble->setStyleSheet(
+        QStringLiteral("#entryBubble { background: white; border: 1px solid %1; border-radius: 10px; }")
+            .arg(c.name()));
     auto *inside = new QHBoxLayout(m_bubble);
     inside->setContentsMargins(16, 0, 16, 0);
     m_amount = plainLabel(QStringLiteral(" ₹ ") + amountOf(entry), 20, QFont::Normal, m_bubble);
@@ -268,16 +272,13 @@ bool LedgerBubble::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_holdTimer.start();
         return true;
-    case QEvent::MouseButtonRelease:
-        m_holdTimer.stop();
-        return true;
+    case QEvent::MouseButtonRelease: m_holdTimer.stop(); return true;
     case QEvent::ContextMenu:
         // A right click stands for the long press of a touch screen.
         m_holdTimer.stop();
         Q_EMIT longPressed();
         return true;
-    default:
-        return QWidget::eventFilter(watched, event);
+    default: return QWidget::eventFilter(watched, event);
     }
 }
 
@@ -299,7 +300,8 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(10);
     auto *picture = new QLabel(heading);
-    picture->setPixmap(QPixmap(QStringLiteral(":/assets/images/teamwork.png")).scaledToHeight(30, Qt::SmoothTransformation));
+    picture->setPixmap(
+        QPixmap(QStringLiteral(":/assets/images/teamwork.png")).scaledToHeight(30, Qt::SmoothTransformation));
     headingRow->addWidget(picture);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
@@ -383,14 +385,17 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(12, 0, 12, 0);
     actions->setSpacing(12);
-    m_received = new LedgerActionButton(QStringLiteral("Received"), QStringLiteral(":/assets/images/recieve.png"),
-                                        settleGreen, settleFill, bottom);
+    m_received = new LedgerActionButton(QStringLiteral("Received"),
+                                        QStringLiteral(":/assets/images/recieve.png"), settleGreen,
+                                        settleFill, bottom);
     m_received->setObjectName(QStringLiteral("receivedButton"));
-    m_given = new LedgerActionButton(QStringLiteral("Given"), QStringLiteral(":/assets/images/given.png"), creditRed,
-                                     creditFill, bottom);
+    m_given = new LedgerActionButton(QStringLiteral("Given"), QStringLiteral(":/assets/images/given.png"),
+                                     creditRed, creditFill, bottom);
     m_given->setObjectName(QStringLiteral("givenButton"));
-    connect(m_received, &QAbstractButton::clicked, this, [this] { detach(addAmount(settleMode), "adding an amount"); });
-    connect(m_given, &QAbstractButton::clicked, this, [this] { detach(addAmount(creditMode), "adding an amount"); });
+    connect(m_received, &QAbstractButton::clicked, this,
+            [this] { detach(addAmount(settleMode), "adding an amount"); });
+    connect(m_given, &QAbstractButton::clicked, this,
+            [this] { detach(addAmount(creditMode), "adding an amount"); });
     actions->addWidget(m_received);
     actions->addWidget(m_given);
     bottomColumn->addLayout(actions);
@@ -428,7 +433,10 @@ QList<LedgerBubble *> PartyCreditPage::bubbles() const
 
 QString PartyCreditPage::balanceTitle() const { return m_balanceTitle->text(); }
 QString PartyCreditPage::balanceAmount() const { return m_balanceAmount->text(); }
-QColor PartyCreditPage::balanceColour() const { return m_balanceAmount->palette().color(QPalette::WindowText); }
+QColor PartyCreditPage::balanceColour() const
+{
+    return m_balanceAmount->palette().color(QPalette::WindowText);
+}
 
 QCoro::Task<> PartyCreditPage::fetchdata()
 {
@@ -507,12 +515,15 @@ void PartyCreditPage::renderBalance(std::optional<double> balance)
     amountFont.setPixelSize(size);
     m_balanceAmount->setFont(amountFont);
     m_balanceTitle->setText(advance ? QStringLiteral("Balance Advance") : QStringLiteral("Balance Due"));
-    m_balanceAmount->setText(advance ? wire::twoDecimals(-value) : QStringLiteral("₹ ") + wire::twoDecimals(value));
+    m_balanceAmount->setText(advance ? wire::twoDecimals(-value)
+                                     : QStringLiteral("₹ ") + wire::twoDecimals(value));
     setTextColour(m_balanceTitle, advance ? settleGreen : QColor(Qt::black));
     setTextColour(m_balanceAmount, advance ? settleGreen : creditRed);
     // In advance the two texts spread over the line; due, the amount follows the title after a gap of 10.
-    m_balanceGap->changeSize(10, 0, advance ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
-    m_balanceTail->changeSize(0, 0, advance ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_balanceGap->changeSize(10, 0, advance ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                             QSizePolicy::Minimum);
+    m_balanceTail->changeSize(0, 0, advance ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+                              QSizePolicy::Minimum);
     m_balanceLine->invalidate();
 }
 
@@ -533,9 +544,11 @@ QCoro::Task<> PartyCreditPage::addAmount(QString mode)
             self->_specificPartyInput.createdAt = DateTime::now();
             self->m_amountController->clear();
             if (self->customerSide())
-                detach(self->_specificpartyCubit->updateCreditHistory(self->_specificPartyInput), "adding an amount");
+                detach(self->_specificpartyCubit->updateCreditHistory(self->_specificPartyInput),
+                       "adding an amount");
             else
-                detach(self->_specificpartyCubit->updatepurchaseHistory(self->_specificPartyInput), "adding an amount");
+                detach(self->_specificpartyCubit->updatepurchaseHistory(self->_specificPartyInput),
+                       "adding an amount");
         });
     co_await navigator->showBottomSheet(std::move(sheet), true);
 }
@@ -569,9 +582,11 @@ QCoro::Task<> PartyCreditPage::deleteEntry(QPointer<EditDeleteMenu> menu, Order 
     }
     const QString entryId = entry.objectId.value_or(QStringLiteral("null"));
     if (customerSide())
-        detach(_specificpartyCubit->deleteCustomerExpense(entryId, m_arguments.id), "deleting a ledger entry");
+        detach(_specificpartyCubit->deleteCustomerExpense(entryId, m_arguments.id),
+               "deleting a ledger entry");
     else
-        detach(_specificpartyCubit->deleteSupplierExpense(entryId, m_arguments.id), "deleting a ledger entry");
+        detach(_specificpartyCubit->deleteSupplierExpense(entryId, m_arguments.id),
+               "deleting a ledger entry");
 }
 
 QCoro::Task<> PartyCreditPage::editEntry(QPointer<EditDeleteMenu> menu, Order entry)
@@ -594,7 +609,8 @@ QCoro::Task<> PartyCreditPage::enterAmount(Order entry)
     auto *typed = new TextController(entry.total.value_or(QString()));
     const QString entryId = entry.objectId.value_or(QStringLiteral("null"));
     auto sheet = std::make_unique<AmountSheet>(
-        QStringLiteral("Enter Amount"), 25, QStringLiteral("enterAmountSheet"), typed, [self, entryId](double amount) {
+        QStringLiteral("Enter Amount"), 25, QStringLiteral("enterAmountSheet"), typed,
+        [self, entryId](double amount) {
             if (!self)
                 return;
             if (self->customerSide())
@@ -629,6 +645,7 @@ void PartyCreditPage::_launchUrl()
         qWarning() << "No reminder: the ledger has not been read";
         return;
     }
-    const QString address = whatsappReminderAddress(*number, business, *m_lastBalance, whatsappChatBaseSetting());
+    const QString address = whatsappReminderAddress(*number, business, *m_lastBalance,
+                                                    whatsappChatBaseSetting());
     platform::launchUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
 }

@@ -61,7 +61,8 @@ class PartyCreditPage : public Page {
     Q_OBJECT
 public:
     static constexpr int reminderDelayMs = 3000;
-    static inline const QString noPhoneMessage = QStringLiteral("Add a 10-digit phone number to send a reminder");
+    static inline const QString noPhoneMessage = QStringLiteral(
+        "Add a 10-digit phone number to send a reminder");
     static inline const QString saleOrderMessage = QStringLiteral("You cannot edit sale order");
 
     explicit PartyCreditPage(ScreenArguments arguments, QWidget *parent = nullptr);

@@ -2,8 +2,8 @@
 
 #include "app/assets.h"
 #include "app/navigator.h"
-#include "blocs/party/party_cubit.h"
 #include "blocs/overloaded.h"
+#include "blocs/party/party_cubit.h"
 #include "models/route_args.h"
 #include "models/wire.h"
 #include "services/detach.h"
@@ -204,8 +204,10 @@ void PartiesListView::setParties(const QList<Party> &parties)
         if (at > 0)
             m_column->insertWidget(at++, divider(m_content));
         auto *row = new PartyRow(party, m_content);
-        connect(row, &QAbstractButton::clicked, this, [this, party] { detach(openLedger(party), "opening a ledger"); });
-        connect(row, &PartyRow::longPressed, this, [this, party] { detach(showMenu(party), "the party menu"); });
+        connect(row, &QAbstractButton::clicked, this,
+                [this, party] { detach(openLedger(party), "opening a ledger"); });
+        connect(row, &PartyRow::longPressed, this,
+                [this, party] { detach(showMenu(party), "the party menu"); });
         m_column->insertWidget(at++, row);
     }
 }
@@ -359,7 +361,10 @@ PartyListPage::PartyListPage(QWidget *parent)
 
 PartyListPage::~PartyListPage() = default;
 
-PartiesListView *PartyListPage::listView(int tabIndex) const { return tabIndex == 1 ? m_suppliers : m_customers; }
+PartiesListView *PartyListPage::listView(int tabIndex) const
+{
+    return tabIndex == 1 ? m_suppliers : m_customers;
+}
 
 bool PartyListPage::showsProgress() const { return m_area->currentWidget() == m_progress; }
 

@@ -15,7 +15,8 @@
 
 namespace {
 
-QWidget *rowText(const QString &title, const QString &subtitle, QWidget *parent) {
+QWidget *rowText(const QString &title, const QString &subtitle, QWidget *parent)
+{
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +38,8 @@ QWidget *rowText(const QString &title, const QString &subtitle, QWidget *parent)
     return box;
 }
 
-QFrame *divider(QWidget *parent) {
+QFrame *divider(QWidget *parent)
+{
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: #E6E6E6; border: none;"));
@@ -46,7 +48,8 @@ QFrame *divider(QWidget *parent) {
 
 } // namespace
 
-DefaultPreferences::DefaultPreferences(QWidget *parent) : Page(QStringLiteral("Preferences"), parent) {
+DefaultPreferences::DefaultPreferences(QWidget *parent) : Page(QStringLiteral("Preferences"), parent)
+{
     setObjectName(QStringLiteral("defaultPreferences"));
     if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle")))
         title->setAlignment(Qt::AlignCenter);
@@ -100,8 +103,9 @@ DefaultPreferences::DefaultPreferences(QWidget *parent) : Page(QStringLiteral("P
     }
     for (const preferences::SizePreference &size : preferences::sizes()) {
         const QString key = size.key;
-        auto *field = new CustomDropDownField(size.sizes, [this, key](const QString &choice) { chooseSize(key, choice); },
-                                              {.hintText = QStringLiteral("select")}, card);
+        auto *field = new CustomDropDownField(
+            size.sizes, [this, key](const QString &choice) { chooseSize(key, choice); },
+            {.hintText = QStringLiteral("select")}, card);
         field->setObjectName(key);
         field->setFixedWidth(180);
         field->comboBox()->setAccessibleName(size.title);
@@ -123,15 +127,18 @@ DefaultPreferences::DefaultPreferences(QWidget *parent) : Page(QStringLiteral("P
 
 DefaultPreferences::~DefaultPreferences() = default;
 
-QAbstractButton *DefaultPreferences::flagSwitch(const QString &key) const {
+QAbstractButton *DefaultPreferences::flagSwitch(const QString &key) const
+{
     return findChild<QAbstractButton *>(key);
 }
 
-CustomDropDownField *DefaultPreferences::sizeField(const QString &key) const {
+CustomDropDownField *DefaultPreferences::sizeField(const QString &key) const
+{
     return findChild<CustomDropDownField *>(key);
 }
 
-void DefaultPreferences::init() {
+void DefaultPreferences::init()
+{
     QStringList flagKeys;
     for (const preferences::FlagPreference &flag : preferences::flags())
         flagKeys << flag.key;
@@ -144,14 +151,16 @@ void DefaultPreferences::init() {
             field->setValue(preferences::readSize(prefs, size.key));
 }
 
-void DefaultPreferences::setFlag(const QString &key, bool on) {
+void DefaultPreferences::setFlag(const QString &key, bool on)
+{
     if (QAbstractButton *toggle = flagSwitch(key); toggle && toggle->isChecked() != on)
         toggle->setChecked(on);
     prefs.setValue(key, on);
     prefs.sync();
 }
 
-void DefaultPreferences::chooseSize(const QString &key, const QString &size) {
+void DefaultPreferences::chooseSize(const QString &key, const QString &size)
+{
     prefs.setValue(key, size);
     prefs.sync();
 }

@@ -5,27 +5,34 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QString PrivacyPolicyPage::introduction() {
+QString PrivacyPolicyPage::introduction()
+{
     const LegalDetails who = LegalDetails::fromSettings();
-    return QStringLiteral(
-               "This policy explains what Vantrel (\"the application\"), the billing and point-of-sale application "
-               "published by %1, does with the information of the shops that use it. %1 is responsible for that "
-               "information. By using the application you agree to this policy.")
+    return QStringLiteral("This policy explains what Vantrel (\"the application\"), the billing and "
+                          "point-of-sale application "
+                          "published by %1, does with the information of the shops that use it. %1 is "
+                          "responsible for that "
+                          "information. By using the application you agree to this policy.")
         .arg(who.maker);
 }
 
-QList<PrivacyPolicyPage::Section> PrivacyPolicyPage::sections() {
+QList<PrivacyPolicyPage::Section> PrivacyPolicyPage::sections()
+{
     return {
         {QStringLiteral("1. Information We Collect"),
          QStringLiteral(
-             "Email address: the address you sign in with, used to identify your shop's account and to keep the "
+             "Email address: the address you sign in with, used to identify your shop's account and to keep "
+             "the "
              "accounts you choose to switch between.\n"
              "Phone number: the shop's number, printed on invoices, and the numbers of your customers and "
              "suppliers, used for their credit ledgers and the WhatsApp messages you send them.\n"
-             "Location: the shop's address, printed on invoices, and the delivery addresses that consumers give "
+             "Location: the shop's address, printed on invoices, and the delivery addresses that consumers "
+             "give "
              "with their online orders, used to deliver those orders.\n"
-             "Files and images on your device: the product pictures you choose, and the invoices, kitchen tickets "
-             "and reports the application writes to your documents folder so that you can open, print or share "
+             "Files and images on your device: the product pictures you choose, and the invoices, kitchen "
+             "tickets "
+             "and reports the application writes to your documents folder so that you can open, print or "
+             "share "
              "them.")},
         {QStringLiteral("2. How We Use Your Information"),
          QStringLiteral("• To sign you in and keep your session.\n"
@@ -34,37 +41,44 @@ QList<PrivacyPolicyPage::Section> PrivacyPolicyPage::sections() {
                         "• To keep the credit ledgers of your customers and suppliers.\n"
                         "• To show, accept and reject the online orders placed with your shop.")},
         {QStringLiteral("3. Data Sharing"),
-         QStringLiteral("Your information is not sold or passed on. It is shared only with your consent, such as "
-                        "when you send an invoice or a reminder yourself, or where the law requires it.")},
+         QStringLiteral(
+             "Your information is not sold or passed on. It is shared only with your consent, such as "
+             "when you send an invoice or a reminder yourself, or where the law requires it.")},
         {QStringLiteral("4. Data Security"),
-         QStringLiteral("Passwords and PINs are stored only as one-way hashes, sessions travel over encrypted "
-                        "connections when the server is not on your own machine, and saved accounts are kept in "
-                        "your desktop's secret service. No method of storage is perfectly safe, so keep your "
-                        "device and your passwords protected.")},
+         QStringLiteral(
+             "Passwords and PINs are stored only as one-way hashes, sessions travel over encrypted "
+             "connections when the server is not on your own machine, and saved accounts are kept in "
+             "your desktop's secret service. No method of storage is perfectly safe, so keep your "
+             "device and your passwords protected.")},
         {QStringLiteral("5. Data Retention"),
-         QStringLiteral("Your business records are kept for as long as your shop's account exists, so that your "
-                        "reports and ledgers stay complete. Documents written to your device stay there until "
-                        "you delete them.")},
+         QStringLiteral(
+             "Your business records are kept for as long as your shop's account exists, so that your "
+             "reports and ledgers stay complete. Documents written to your device stay there until "
+             "you delete them.")},
         {QStringLiteral("6. Your Rights"),
-         QStringLiteral("You may ask to see the information held about your shop, to have it corrected, and to "
-                        "have it deleted, by writing to the contact address below.")},
+         QStringLiteral(
+             "You may ask to see the information held about your shop, to have it corrected, and to "
+             "have it deleted, by writing to the contact address below.")},
         {QStringLiteral("7. California Residents"),
          QStringLiteral("The application is made for shops that bill under Indian GST and is not directed at "
                         "residents of California. It offers no rights particular to the California Consumer "
                         "Privacy Act.")},
         {QStringLiteral("8. Changes to This Policy"),
-         QStringLiteral("This policy may change as the application changes. The current version is always the one "
-                        "shown here; using the application after a change means you accept it.")},
+         QStringLiteral(
+             "This policy may change as the application changes. The current version is always the one "
+             "shown here; using the application after a change means you accept it.")},
     };
 }
 
-QString PrivacyPolicyPage::closing() {
+QString PrivacyPolicyPage::closing()
+{
     return QStringLiteral("If you have questions about this policy, write to %1.")
         .arg(LegalDetails::fromSettings().contactEmail);
 }
 
 PrivacyPolicyPage::PrivacyPolicyPage(TextStyle headingStyle, QWidget *parent)
-    : Page(QStringLiteral("Privacy Policy"), parent) {
+    : Page(QStringLiteral("Privacy Policy"), parent)
+{
     setObjectName(QStringLiteral("privacyPolicyPage"));
     QVBoxLayout *column = legal::scrollingColumn(this, 20);
     QWidget *content = column->parentWidget();

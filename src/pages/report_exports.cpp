@@ -15,8 +15,8 @@ namespace report {
 
 namespace {
 
-const QStringList orderTail{"Hsn", "Rate", "Discount", "Taxable value", "GST Rate", "CGST", "SGST", "GST/Unit",
-                            "Amount", "Total"};
+const QStringList orderTail{"Hsn",  "Rate", "Discount", "Taxable value", "GST Rate",
+                            "CGST", "SGST", "GST/Unit", "Amount",        "Total"};
 
 QString failure(QString *error, const QString &reason)
 {
@@ -28,8 +28,9 @@ QString failure(QString *error, const QString &reason)
 QString writeOrderReport(const QString &fileName, const ReportColumns &c, const QStringList &headers,
                          const QList<Field> &fields, QString *error)
 {
-    return writeWorkbook(fileName, headers, c.size(),
-                         [&c, &fields](int row, int column) { return cellOf(c, row, fields[column]); }, error);
+    return writeWorkbook(
+        fileName, headers, c.size(),
+        [&c, &fields](int row, int column) { return cellOf(c, row, fields[column]); }, error);
 }
 
 bool isQuarterly(const ReportColumns &c) { return c.taxFile == quarterly; }
@@ -43,8 +44,9 @@ QString writeWorkbook(const QString &fileName, const QStringList &headers, int r
     if (folder.isEmpty())
         return failure(error, QStringLiteral("The documents folder is not available"));
     const QString path = folder + u'/' + fileName;
-    const QString part = folder + QStringLiteral("/.") + fileName + u'.' +
-                         QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+    const QString part = folder + QStringLiteral("/.") + fileName + u'.'
+                         + QString::number(QRandomGenerator::global()->generate(), 16)
+                         + QStringLiteral(".part");
     const QByteArray partName = QFile::encodeName(part);
     const QByteArray tmpdir = QFile::encodeName(QDir::tempPath());
 
@@ -75,7 +77,8 @@ QString writeWorkbook(const QString &fileName, const QStringList &headers, int r
         status = closed;
     if (status != LXW_NO_ERROR) {
         QFile::remove(part);
-        return failure(error, QStringLiteral("Cannot write %1: %2").arg(path, QString::fromUtf8(lxw_strerror(status))));
+        return failure(
+            error, QStringLiteral("Cannot write %1: %2").arg(path, QString::fromUtf8(lxw_strerror(status))));
     }
     // rename() replaces the previous file in one step: readers see the old file or the new one
     if (std::rename(partName.constData(), QFile::encodeName(path).constData()) != 0) {
@@ -89,17 +92,19 @@ QString saleExcelReport(const ReportColumns &c, QString *error)
 {
     if (isQuarterly(c))
         // the short rows under the quarterly grid's own labels
-        return writeOrderReport(QStringLiteral("Sale.xlsx"), c,
-                                {"Date", "Time", "invoice No", "Party", "M.O.P.", "Product", "MRP/Unit", "Total"},
-                                {Field::date, Field::time, Field::invoiceNo, Field::party, Field::payments,
-                                 Field::product, Field::amount, Field::total},
-                                error);
-    return writeOrderReport(QStringLiteral("Sale.xlsx"), c,
-                            QStringList{"Date", "Time", "invoice No", "Party", "M.O.P.", "Product"} + orderTail,
-                            {Field::date, Field::time, Field::invoiceNo, Field::party, Field::payments, Field::product,
-                             Field::hsn, Field::rate, Field::discount, Field::taxable, Field::gstRate, Field::cgst,
-                             Field::sgst, Field::igst, Field::amount, Field::total},
-                            error);
+        return writeOrderReport(
+            QStringLiteral("Sale.xlsx"), c,
+            {"Date", "Time", "invoice No", "Party", "M.O.P.", "Product", "MRP/Unit", "Total"},
+            {Field::date, Field::time, Field::invoiceNo, Field::party, Field::payments, Field::product,
+             Field::amount, Field::total},
+            error);
+    return writeOrderReport(
+        QStringLiteral("Sale.xlsx"), c,
+        QStringList{"Date", "Time", "invoice No", "Party", "M.O.P.", "Product"} + orderTail,
+        {Field::date, Field::time, Field::invoiceNo, Field::party, Field::payments, Field::product,
+         Field::hsn, Field::rate, Field::discount, Field::taxable, Field::gstRate, Field::cgst, Field::sgst,
+         Field::igst, Field::amount, Field::total},
+        error);
 }
 
 QString PurchaseExcelReport(const ReportColumns &c, QString *error)
@@ -113,8 +118,8 @@ QString PurchaseExcelReport(const ReportColumns &c, QString *error)
     return writeOrderReport(QStringLiteral("Purchase.xlsx"), c,
                             QStringList{"Date", "Time", "Party", "M.O.P.", "Product"} + orderTail,
                             {Field::date, Field::time, Field::party, Field::purchasePayments, Field::product,
-                             Field::hsn, Field::rate, Field::discount, Field::taxable, Field::gstRate, Field::cgst,
-                             Field::sgst, Field::igst, Field::amount, Field::total},
+                             Field::hsn, Field::rate, Field::discount, Field::taxable, Field::gstRate,
+                             Field::cgst, Field::sgst, Field::igst, Field::amount, Field::total},
                             error);
 }
 
@@ -122,9 +127,9 @@ QString saleReturnExcelReport(const ReportColumns &c, QString *error)
 {
     return writeOrderReport(QStringLiteral("SaleReturn.xlsx"), c,
                             QStringList{"Date", "Time", "Invoice No", "Party", "Product"} + orderTail,
-                            {Field::date, Field::time, Field::invoiceNo, Field::party, Field::product, Field::hsn,
-                             Field::rate, Field::discount, Field::taxable, Field::gstRate, Field::cgst, Field::sgst,
-                             Field::igst, Field::amount, Field::total},
+                            {Field::date, Field::time, Field::invoiceNo, Field::party, Field::product,
+                             Field::hsn, Field::rate, Field::discount, Field::taxable, Field::gstRate,
+                             Field::cgst, Field::sgst, Field::igst, Field::amount, Field::total},
                             error);
 }
 
@@ -132,48 +137,50 @@ QString estimateExcelReport(const ReportColumns &c, QString *error)
 {
     return writeOrderReport(QStringLiteral("Estimate.xlsx"), c,
                             QStringList{"Date", "Time", "Estimate No", "Product"} + orderTail,
-                            {Field::date, Field::time, Field::estimateNo, Field::product, Field::hsn, Field::rate,
-                             Field::discount, Field::taxable, Field::gstRate, Field::cgst, Field::sgst, Field::igst,
-                             Field::amount, Field::total},
+                            {Field::date, Field::time, Field::estimateNo, Field::product, Field::hsn,
+                             Field::rate, Field::discount, Field::taxable, Field::gstRate, Field::cgst,
+                             Field::sgst, Field::igst, Field::amount, Field::total},
                             error);
 }
 
 QString ExpenseExcelReport(const QList<Expense> &expenses, QString *error)
 {
-    return writeWorkbook(QStringLiteral("Expense.xlsx"),
-                         {"Date", "Time", "Header", "Description", "M.O.P", "Amount"}, int(expenses.size()),
-                         [&expenses](int row, int column) -> QString {
-                             const Expense &e = expenses[row];
-                             const QString null = QStringLiteral("null");
-                             switch (column) {
-                             case 0: return dateText(e.date);
-                             case 1: return timeText(e.date);
-                             case 2: return e.header.value_or(null);
-                             case 3: return e.description.value_or(null);
-                             case 4: return e.modeOfPayment.value_or(null);
-                             default: return wire::numberText(e.amount);
-                             }
-                         },
-                         error);
+    return writeWorkbook(
+        QStringLiteral("Expense.xlsx"), {"Date", "Time", "Header", "Description", "M.O.P", "Amount"},
+        int(expenses.size()),
+        [&expenses](int row, int column) -> QString {
+            const Expense &e = expenses[row];
+            const QString null = QStringLiteral("null");
+            switch (column) {
+            case 0: return dateText(e.date);
+            case 1: return timeText(e.date);
+            case 2: return e.header.value_or(null);
+            case 3: return e.description.value_or(null);
+            case 4: return e.modeOfPayment.value_or(null);
+            default: return wire::numberText(e.amount);
+            }
+        },
+        error);
 }
 
 QString STOCKExcelReport(const QList<Product> &products, QString *error)
 {
-    return writeWorkbook(QStringLiteral("Stock.xlsx"),
-                         {"Item Name", "Stock Quantity", "Sales Value", "Purchase Value", "profit margin"},
-                         int(products.size()),
-                         [&products](int row, int column) -> QString {
-                             const Product &p = products[row];
-                             const double q = p.quantity;
-                             switch (column) {
-                             case 0: return p.name.value_or(QStringLiteral("null"));
-                             case 1: return wire::numberText(q);
-                             case 2: return wire::numberText(q * p.sellingPrice);
-                             case 3: return wire::numberText(q * p.purchasePrice);
-                             default: return wire::numberText(q * p.sellingPrice - q * p.purchasePrice);
-                             }
-                         },
-                         error);
+    return writeWorkbook(
+        QStringLiteral("Stock.xlsx"),
+        {"Item Name", "Stock Quantity", "Sales Value", "Purchase Value", "profit margin"},
+        int(products.size()),
+        [&products](int row, int column) -> QString {
+            const Product &p = products[row];
+            const double q = p.quantity;
+            switch (column) {
+            case 0: return p.name.value_or(QStringLiteral("null"));
+            case 1: return wire::numberText(q);
+            case 2: return wire::numberText(q * p.sellingPrice);
+            case 3: return wire::numberText(q * p.purchasePrice);
+            default: return wire::numberText(q * p.sellingPrice - q * p.purchasePrice);
+            }
+        },
+        error);
 }
 
 } // namespace report

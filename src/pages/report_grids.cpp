@@ -25,7 +25,8 @@ QString twoDigits(int v) { return v < 10 ? QStringLiteral("0") + QString::number
 bool saleSide(const QString &type) { return type == saleType || type == estimateType; }
 
 // A per-unit amount of the line times the quantity, or the product's when the line has none.
-QString lineTax(const std::optional<QString> &ofLine, const std::optional<QString> &ofProduct, double quantity)
+QString lineTax(const std::optional<QString> &ofLine, const std::optional<QString> &ofProduct,
+                double quantity)
 {
     if (const auto v = numberIn(ofLine))
         return wire::twoDecimals(*v * quantity);
@@ -39,9 +40,9 @@ QString storedOrNa(const std::optional<QString> &text) { return missing(text) ? 
 // The separator before each new clock minute: every text "" and no payments.
 void appendBlank(ReportColumns &c)
 {
-    for (QList<QString> *column : {&c.date, &c.time, &c.party, &c.estimateNo, &c.product, &c.taxable, &c.gstRate,
-                                   &c.cgst, &c.sgst, &c.igst, &c.total, &c.amount, &c.hsn, &c.discount,
-                                   &c.invoiceNo, &c.rate})
+    for (QList<QString> *column :
+         {&c.date, &c.time, &c.party, &c.estimateNo, &c.product, &c.taxable, &c.gstRate, &c.cgst, &c.sgst,
+          &c.igst, &c.total, &c.amount, &c.hsn, &c.discount, &c.invoiceNo, &c.rate})
         column->append(QString());
     c.payments.append(QList<Json>());
 }
@@ -66,35 +67,36 @@ bool hasMode(const QList<Json> &payments, const QString &mode)
     return false;
 }
 
-const QList<Field> saleFields{Field::date,     Field::time,    Field::invoiceNo, Field::party, Field::payments,
-                              Field::product,  Field::hsn,     Field::rate,      Field::discount,
-                              Field::taxable,  Field::gstRate, Field::cgst,      Field::sgst,  Field::igst,
-                              Field::total};
+const QList<Field> saleFields{Field::date,    Field::time, Field::invoiceNo, Field::party,    Field::payments,
+                              Field::product, Field::hsn,  Field::rate,      Field::discount, Field::taxable,
+                              Field::gstRate, Field::cgst, Field::sgst,      Field::igst,     Field::total};
 const QList<Field> quarterlyFields{Field::date,    Field::time,   Field::party, Field::payments,
                                    Field::product, Field::amount, Field::total};
-const QList<Field> purchaseFields{Field::date,    Field::time,    Field::party,    Field::payments, Field::product,
-                                  Field::hsn,     Field::rate,    Field::discount, Field::taxable,  Field::gstRate,
-                                  Field::cgst,    Field::sgst,    Field::igst,     Field::total};
-const QList<Field> saleReturnFields{Field::date,    Field::time,    Field::invoiceNo, Field::party,   Field::product,
-                                    Field::hsn,     Field::rate,    Field::discount,  Field::taxable, Field::gstRate,
-                                    Field::cgst,    Field::sgst,    Field::igst,      Field::total};
-const QList<Field> estimateFields{Field::date,     Field::time,    Field::estimateNo, Field::product, Field::hsn,
-                                  Field::rate,     Field::discount, Field::taxable,   Field::gstRate, Field::cgst,
-                                  Field::sgst,     Field::igst,    Field::total};
+const QList<Field> purchaseFields{Field::date, Field::time, Field::party,    Field::payments, Field::product,
+                                  Field::hsn,  Field::rate, Field::discount, Field::taxable,  Field::gstRate,
+                                  Field::cgst, Field::sgst, Field::igst,     Field::total};
+const QList<Field> saleReturnFields{Field::date,    Field::time,    Field::invoiceNo, Field::party,
+                                    Field::product, Field::hsn,     Field::rate,      Field::discount,
+                                    Field::taxable, Field::gstRate, Field::cgst,      Field::sgst,
+                                    Field::igst,    Field::total};
+const QList<Field> estimateFields{Field::date,    Field::time, Field::estimateNo, Field::product,
+                                  Field::hsn,     Field::rate, Field::discount,   Field::taxable,
+                                  Field::gstRate, Field::cgst, Field::sgst,       Field::igst,
+                                  Field::total};
 
-const QStringList saleHeaders{"Date",          "Time",     "Invoice No", "Party", "Mode of Payment",
-                              "Product",       "Hsn",      "Rate",       "Discount", "Taxable value",
-                              "GST Rate",      "CGST",     "SGST",       "GST",   "Total"};
+const QStringList saleHeaders{"Date",     "Time", "Invoice No", "Party",    "Mode of Payment",
+                              "Product",  "Hsn",  "Rate",       "Discount", "Taxable value",
+                              "GST Rate", "CGST", "SGST",       "GST",      "Total"};
 const QStringList quarterlyHeaders{"Date", "Time", "Party", "M.O.P.", "Product", "MRP/Unit", "Total"};
-const QStringList purchaseHeaders{"Date",     "Time",          "Party",    "Mode of Payment", "Product",
-                                  "Hsn",      "Rate",          "Discount", "Taxable value",   "GST Rate",
-                                  "CGST",     "SGST",          "GST",      "Total"};
-const QStringList saleReturnHeaders{"Date",     "Time",          "Invoice No", "Party", "Product",
-                                    "Hsn",      "Rate",          "Discount",   "Taxable value", "GST Rate",
-                                    "CGST",     "SGST",          "GST",        "Total"};
-const QStringList estimateHeaders{"Date",     "Time",          "Estimate No", "Product", "Hsn",
-                                  "Rate",     "Discount",      "Taxable value", "GST Rate", "CGST",
-                                  "SGST",     "GST",           "Total"};
+const QStringList purchaseHeaders{"Date", "Time",     "Party",         "Mode of Payment", "Product", "Hsn",
+                                  "Rate", "Discount", "Taxable value", "GST Rate",        "CGST",    "SGST",
+                                  "GST",  "Total"};
+const QStringList saleReturnHeaders{"Date", "Time", "Invoice No", "Party",         "Product",
+                                    "Hsn",  "Rate", "Discount",   "Taxable value", "GST Rate",
+                                    "CGST", "SGST", "GST",        "Total"};
+const QStringList estimateHeaders{"Date", "Time",     "Estimate No",   "Product",  "Hsn",
+                                  "Rate", "Discount", "Taxable value", "GST Rate", "CGST",
+                                  "SGST", "GST",      "Total"};
 
 ReportGrid quarterlyGrid(const ReportColumns &c, const Filters &filters)
 {
@@ -130,8 +132,8 @@ QString dateText(const QDateTime &time)
     const QDate d = time.date();
     if (!d.isValid())
         return QString();
-    return twoDigits(d.day()) + QLatin1Char(' ') + QLatin1String(months[d.month() - 1]) + QStringLiteral(", ") +
-           QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
+    return twoDigits(d.day()) + QLatin1Char(' ') + QLatin1String(months[d.month() - 1]) + QStringLiteral(", ")
+           + QString::number(d.year()).rightJustified(4, QLatin1Char('0'));
 }
 
 QString timeText(const QDateTime &time)
@@ -140,8 +142,8 @@ QString timeText(const QDateTime &time)
     if (!t.isValid())
         return QString();
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    return twoDigits(hour12) + QLatin1Char(':') + twoDigits(t.minute()) +
-           (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    return twoDigits(hour12) + QLatin1Char(':') + twoDigits(t.minute())
+           + (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 
 ReportColumns buildColumns(const QList<Order> &orders, const QString &type)
@@ -158,7 +160,8 @@ ReportColumns buildColumns(const QList<Order> &orders, const QString &type)
         const QString party = o.party && o.party->name ? *o.party->name : na;
         const QString estimateNo = o.estimateNum ? *o.estimateNum : na;
         const QString invoiceNo = o.invoiceNum ? *o.invoiceNum : na;
-        const QList<Json> payments = o.modeOfPayment && !o.modeOfPayment->isEmpty() ? *o.modeOfPayment : noPayment;
+        const QList<Json> payments = o.modeOfPayment && !o.modeOfPayment->isEmpty() ? *o.modeOfPayment
+                                                                                    : noPayment;
         const QString taxFile = o.user && o.user->taxFile ? *o.user->taxFile : QStringLiteral("notdone");
         for (const OrderItemInput &line : o.orderItems) {
             c.taxFile = taxFile;
@@ -171,12 +174,13 @@ ReportColumns buildColumns(const QList<Order> &orders, const QString &type)
             c.party.append(party);
             c.estimateNo.append(estimateNo);
             c.invoiceNo.append(invoiceNo);
-            c.product.append(wire::numberText(q) + QStringLiteral(" x ") +
-                             (p && p->name ? *p->name : QString()));
+            c.product.append(wire::numberText(q) + QStringLiteral(" x ")
+                             + (p && p->name ? *p->name : QString()));
             c.hsn.append(p ? storedOrNa(p->hsn) : na);
             c.rate.append(p ? wire::numberText(p->sellingPrice) : na);
             c.discount.append(line.discountAmt == nullText ? na : line.discountAmt);
-            c.gstRate.append(p && !missing(p->GSTRate) ? *p->GSTRate + QLatin1Char('%') : QStringLiteral("N/A%"));
+            c.gstRate.append(p && !missing(p->GSTRate) ? *p->GSTRate + QLatin1Char('%')
+                                                       : QStringLiteral("N/A%"));
             if (sale) {
                 if (const auto base = numberIn(line.baseSellingPrice))
                     c.taxable.append(wire::twoDecimals(*base * q));
@@ -313,9 +317,9 @@ QString paymentTotals(const ReportColumns &c)
                 credit += *value;
         }
     }
-    return QStringLiteral("Cash: ") + wire::twoDecimals(cash) + QStringLiteral(", UPI: ") + wire::twoDecimals(upi) +
-           QStringLiteral(", Bank: ") + wire::twoDecimals(bank) + QStringLiteral(", Credit: ") +
-           wire::twoDecimals(credit);
+    return QStringLiteral("Cash: ") + wire::twoDecimals(cash) + QStringLiteral(", UPI: ")
+           + wire::twoDecimals(upi) + QStringLiteral(", Bank: ") + wire::twoDecimals(bank)
+           + QStringLiteral(", Credit: ") + wire::twoDecimals(credit);
 }
 
 ReportGrid orderGrid(const ReportColumns &c, const QString &type, const Filters &filters)
@@ -338,17 +342,17 @@ ReportGrid orderGrid(const ReportColumns &c, const QString &type, const Filters 
         grid.headers = estimateHeaders;
         grid.setSource(&c, estimateFields);
     }
-    const QList<Field> &fields = type == saleType       ? saleFields
-                                 : type == purchaseType ? purchaseFields
+    const QList<Field> &fields = type == saleType         ? saleFields
+                                 : type == purchaseType   ? purchaseFields
                                  : type == saleReturnType ? saleReturnFields
                                                           : estimateFields;
 
     const int totalsRow = c.size() - 1;
     double taxable = 0, cgst = 0, sgst = 0, igst = 0, total = 0;
     for (int k = 0; k < c.size(); ++k) {
-        const bool shown = (!filters.party.isEmpty() && c.party[k] == filters.party) ||
-                           (!filters.paymentMode.isEmpty() && hasMode(c.payments[k], filters.paymentMode)) ||
-                           !filters.any();
+        const bool shown = (!filters.party.isEmpty() && c.party[k] == filters.party)
+                           || (!filters.paymentMode.isEmpty() && hasMode(c.payments[k], filters.paymentMode))
+                           || !filters.any();
         if (!shown)
             continue;
         if (k == totalsRow) {
@@ -405,14 +409,15 @@ ReportGrid expenseGrid(const QList<Expense> &expenses)
 ReportGrid stockGrid(const QList<Product> &products)
 {
     ReportGrid grid;
-    grid.headers = QStringList{"Item Name", "Stock Quantity", "Sales Value", "Purchase Value", "profit margin"};
+    grid.headers = QStringList{"Item Name", "Stock Quantity", "Sales Value", "Purchase Value",
+                               "profit margin"};
     double quantity = 0, sales = 0, purchase = 0, margin = 0;
     for (const Product &p : products) {
         const double q = p.quantity;
         const double s = q * p.sellingPrice;
         const double b = q * p.purchasePrice;
-        grid.addRow({p.name.value_or(nullText), wire::twoDecimals(q), wire::twoDecimals(s), wire::numberText(b),
-                     wire::twoDecimals(s - b)});
+        grid.addRow({p.name.value_or(nullText), wire::twoDecimals(q), wire::twoDecimals(s),
+                     wire::numberText(b), wire::twoDecimals(s - b)});
         quantity += q;
         sales += s;
         purchase += b;

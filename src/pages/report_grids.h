@@ -45,8 +45,22 @@ ReportColumns buildColumns(const QList<Order> &orders, const QString &type);
 
 // A column of a grid or an export.
 enum class Field {
-    date, time, party, estimateNo, invoiceNo, product, hsn, rate, discount, taxable, gstRate, cgst, sgst, igst,
-    amount, total,
+    date,
+    time,
+    party,
+    estimateNo,
+    invoiceNo,
+    product,
+    hsn,
+    rate,
+    discount,
+    taxable,
+    gstRate,
+    cgst,
+    sgst,
+    igst,
+    amount,
+    total,
     payments,         // "Cash : 100, UPI : 50.5"
     purchasePayments, // "Cash: 100, UPI: 50.5"
 };

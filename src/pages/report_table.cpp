@@ -24,13 +24,13 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 using namespace report;
@@ -154,16 +154,14 @@ public:
         button->setAccessibleName(caption);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 8px 12px; font-size: 15px;"
-                                             " color: #2196F3; } QPushButton:hover { background: #EEF5FD; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 8px 12px; font-size: 15px;"
+                           " color: #2196F3; } QPushButton:hover { background: #EEF5FD; }"));
         m_actions->addWidget(button);
         return button;
     }
 
-    void finish()
-    {
-        m_column->addLayout(m_actions);
-    }
+    void finish() { m_column->addLayout(m_actions); }
 
 private:
     QVBoxLayout *m_column;
@@ -263,8 +261,8 @@ void ReportTable::buildMenu()
                                     });
     connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
         // a pop-up that returns at once: no nested event loop
-        m_menu->popup(m_menuButton->mapToGlobal(QPoint(m_menuButton->width() - m_menu->sizeHint().width(),
-                                                       m_menuButton->height())));
+        m_menu->popup(m_menuButton->mapToGlobal(
+            QPoint(m_menuButton->width() - m_menu->sizeHint().width(), m_menuButton->height())));
     });
     addAppBarAction(m_menuButton);
 }
@@ -276,7 +274,8 @@ void ReportTable::select(const QString &value)
         _showKotHistoryDialog();
     else if (value == QLatin1String("edit") && (type == saleType || type == estimateType))
         _goToEstimateDialog();
-    else if (value == QLatin1String("filter") && (type == saleType || type == purchaseType || type == saleReturnType))
+    else if (value == QLatin1String("filter")
+             && (type == saleType || type == purchaseType || type == saleReturnType))
         _showFilterDialog();
     else if (value == QLatin1String("share"))
         share();
@@ -336,8 +335,8 @@ void ReportTable::_showFilterDialog()
         _showFilterByPartyDialog();
     });
     if (m_argument.type != saleReturnType) {
-        QPushButton *mode =
-            choiceCard(paymentIcon(), QStringLiteral("Payment Mode"), "paymentModeFilterChoice", choices);
+        QPushButton *mode = choiceCard(paymentIcon(), QStringLiteral("Payment Mode"),
+                                       "paymentModeFilterChoice", choices);
         list->addWidget(mode);
         connect(mode, &QPushButton::clicked, this, [this, content] {
             kot::closeIfOnTop(content);
@@ -370,7 +369,8 @@ void ReportTable::_showFilterByPartyDialog()
     // every credit party of the report's side is offered, whatever was typed
     PartyTypeAhead::Search search = [purchase](QString) { return creditParties(purchase); };
     auto *row = new QHBoxLayout;
-    auto *field = new PartyTypeAhead(_typeAheadController, CustomTextField2::Options{.hintText = QStringLiteral("Party")},
+    auto *field = new PartyTypeAhead(_typeAheadController,
+                                     CustomTextField2::Options{.hintText = QStringLiteral("Party")},
                                      std::move(search), content);
     field->setObjectName(QStringLiteral("partyFilterField"));
     row->addWidget(field, 1);
@@ -402,7 +402,8 @@ void ReportTable::_showFilterByPartyDialog()
 
 QCoro::Task<> ReportTable::openPartyForm()
 {
-    std::any argument = CreatePartyArguments{QString(), QString(), QString(), QString(), QStringLiteral("supplier")};
+    std::any argument = CreatePartyArguments{QString(), QString(), QString(), QString(),
+                                             QStringLiteral("supplier")};
     co_await openPage(QStringLiteral("/create_party"), std::move(argument));
 }
 
@@ -443,7 +444,8 @@ void ReportTable::_showFilterByPaymentModeDialog()
 
 void ReportTable::_showKotHistoryDialog()
 {
-    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("kotHistoryDialog"), QStringLiteral("Enter Invoice no."));
+    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("kotHistoryDialog"),
+                                                 QStringLiteral("Enter Invoice no."));
     QWidget *content = dialog.get();
     auto *box = new QWidget(content);
     box->setFixedHeight(150);
@@ -497,8 +499,9 @@ QCoro::Task<> ReportTable::kotHistory(QPointer<QWidget> dialog)
 void ReportTable::_goToEstimateDialog()
 {
     const bool estimate = m_argument.type == estimateType;
-    auto dialog = std::make_unique<ReportDialog>(
-        QStringLiteral("goToDialog"), estimate ? QStringLiteral("Go to Estimate") : QStringLiteral("Go to Sale"));
+    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("goToDialog"),
+                                                 estimate ? QStringLiteral("Go to Estimate")
+                                                          : QStringLiteral("Go to Sale"));
     QWidget *content = dialog.get();
     auto *box = new QWidget(content);
     box->setFixedHeight(100);
@@ -507,7 +510,8 @@ void ReportTable::_goToEstimateDialog()
     auto *field = new CustomTextField2(
         m_goToNumber, nullptr,
         CustomTextField2::Options{.inputType = InputType::decimal,
-                                  .label = estimate ? QStringLiteral("Enter Estimate no") : QStringLiteral("Enter Invoice no"),
+                                  .label = estimate ? QStringLiteral("Enter Estimate no")
+                                                    : QStringLiteral("Enter Invoice no"),
                                   .validator = validateAmountText},
         box);
     field->setObjectName(QStringLiteral("goToNumberField"));
@@ -520,7 +524,8 @@ void ReportTable::_goToEstimateDialog()
         button->setAccessibleName(caption);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #2196F3; font-size: 16px; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; color: #2196F3; font-size: 16px; }"));
         return button;
     };
     QPushButton *submit = link(QStringLiteral("Submit"), "goToSubmit");

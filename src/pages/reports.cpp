@@ -131,10 +131,11 @@ ReportsPage::ReportsPage(QWidget *parent)
 
     column->addSpacing(40);
     column->addStretch(1);
-    m_view = new CustomButton(QStringLiteral("View"), [this] { detach(submit(), "viewing a report"); },
-                              CustomButton::Options{.textStyle = TextStyle{.fontSize = 18, .color = QColor(Qt::white)},
-                                                    .buttonType = ButtonType::normal},
-                              body());
+    m_view = new CustomButton(
+        QStringLiteral("View"), [this] { detach(submit(), "viewing a report"); },
+        CustomButton::Options{.textStyle = TextStyle{.fontSize = 18, .color = QColor(Qt::white)},
+                              .buttonType = ButtonType::normal},
+        body());
     m_view->setObjectName(QStringLiteral("viewButton"));
     column->addWidget(m_view, 0, Qt::AlignHCenter);
 
@@ -156,7 +157,10 @@ QCheckBox *ReportsPage::tile(ReportType type) const
     return nullptr;
 }
 
-QWidget *ReportsPage::loadingPage() const { return m_loading && m_loading->isVisible() ? m_loading : nullptr; }
+QWidget *ReportsPage::loadingPage() const
+{
+    return m_loading && m_loading->isVisible() ? m_loading : nullptr;
+}
 
 void ReportsPage::chooseTile(ReportType type)
 {
@@ -173,8 +177,8 @@ bool ReportsPage::isTodayAlone(const QString &serverDate, const ReportInput &inp
     if (!input.startDate || !input.endDate)
         return false;
     const QString today = serverDate.left(10);
-    return today == wire::localTimeText(input.startDate->toLocalTime()).left(10) &&
-           today == wire::localTimeText(input.endDate->toLocalTime()).left(10);
+    return today == wire::localTimeText(input.startDate->toLocalTime()).left(10)
+           && today == wire::localTimeText(input.endDate->toLocalTime()).left(10);
 }
 
 QCoro::Task<> ReportsPage::submit()

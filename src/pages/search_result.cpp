@@ -23,8 +23,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QSet>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,7 +52,8 @@ void drawFunnel(QPainter &p, const QRectF &r)
 // The round green add button with its white "+".
 class AddButton : public QAbstractButton {
 public:
-    explicit AddButton(QWidget *parent) : QAbstractButton(parent) {
+    explicit AddButton(QWidget *parent) : QAbstractButton(parent)
+    {
         setObjectName(QStringLiteral("addProduct"));
         setAccessibleName(QStringLiteral("Add product"));
         setToolTip(QStringLiteral("Add product"));
@@ -63,7 +64,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF circle = QRectF(rect()).adjusted(4, 3, -4, -5);
@@ -88,7 +90,8 @@ protected:
 // The green round check mark (white tick, radius 15) over a picked card's top right corner.
 class CheckMark : public QWidget {
 public:
-    explicit CheckMark(QWidget *parent) : QWidget(parent) {
+    explicit CheckMark(QWidget *parent) : QWidget(parent)
+    {
         setObjectName(QStringLiteral("checkMark"));
         setAccessibleRole(this, QAccessible::CheckBox);
         setAccessibleChecked(this, false);
@@ -98,7 +101,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -113,7 +117,8 @@ protected:
 // One cell of the grid: the card, with the check mark over its top right corner.
 class PickerCell : public QWidget {
 public:
-    PickerCell(ProductCardHorizontal *card, QWidget *parent) : QWidget(parent), m_card(card) {
+    PickerCell(ProductCardHorizontal *card, QWidget *parent) : QWidget(parent), m_card(card)
+    {
         setFixedHeight(cellHeight);
         card->setParent(this);
         m_check = new CheckMark(this);
@@ -122,7 +127,8 @@ public:
     QWidget *check() const { return m_check; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override {
+    void resizeEvent(QResizeEvent *) override
+    {
         m_card->setGeometry(0, 8, width() - 8, height() - 8);
         m_check->move(width() - m_check->width(), 0);
         m_check->raise();
@@ -133,13 +139,12 @@ private:
     QWidget *m_check;
 };
 
-
-
 } // namespace
 
 SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidget *parent)
-    : Page(QStringLiteral("Product List"), parent), m_args(std::move(args)), m_productCubit(new ProductCubit(this)),
-      m_searchText(new TextController(this)) {
+    : Page(QStringLiteral("Product List"), parent), m_args(std::move(args)),
+      m_productCubit(new ProductCubit(this)), m_searchText(new TextController(this))
+{
 
     setObjectName(QStringLiteral("searchProductListScreen"));
     if (auto *title = findChild<QLabel *>(QStringLiteral("pageTitle"))) {
@@ -150,7 +155,8 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
         f.setWeight(QFont::Bold);
         title->setFont(f);
     }
-    auto *filter = new AppBarButton(QStringLiteral("filterButton"), QStringLiteral("Filter"), drawFunnel, appBar());
+    auto *filter = new AppBarButton(QStringLiteral("filterButton"), QStringLiteral("Filter"), drawFunnel,
+                                    appBar());
     addAppBarAction(filter);
     connect(filter, &QAbstractButton::clicked, this, [this] {
         QPointer<SearchProductListScreen> self(this);
@@ -198,8 +204,9 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
     m_empty->setFont(ef);
     m_views->addWidget(m_empty);
 
-    m_search = new CustomTextField2(m_searchText, [this](const QString &text) { detach(search(text), "searching"); },
-                                    {.hintText = QStringLiteral("Search"), .prefixIcon = icons::search()}, gridArea);
+    m_search = new CustomTextField2(
+        m_searchText, [this](const QString &text) { detach(search(text), "searching"); },
+        {.hintText = QStringLiteral("Search"), .prefixIcon = icons::search()}, gridArea);
     m_search->setObjectName(QStringLiteral("productSearch"));
     m_search->setAutoFillBackground(true);
     gridLayer->addWidget(m_search, 0, 0, Qt::AlignTop);
@@ -216,7 +223,8 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
     bottom->setContentsMargins(0, 8, 0, 12);
     bottom->addStretch(1);
     if (m_args.isSelecting) {
-        auto *next = new CustomButton(QStringLiteral("Continue"), [this] { onContinue(); }, {.margin = 0}, body());
+        auto *next = new CustomButton(
+            QStringLiteral("Continue"), [this] { onContinue(); }, {.margin = 0}, body());
         next->setObjectName(QStringLiteral("continueButton"));
         bottom->addWidget(next);
         bottom->addSpacing(20);
@@ -228,13 +236,15 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
     bottom->addStretch(1);
     column->addLayout(bottom);
 
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SearchProductListScreen::scrollListener);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &SearchProductListScreen::scrollListener);
     redraw();
 }
 
 SearchProductListScreen::~SearchProductListScreen() = default;
 
-void SearchProductListScreen::onShown() {
+void SearchProductListScreen::onShown()
+{
     if (m_started)
         return;
     m_started = true;
@@ -243,44 +253,51 @@ void SearchProductListScreen::onShown() {
 
 void SearchProductListScreen::dispose() { m_productCubit->close(); }
 
-QString SearchProductListScreen::keyOf(const ProductPtr &product) {
+QString SearchProductListScreen::keyOf(const ProductPtr &product)
+{
     if (product->id)
         return QStringLiteral("id:") + *product->id;
     return QStringLiteral("record:") + QString::number(quintptr(product.get()), 16);
 }
 
-QList<Product> SearchProductListScreen::shownProducts() const {
+QList<Product> SearchProductListScreen::shownProducts() const
+{
     QList<Product> out;
     for (const ProductPtr &p : m_shown)
         out << *p;
     return out;
 }
 
-QList<Product> SearchProductListScreen::pickedProducts() const {
+QList<Product> SearchProductListScreen::pickedProducts() const
+{
     QList<Product> out;
     for (const ProductPtr &p : m_products)
         out << *p;
     return out;
 }
 
-ProductCardHorizontal *SearchProductListScreen::cardOf(const QString &productId) const {
+ProductCardHorizontal *SearchProductListScreen::cardOf(const QString &productId) const
+{
     const auto it = m_cells.find(QStringLiteral("id:") + productId);
     return it == m_cells.end() ? nullptr : it->card;
 }
 
-bool SearchProductListScreen::showsCheckMark(const QString &productId) const {
+bool SearchProductListScreen::showsCheckMark(const QString &productId) const
+{
     const auto it = m_cells.find(QStringLiteral("id:") + productId);
     return it != m_cells.end() && it->check->isVisible();
 }
 
-double SearchProductListScreen::countNoOfQuatityInArray(const Product &product) const {
+double SearchProductListScreen::countNoOfQuatityInArray(const Product &product) const
+{
     for (auto it = m_products.crbegin(); it != m_products.crend(); ++it)
         if ((*it)->id == product.id)
             return (*it)->quantityToBeSold.value_or(0);
     return 0;
 }
 
-double SearchProductListScreen::inOrderQuantity(const Product &product) const {
+double SearchProductListScreen::inOrderQuantity(const Product &product) const
+{
     for (auto it = m_args.orderItems.crbegin(); it != m_args.orderItems.crend(); ++it)
         if (it->product && it->product->id == product.id)
             return it->quantity;
@@ -289,7 +306,8 @@ double SearchProductListScreen::inOrderQuantity(const Product &product) const {
 
 // --- loading -------------------------------------------------------------------------------------------------
 
-QCoro::Task<> SearchProductListScreen::fetchSearchedProducts() {
+QCoro::Task<> SearchProductListScreen::fetchSearchedProducts()
+{
     QPointer<SearchProductListScreen> self(this);
     const int generation = m_listGeneration;
     QList<Product> fetched;
@@ -308,23 +326,25 @@ QCoro::Task<> SearchProductListScreen::fetchSearchedProducts() {
     if (generation != m_listGeneration)
         co_return;
     for (Product &product : fetched) {
-        const bool present = product.id && std::any_of(m_shown.cbegin(), m_shown.cend(), [&](const ProductPtr &p) {
-                                 return p->id == product.id;
-                             });
+        const bool present = product.id
+                             && std::any_of(m_shown.cbegin(), m_shown.cend(),
+                                            [&](const ProductPtr &p) { return p->id == product.id; });
         if (!present)
             m_shown.append(std::make_shared<Product>(std::move(product)));
     }
     redraw();
 }
 
-void SearchProductListScreen::scrollListener() {
+void SearchProductListScreen::scrollListener()
+{
     QScrollBar *bar = m_scroll->verticalScrollBar();
     if (m_loading || bar->maximum() <= 0 || bar->value() != bar->maximum())
         return;
     detach(loadNextPage(), "loading more products");
 }
 
-QCoro::Task<> SearchProductListScreen::loadNextPage() {
+QCoro::Task<> SearchProductListScreen::loadNextPage()
+{
     QPointer<SearchProductListScreen> self(this);
     m_page += 1;
     m_loading = true;
@@ -345,7 +365,8 @@ QCoro::Task<> SearchProductListScreen::loadNextPage() {
     redraw();
 }
 
-QCoro::Task<> SearchProductListScreen::search(QString text) {
+QCoro::Task<> SearchProductListScreen::search(QString text)
+{
     if (text.isEmpty())
         co_return; // the last result stays
     QPointer<SearchProductListScreen> self(this);
@@ -368,7 +389,8 @@ QCoro::Task<> SearchProductListScreen::search(QString text) {
     redraw();
 }
 
-void SearchProductListScreen::getData(int days) {
+void SearchProductListScreen::getData(int days)
+{
     ++m_listGeneration;
     m_shown.clear();
     m_expiryDays = days;
@@ -380,20 +402,23 @@ void SearchProductListScreen::getData(int days) {
 
 // --- selection -----------------------------------------------------------------------------------------------
 
-SearchProductListScreen::ProductPtr SearchProductListScreen::pickedEntry(const QString &id) const {
+SearchProductListScreen::ProductPtr SearchProductListScreen::pickedEntry(const QString &id) const
+{
     for (auto it = m_products.crbegin(); it != m_products.crend(); ++it)
         if ((*it)->id == id)
             return *it;
     return nullptr;
 }
 
-void SearchProductListScreen::removePicked(const QString &id) {
+void SearchProductListScreen::removePicked(const QString &id)
+{
     m_products.erase(std::remove_if(m_products.begin(), m_products.end(),
                                     [&](const ProductPtr &p) { return p->id == id; }),
                      m_products.end());
 }
 
-void SearchProductListScreen::selectProduct(const ProductPtr &product) {
+void SearchProductListScreen::selectProduct(const ProductPtr &product)
+{
     if (m_args.isSelecting) {
         const double stock = product->quantity;
         const bool available = stock >= 1 && inOrderQuantity(*product) < stock;
@@ -407,7 +432,8 @@ void SearchProductListScreen::selectProduct(const ProductPtr &product) {
     redraw();
 }
 
-void SearchProductListScreen::increaseTheQuantity(const ProductPtr &product, double quantity) {
+void SearchProductListScreen::increaseTheQuantity(const ProductPtr &product, double quantity)
+{
     if (m_args.isSelecting) {
         const bool limited = m_args.orderType == OrderType::sale || m_args.orderType == OrderType::estimate;
         if (limited && quantity + inOrderQuantity(*product) > product->quantity) {
@@ -419,7 +445,8 @@ void SearchProductListScreen::increaseTheQuantity(const ProductPtr &product, dou
     redraw();
 }
 
-void SearchProductListScreen::decreaseTheQuantity(const ProductPtr &product) {
+void SearchProductListScreen::decreaseTheQuantity(const ProductPtr &product)
+{
     if (ProductPtr entry = pickedEntry(product->id.value_or(QString()))) {
         if (entry->quantityToBeSold.value_or(0) > 1) {
             entry->quantityToBeSold = *entry->quantityToBeSold - 1;
@@ -431,7 +458,8 @@ void SearchProductListScreen::decreaseTheQuantity(const ProductPtr &product) {
     redraw();
 }
 
-void SearchProductListScreen::setQuantityToBeSold(const ProductPtr &product, double quantity) {
+void SearchProductListScreen::setQuantityToBeSold(const ProductPtr &product, double quantity)
+{
     const double inOrder = inOrderQuantity(*product);
     // Purchases add to the stock: their limit is the total a line may hold, not what is on the shelf.
     const bool purchase = m_args.orderType == OrderType::purchase;
@@ -451,7 +479,8 @@ void SearchProductListScreen::setQuantityToBeSold(const ProductPtr &product, dou
     redraw();
 }
 
-void SearchProductListScreen::onContinue() {
+void SearchProductListScreen::onContinue()
+{
     if (m_products.isEmpty()) {
         globalServices().errorSnackBar(QStringLiteral("Please select products before continuing"));
         return;
@@ -463,7 +492,8 @@ void SearchProductListScreen::onContinue() {
 
 // --- card menu -----------------------------------------------------------------------------------------------
 
-QCoro::Task<> SearchProductListScreen::guardedMenuAction(ProductPtr product, int entry) {
+QCoro::Task<> SearchProductListScreen::guardedMenuAction(ProductPtr product, int entry)
+{
     QPointer<SearchProductListScreen> self(this);
     // Tasks are made apart from their co_await: the compiler mishandles temporaries inside one.
     auto asked = PinGuard::allowed(QPointer<QWidget>(this));
@@ -483,7 +513,8 @@ QCoro::Task<> SearchProductListScreen::guardedMenuAction(ProductPtr product, int
     }
 }
 
-QCoro::Task<> SearchProductListScreen::openProductForm(CreateProductArgs args, bool reloadAfter) {
+QCoro::Task<> SearchProductListScreen::openProductForm(CreateProductArgs args, bool reloadAfter)
+{
     QPointer<SearchProductListScreen> self(this);
     QPointer<Navigator> navigator = Navigator::of(this);
     if (!navigator || !navigator->isTopRoute(this))
@@ -494,7 +525,8 @@ QCoro::Task<> SearchProductListScreen::openProductForm(CreateProductArgs args, b
         detach(self->m_productCubit->getProducts(self->m_page), "reloading the product page");
 }
 
-QCoro::Task<> SearchProductListScreen::deleteProduct(ProductPtr product) {
+QCoro::Task<> SearchProductListScreen::deleteProduct(ProductPtr product)
+{
     QPointer<SearchProductListScreen> self(this);
     const qsizetype index = m_shown.indexOf(product);
     if (index < 0)
@@ -531,7 +563,8 @@ QCoro::Task<> SearchProductListScreen::deleteProduct(ProductPtr product) {
 
 // --- the grid ------------------------------------------------------------------------------------------------
 
-SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ProductPtr &product) {
+SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ProductPtr &product)
+{
     const QString key = keyOf(product);
     auto it = m_cells.find(key);
     if (it != m_cells.end() && it->shows == product.get())
@@ -587,7 +620,8 @@ SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ProductPtr
     return *m_cells.insert(key, entry);
 }
 
-void SearchProductListScreen::redraw() {
+void SearchProductListScreen::redraw()
+{
     while (m_gridLayout->count() > 0)
         delete m_gridLayout->takeAt(0);
 

@@ -96,7 +96,8 @@ private:
     QString m_listMode = QStringLiteral("normalSearch");
     int m_expiryDays = 7;
     bool m_loading = false;
-    int m_listGeneration = 0; // bumped when the shown list is replaced: replies meant for the old one are dropped
+    int m_listGeneration =
+        0; // bumped when the shown list is replaced: replies meant for the old one are dropped
     int m_searchGeneration = 0;
     bool m_started = false;
 

@@ -21,7 +21,8 @@ namespace {
 const QColor defaultSnackBarColor{0x32, 0x32, 0x32};
 const QColor deleteRed{0xE5, 0x39, 0x35};
 
-void snackBar(const QString &message) {
+void snackBar(const QString &message)
+{
     NavigatorKey *key = globalServices().navigatorKey;
     if (!key || !key->current)
         return;
@@ -33,10 +34,13 @@ void snackBar(const QString &message) {
 class RedButton : public CustomButton {
 public:
     RedButton(const QString &text, std::function<void()> onTap, QWidget *parent)
-        : CustomButton(text, std::move(onTap), Options{}, deleteRed, parent) {}
+        : CustomButton(text, std::move(onTap), Options{}, deleteRed, parent)
+    {
+    }
 };
 
-QLabel *centredText(const QString &text, int pixelSize, QWidget *parent) {
+QLabel *centredText(const QString &text, int pixelSize, QWidget *parent)
+{
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
@@ -53,7 +57,8 @@ QLabel *centredText(const QString &text, int pixelSize, QWidget *parent) {
 SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     : Page(QString(), parent), m_isChange(isChange), m_oldPin(new TextController(this)),
       m_newPin(new TextController(this)), m_confirmPin(new TextController(this)),
-      m_deletePin(new TextController(this)) {
+      m_deletePin(new TextController(this))
+{
     setObjectName(QStringLiteral("setPinPage"));
     // The bar stays empty but for the way back: a desktop has no back key of its own.
     setAccessibleName(isChange ? QStringLiteral("Change PIN") : QStringLiteral("Set PIN"));
@@ -75,7 +80,8 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     column->setSpacing(6);
     column->addStretch(1);
 
-    auto addField = [&](PinFormField *&field, const QString &label, TextController *controller, const char *name) {
+    auto addField = [&](PinFormField *&field, const QString &label, TextController *controller,
+                        const char *name) {
         field = new PinFormField(label, content);
         field->setObjectName(QString::fromLatin1(name));
         field->field()->bind(controller);
@@ -86,15 +92,16 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     addField(m_newField, QStringLiteral("Enter your new pin"), m_newPin, "newPinField");
     addField(m_confirmField, QStringLiteral("Re-enter your pin"), m_confirmPin, "confirmPinField");
 
-    auto *submitButton =
-        new CustomButton(isChange ? QStringLiteral("CHANGE PIN") : QStringLiteral("SET PIN"), [this] { submit(); });
+    auto *submitButton = new CustomButton(isChange ? QStringLiteral("CHANGE PIN") : QStringLiteral("SET PIN"),
+                                          [this] { submit(); });
     submitButton->setObjectName(QStringLiteral("setPinButton"));
     submitButton->setParent(content);
     column->addWidget(submitButton, 0, Qt::AlignHCenter);
 
     if (isChange) {
         column->addWidget(centredText(QStringLiteral("or"), 18, content), 0, Qt::AlignHCenter);
-        auto *deleteButton = new RedButton(QStringLiteral("DELETE PIN"), [this] { openDeleteDialog(); }, content);
+        auto *deleteButton = new RedButton(
+            QStringLiteral("DELETE PIN"), [this] { openDeleteDialog(); }, content);
         deleteButton->setObjectName(QStringLiteral("deletePinButton"));
         column->addWidget(deleteButton, 0, Qt::AlignHCenter);
     }
@@ -108,7 +115,8 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
 
 SetPinPage::~SetPinPage() = default;
 
-void SetPinPage::submit() {
+void SetPinPage::submit()
+{
     const QString oldText = m_oldPin->text().trimmed();
     const QString newText = m_newPin->text().trimmed();
     const QString confirmText = m_confirmPin->text().trimmed();
@@ -129,7 +137,8 @@ void SetPinPage::submit() {
     detach(setOrChange(m_isChange ? oldPin : std::nullopt, *newPin), "Saving the PIN");
 }
 
-QCoro::Task<> SetPinPage::setOrChange(std::optional<qint64> oldPin, qint64 newPin) {
+QCoro::Task<> SetPinPage::setOrChange(std::optional<qint64> oldPin, qint64 newPin)
+{
     QPointer<SetPinPage> self(this);
     try {
         if (oldPin)
@@ -146,20 +155,22 @@ QCoro::Task<> SetPinPage::setOrChange(std::optional<qint64> oldPin, qint64 newPi
         self->closeScreen();
 }
 
-void SetPinPage::openDeleteDialog() {
+void SetPinPage::openDeleteDialog()
+{
     if (m_deleteDialogOpen)
         return;
     detach(deleteDialog(), "The PIN deletion");
 }
 
-QCoro::Task<> SetPinPage::deleteDialog() {
+QCoro::Task<> SetPinPage::deleteDialog()
+{
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
     QPointer<SetPinPage> self(this);
     m_deleteDialogOpen = true;
-    const std::any answer =
-        co_await navigator->showDialog(std::make_unique<DeletePinDialog>(m_service, m_deletePin), false);
+    const std::any answer = co_await navigator->showDialog(
+        std::make_unique<DeletePinDialog>(m_service, m_deletePin), false);
     if (!self)
         co_return;
     m_deleteDialogOpen = false;
@@ -168,7 +179,8 @@ QCoro::Task<> SetPinPage::deleteDialog() {
         closeScreen();
 }
 
-void SetPinPage::closeScreen() {
+void SetPinPage::closeScreen()
+{
     Navigator *navigator = Navigator::of(this);
     if (navigator && navigator->isTopRoute(this))
         navigator->pop();
@@ -177,7 +189,8 @@ void SetPinPage::closeScreen() {
 // --- DeletePinDialog ------------------------------------------------------------------------
 
 DeletePinDialog::DeletePinDialog(const PinService &service, TextController *controller, QWidget *parent)
-    : QWidget(parent), m_service(service), m_controller(controller) {
+    : QWidget(parent), m_service(service), m_controller(controller)
+{
     setObjectName(QStringLiteral("deletePinDialog"));
     setAccessibleName(QStringLiteral("Enter your pin"));
 
@@ -210,7 +223,8 @@ DeletePinDialog::DeletePinDialog(const PinService &service, TextController *cont
     field->setFocus();
 }
 
-void DeletePinDialog::remove() {
+void DeletePinDialog::remove()
+{
     if (m_busy || !m_controller)
         return;
     const std::optional<qint64> pin = PinService::parsePin(m_controller->text().trimmed());
@@ -219,7 +233,8 @@ void DeletePinDialog::remove() {
     detach(verifyThenDelete(*pin), "Deleting the PIN");
 }
 
-QCoro::Task<> DeletePinDialog::verifyThenDelete(qint64 pin) {
+QCoro::Task<> DeletePinDialog::verifyThenDelete(qint64 pin)
+{
     QPointer<DeletePinDialog> self(this);
     const PinService service = m_service;
     m_busy = true;
@@ -261,7 +276,8 @@ QCoro::Task<> DeletePinDialog::verifyThenDelete(qint64 pin) {
     close(true);
 }
 
-void DeletePinDialog::close(std::any answer) {
+void DeletePinDialog::close(std::any answer)
+{
     Navigator *navigator = Navigator::of(this);
     if (navigator && navigator->isTopRoute(this))
         navigator->pop(std::move(answer));

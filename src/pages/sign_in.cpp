@@ -27,7 +27,8 @@ const QString pictureResource = QStringLiteral(":/assets/images/sign_in.svg");
 // The picture beside the form, filling its share of the window and cropped, never stretched.
 class CoverPicture : public QWidget {
 public:
-    explicit CoverPicture(QWidget *parent) : QWidget(parent), m_svg((ensureAssets(), pictureResource)) {
+    explicit CoverPicture(QWidget *parent) : QWidget(parent), m_svg((ensureAssets(), pictureResource))
+    {
         setObjectName(QStringLiteral("signInPicture"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setMinimumWidth(120);
@@ -35,7 +36,8 @@ public:
     QSize sizeHint() const override { return {720, 800}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), look::accent);
@@ -56,7 +58,8 @@ private:
 // A text that acts as a link: accent blue, underlined under the pointer, reached with Tab.
 class LinkButton : public QAbstractButton {
 public:
-    LinkButton(const QString &text, QWidget *parent) : QAbstractButton(parent) {
+    LinkButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
         setText(text);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -66,13 +69,15 @@ public:
         f.setWeight(QFont::DemiBold);
         setFont(f);
     }
-    QSize sizeHint() const override {
+    QSize sizeHint() const override
+    {
         const QFontMetrics fm(font());
         return {fm.horizontalAdvance(text()) + 4, fm.height() + 8};
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         QFont f = font();
         f.setUnderline(underMouse() || hasFocus());
@@ -82,7 +87,9 @@ protected:
     }
 };
 
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color, QWidget *parent) {
+QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color,
+                  QWidget *parent)
+{
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -98,7 +105,9 @@ QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, cons
 
 } // namespace
 
-SignInPage::SignInPage(QWidget *parent) : Page(QStringLiteral("Log in"), parent), m_authCubit(new AuthCubit(this)) {
+SignInPage::SignInPage(QWidget *parent)
+    : Page(QStringLiteral("Log in"), parent), m_authCubit(new AuthCubit(this))
+{
     setObjectName(QStringLiteral("signInPage"));
     // The screen is the form and its picture; there is nowhere to go back to from here.
     appBar()->hide();
@@ -137,7 +146,8 @@ SignInPage::~SignInPage() = default;
 
 void SignInPage::dispose() { m_authCubit->close(); }
 
-void SignInPage::buildForm() {
+void SignInPage::buildForm()
+{
     if (m_form) {
         m_pane->removeWidget(m_form);
         m_form->deleteLater();
@@ -171,12 +181,13 @@ void SignInPage::buildForm() {
     outer->addStretch(1);
 
     column->addStretch(1);
-    auto *heading = textLabel(QStringLiteral("Log in"), 40, QFont::Bold, QColor(0x0B, 0x1B, 0x3F), formColumn);
+    auto *heading = textLabel(QStringLiteral("Log in"), 40, QFont::Bold, QColor(0x0B, 0x1B, 0x3F),
+                              formColumn);
     heading->setObjectName(QStringLiteral("signInHeading"));
     column->addWidget(heading);
     column->addSpacing(8);
-    auto *subtitle = textLabel(QStringLiteral("Enter your credentials to access your account"), 16, QFont::Normal,
-                               QColor(0x75, 0x75, 0x75), formColumn);
+    auto *subtitle = textLabel(QStringLiteral("Enter your credentials to access your account"), 16,
+                               QFont::Normal, QColor(0x75, 0x75, 0x75), formColumn);
     subtitle->setObjectName(QStringLiteral("signInSubtitle"));
     column->addWidget(subtitle);
     column->addSpacing(36);
@@ -193,7 +204,8 @@ void SignInPage::buildForm() {
 
     auto *passwordRow = new QHBoxLayout;
     passwordRow->setContentsMargins(0, 0, 0, 0);
-    auto *passwordCaption = textLabel(QStringLiteral("Password"), look::labelPixelSize, QFont::Normal, Qt::black, formColumn);
+    auto *passwordCaption = textLabel(QStringLiteral("Password"), look::labelPixelSize, QFont::Normal,
+                                      Qt::black, formColumn);
     passwordCaption->setWordWrap(false);
     passwordRow->addWidget(passwordCaption);
     passwordRow->addStretch(1);
@@ -229,8 +241,8 @@ void SignInPage::buildForm() {
     column->addWidget(remember, 0, Qt::AlignLeft);
     column->addSpacing(12);
 
-    auto *loginButton = new CustomButton(QStringLiteral("Login"), [this] { login(); },
-                                         CustomButton::Options{.margin = 0});
+    auto *loginButton = new CustomButton(
+        QStringLiteral("Login"), [this] { login(); }, CustomButton::Options{.margin = 0});
     loginButton->setObjectName(QStringLiteral("loginButton"));
     loginButton->setParent(formColumn);
     column->addSpacing(12);
@@ -242,7 +254,8 @@ void SignInPage::buildForm() {
     email->setFocus();
 }
 
-void SignInPage::login() {
+void SignInPage::login()
+{
     form::save(m_form);
     // The fields carry no validators, so this always passes; both texts go as typed, even empty.
     if (!form::validate(m_form))
@@ -250,7 +263,8 @@ void SignInPage::login() {
     detach(m_authCubit->signIn(m_email, m_password), "Signing in");
 }
 
-void SignInPage::render() {
+void SignInPage::render()
+{
     std::visit(overloaded{
                    [this](const AuthInitial &) { m_pane->setCurrentWidget(m_form); },
                    [this](const AuthLoading &) { m_pane->setCurrentWidget(m_spinner); },

@@ -29,17 +29,22 @@ constexpr int logoWidth = 700;
 // The logo, 700 wide where the window allows, narrower (same proportions) where it does not.
 class Logo : public QWidget {
 public:
-    explicit Logo(QWidget *parent) : QWidget(parent), m_svg((ensureAssets(), logoResource)) {
+    explicit Logo(QWidget *parent) : QWidget(parent), m_svg((ensureAssets(), logoResource))
+    {
         setObjectName(QStringLiteral("splashLogo"));
         setAccessibleName(QStringLiteral("Vantrel"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
     bool isValid() const { return m_svg.isValid(); }
-    QSize sizeHint() const override { return m_svg.defaultSize().scaled(logoWidth, 10000, Qt::KeepAspectRatio); }
+    QSize sizeHint() const override
+    {
+        return m_svg.defaultSize().scaled(logoWidth, 10000, Qt::KeepAspectRatio);
+    }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         if (!m_svg.isValid())
             return;
         const QSize wanted = sizeHint().scaled(width() - 48, height(), Qt::KeepAspectRatio);
@@ -54,7 +59,8 @@ private:
     QSvgRenderer m_svg;
 };
 
-void paintWhite(QWidget *widget) {
+void paintWhite(QWidget *widget)
+{
     widget->setAutoFillBackground(true);
     QPalette pal = widget->palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -62,7 +68,8 @@ void paintWhite(QWidget *widget) {
 }
 
 // The version text of a 200 reply: its "data" object's "version" text.
-QString announcedVersion(const Json &body) {
+QString announcedVersion(const Json &body)
+{
     if (!body.is_object())
         throw ReadError("the reply is not an object");
     const auto data = body.find("data");
@@ -76,7 +83,8 @@ QString announcedVersion(const Json &body) {
 
 } // namespace
 
-SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent) {
+SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent)
+{
     setObjectName(QStringLiteral("splashScreen"));
     setAccessibleName(QStringLiteral("Vantrel"));
     paintWhite(this);
@@ -119,7 +127,8 @@ SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent) {
 
 SplashScreen::~SplashScreen() = default;
 
-QUrl SplashScreen::productPage() {
+QUrl SplashScreen::productPage()
+{
     const QString address = QSettings().value(productPageKey, defaultProductPage).toString();
     return QUrl(address, QUrl::StrictMode);
 }
@@ -130,7 +139,8 @@ std::chrono::milliseconds SplashScreen::delay() { return splashDelay; }
 
 void SplashScreen::onShown() { detach(checkForUpdates(), "The version check"); }
 
-QCoro::Task<> SplashScreen::checkForUpdates() {
+QCoro::Task<> SplashScreen::checkForUpdates()
+{
     QPointer<SplashScreen> self(this);
     QString version;
     m_checking = true;
@@ -167,7 +177,8 @@ QCoro::Task<> SplashScreen::checkForUpdates() {
         alertUpdate();
 }
 
-QCoro::Task<> SplashScreen::authStatus() {
+QCoro::Task<> SplashScreen::authStatus()
+{
     QPointer<SplashScreen> self(this);
     PersistentCookieJar *jar = co_await ApiV1Service::initCookiesManager();
     if (!self)
@@ -179,20 +190,23 @@ QCoro::Task<> SplashScreen::authStatus() {
     m_delay.start(splashDelay);
 }
 
-void SplashScreen::showUnreachable() {
+void SplashScreen::showUnreachable()
+{
     m_unreachableText->setText(QStringLiteral("Cannot reach the server at ")
                                + ApiV1Service::backendOrigin().toString(QUrl::RemoveUserInfo));
     m_unreachable->show();
 }
 
-void SplashScreen::replace() {
+void SplashScreen::replace()
+{
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !navigator->isTopRoute(this))
         return;
     navigator->pushReplacement(m_signedIn ? QStringLiteral("/home") : QStringLiteral("/sign-in"));
 }
 
-void SplashScreen::alertUpdate() {
+void SplashScreen::alertUpdate()
+{
     Navigator *navigator = Navigator::of(this);
     if (!navigator) {
         qWarning().noquote() << "The update dialog has no window to show in.";
@@ -204,7 +218,8 @@ void SplashScreen::alertUpdate() {
 
 // --- UpdateDialog ---------------------------------------------------------------------------
 
-UpdateDialog::UpdateDialog(QWidget *parent) : QWidget(parent) {
+UpdateDialog::UpdateDialog(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("updateDialog"));
     setAccessibleName(QStringLiteral("Update Available"));
     setMinimumWidth(400);

@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QString TermsAndConditionsPage::text() {
+QString TermsAndConditionsPage::text()
+{
     const LegalDetails who = LegalDetails::fromSettings();
     return QStringLiteral(
                "These terms govern your use of Vantrel (\"the application\"), the billing and point-of-sale "
@@ -13,7 +14,8 @@ QString TermsAndConditionsPage::text() {
                "1. Use of the Application\n"
                "a. Licence: the application is licensed to you for running your own shop, not for commercial "
                "exploitation of the application itself; you may not sell, rent or sublicense it.\n"
-               "b. Age and capacity: you must be at least 18 years old, or otherwise legally able to enter into "
+               "b. Age and capacity: you must be at least 18 years old, or otherwise legally able to enter "
+               "into "
                "a contract, to use the application.\n"
                "c. Your account: you are responsible for keeping your sign-in details and PIN secret and for "
                "everything done with them.\n\n"
@@ -21,7 +23,8 @@ QString TermsAndConditionsPage::text() {
                "a. The application, its design and its pictures belong to %1 or its licensors.\n"
                "b. The business records you enter remain yours.\n\n"
                "3. Limitation of Liability\n"
-               "a. The application is provided as it is, without any warranty that it is free of errors or fit "
+               "a. The application is provided as it is, without any warranty that it is free of errors or "
+               "fit "
                "for a particular purpose.\n"
                "b. %1 is not liable for any loss of profit, data or business arising from the use of the "
                "application, to the extent the law allows.\n\n"
@@ -36,14 +39,17 @@ QString TermsAndConditionsPage::text() {
                "6. Termination of Access\n"
                "Access to the application may be suspended or ended if these terms are broken.\n\n"
                "7. Governing Law and Jurisdiction\n"
-               "These terms are governed by the laws of India. The courts of %2 alone have jurisdiction over any "
+               "These terms are governed by the laws of India. The courts of %2 alone have jurisdiction over "
+               "any "
                "dispute arising from them.\n\n"
                "8. Contact\n"
                "For questions about these terms, write to %3.")
         .arg(who.maker, who.jurisdiction, who.contactEmail);
 }
 
-TermsAndConditionsPage::TermsAndConditionsPage(QWidget *parent) : Page(QStringLiteral("Terms And Conditions"), parent) {
+TermsAndConditionsPage::TermsAndConditionsPage(QWidget *parent)
+    : Page(QStringLiteral("Terms And Conditions"), parent)
+{
     setObjectName(QStringLiteral("termsPage"));
     QVBoxLayout *column = legal::scrollingColumn(this, 20);
     QFont f = font();

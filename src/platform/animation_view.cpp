@@ -9,7 +9,8 @@
 namespace platform {
 
 AnimationView::AnimationView(const QString &path, Repeat repeat, QWidget *parent)
-    : QWidget(parent), m_repeat(repeat) {
+    : QWidget(parent), m_repeat(repeat)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "Animation" << path << "cannot be read:" << file.errorString();
@@ -32,13 +33,15 @@ AnimationView::~AnimationView() = default;
 
 int AnimationView::frameCount() const { return m_animation ? int(m_animation->totalFrame()) : 0; }
 
-void AnimationView::showFrame(int frame) {
+void AnimationView::showFrame(int frame)
+{
     m_timer.stop();
     m_frame = std::clamp(frame, 0, std::max(0, frameCount() - 1));
     update();
 }
 
-QImage AnimationView::renderFrame(int frame, QSize size) const {
+QImage AnimationView::renderFrame(int frame, QSize size) const
+{
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (!m_animation || size.isEmpty())
@@ -49,14 +52,16 @@ QImage AnimationView::renderFrame(int frame, QSize size) const {
     return image;
 }
 
-QSize AnimationView::sizeHint() const {
+QSize AnimationView::sizeHint() const
+{
     size_t w = 0, h = 0;
     if (m_animation)
         m_animation->size(w, h);
     return QSize(int(w), int(h));
 }
 
-void AnimationView::paintEvent(QPaintEvent *) {
+void AnimationView::paintEvent(QPaintEvent *)
+{
     if (!m_animation)
         return;
     const qreal ratio = devicePixelRatioF();
@@ -69,7 +74,8 @@ void AnimationView::paintEvent(QPaintEvent *) {
     QPainter(this).drawImage(QPointF(0, 0), m_cache);
 }
 
-void AnimationView::showEvent(QShowEvent *event) {
+void AnimationView::showEvent(QShowEvent *event)
+{
     QWidget::showEvent(event);
     if (!m_animation)
         return;
@@ -79,12 +85,14 @@ void AnimationView::showEvent(QShowEvent *event) {
     update();
 }
 
-void AnimationView::hideEvent(QHideEvent *event) {
+void AnimationView::hideEvent(QHideEvent *event)
+{
     QWidget::hideEvent(event);
     m_timer.stop();
 }
 
-void AnimationView::advance() {
+void AnimationView::advance()
+{
     const int total = frameCount();
     if (total <= 0) {
         m_timer.stop();

@@ -43,7 +43,8 @@ public:
         m_session = new QMediaCaptureSession(this);
         m_session->setCamera(m_camera);
         m_session->setVideoSink(m_sink);
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) { onFrame(frame); });
+        connect(m_sink, &QVideoSink::videoFrameChanged, this,
+                [this](const QVideoFrame &frame) { onFrame(frame); });
         m_camera->start();
     }
 
@@ -123,7 +124,8 @@ QCoro::Task<std::optional<QString>> QtCameraScanner::scan(Navigator *navigator, 
     const QCameraDevice device = QMediaDevices::defaultVideoInput();
     if (device.isNull() || !navigator)
         throw std::runtime_error("no camera to scan with");
-    const std::any result = co_await navigator->showDialog(std::make_unique<ScannerView>(device, options), false);
+    const std::any result = co_await navigator->showDialog(std::make_unique<ScannerView>(device, options),
+                                                           false);
     if (const auto *code = std::any_cast<QString>(&result))
         co_return *code;
     co_return std::nullopt;

@@ -47,10 +47,7 @@ FileOpener &FileOpener::instance()
     return replacement ? *replacement : desktop;
 }
 
-void FileOpener::setInstance(FileOpener *opener)
-{
-    replacement = opener;
-}
+void FileOpener::setInstance(FileOpener *opener) { replacement = opener; }
 
 bool DesktopFileOpener::open(const QString &path)
 {

@@ -28,7 +28,8 @@ constexpr int transferTimeoutMs = 30000;
 constexpr qint64 keepDays = 7;
 
 struct LaterDelete {
-    void operator()(QObject *o) const {
+    void operator()(QObject *o) const
+    {
         if (o)
             o->deleteLater();
     }
@@ -36,35 +37,41 @@ struct LaterDelete {
 
 } // namespace
 
-ImageLoader &ImageLoader::instance() {
+ImageLoader &ImageLoader::instance()
+{
     static ImageLoader *loader = new ImageLoader(QCoreApplication::instance());
     return *loader;
 }
 
-ImageLoader::ImageLoader(QObject *parent) : QObject(parent), m_cache(new QNetworkDiskCache(this)) {
+ImageLoader::ImageLoader(QObject *parent) : QObject(parent), m_cache(new QNetworkDiskCache(this))
+{
     m_cache->setMaximumCacheSize(cacheBytes);
-    setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
+    setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                      + QStringLiteral("/images"));
 }
 
 void ImageLoader::setNetworkManager(QNetworkAccessManager *manager) { m_manager = manager; }
 
-void ImageLoader::setCacheDirectory(const QString &directory) {
+void ImageLoader::setCacheDirectory(const QString &directory)
+{
     QDir().mkpath(directory);
     m_cache->setCacheDirectory(directory);
 }
 
-bool ImageLoader::isAllowed(const QUrl &url) {
+bool ImageLoader::isAllowed(const QUrl &url)
+{
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
     const QUrl backend = ApiV1Service::backendOrigin();
-    return backend.isValid() && url.scheme() == backend.scheme() && url.host() == backend.host() &&
-           url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
-               backend.port(backend.scheme() == QLatin1String("https") ? 443 : 80);
+    return backend.isValid() && url.scheme() == backend.scheme() && url.host() == backend.host()
+           && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
+                  == backend.port(backend.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-QImage ImageLoader::decode(const QByteArray &bytes) {
+QImage ImageLoader::decode(const QByteArray &bytes)
+{
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -76,7 +83,8 @@ QImage ImageLoader::decode(const QByteArray &bytes) {
     return reader.read();
 }
 
-QByteArray ImageLoader::cached(const QUrl &url) const {
+QByteArray ImageLoader::cached(const QUrl &url) const
+{
     const QNetworkCacheMetaData meta = m_cache->metaData(url);
     if (!meta.isValid())
         return {};
@@ -90,7 +98,8 @@ QByteArray ImageLoader::cached(const QUrl &url) const {
     return device->read(maxBytes + 1);
 }
 
-void ImageLoader::store(const QUrl &url, const QByteArray &bytes) {
+void ImageLoader::store(const QUrl &url, const QByteArray &bytes)
+{
     QNetworkCacheMetaData meta;
     meta.setUrl(url);
     meta.setSaveToDisk(true);
@@ -102,7 +111,8 @@ void ImageLoader::store(const QUrl &url, const QByteArray &bytes) {
     }
 }
 
-QCoro::Task<QImage> ImageLoader::load(QUrl url) {
+QCoro::Task<QImage> ImageLoader::load(QUrl url)
+{
     if (!isAllowed(url))
         co_return QImage();
     if (const QByteArray bytes = cached(url); !bytes.isEmpty() && bytes.size() <= maxBytes) {
@@ -118,9 +128,9 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url) {
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, url.scheme() == QLatin1String("https")
-                                                                       ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                                       : QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         url.scheme() == QLatin1String("https") ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                : QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(3);
     request.setTransferTimeout(transferTimeoutMs);
     request.setRawHeader("Accept", "image/*");
@@ -155,23 +165,27 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url) {
 
 // --- the view --------------------------------------------------------------------------------------------
 
-NetworkImageView::NetworkImageView(QWidget *parent) : QWidget(parent) {
+NetworkImageView::NetworkImageView(QWidget *parent) : QWidget(parent)
+{
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setPlaceholder(QStringLiteral("assets/images/image_placeholder.png"));
 }
 
-void NetworkImageView::setPlaceholder(const QString &assetPath) {
+void NetworkImageView::setPlaceholder(const QString &assetPath)
+{
     ensureAssets();
     m_placeholder = QPixmap(QStringLiteral(":/") + assetPath);
     update();
 }
 
-void NetworkImageView::setCornerRadius(qreal radius) {
+void NetworkImageView::setCornerRadius(qreal radius)
+{
     m_radius = radius;
     update();
 }
 
-void NetworkImageView::setSource(const QString &address) {
+void NetworkImageView::setSource(const QString &address)
+{
     if (address == m_source && (showsNetworkPicture() || address.isEmpty()))
         return;
     m_source = address;
@@ -193,7 +207,8 @@ void NetworkImageView::setSource(const QString &address) {
     });
 }
 
-void NetworkImageView::paintEvent(QPaintEvent *) {
+void NetworkImageView::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

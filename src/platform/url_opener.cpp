@@ -9,14 +9,16 @@ namespace {
 UrlOpener *replacement = nullptr;
 }
 
-UrlOpener &UrlOpener::instance() {
+UrlOpener &UrlOpener::instance()
+{
     static DesktopUrlOpener desktop;
     return replacement ? *replacement : desktop;
 }
 
 void UrlOpener::setInstance(UrlOpener *opener) { replacement = opener; }
 
-bool DesktopUrlOpener::canOpen(const QUrl &url) {
+bool DesktopUrlOpener::canOpen(const QUrl &url)
+{
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
@@ -27,7 +29,8 @@ bool DesktopUrlOpener::canOpen(const QUrl &url) {
 
 bool DesktopUrlOpener::open(const QUrl &url) { return QDesktopServices::openUrl(url); }
 
-bool launchUrl(const QUrl &url) {
+bool launchUrl(const QUrl &url)
+{
     UrlOpener &opener = UrlOpener::instance();
     if (opener.canOpen(url) && opener.open(url))
         return true;

@@ -26,7 +26,8 @@ struct ClientState {
     QPointer<PersistentCookieJar> jar;
 };
 
-ClientState &state() {
+ClientState &state()
+{
     static ClientState s;
     return s;
 }
@@ -49,7 +50,8 @@ struct ReplyEnd {
     QMetaObject::Connection finished, destroyed;
 
     bool await_ready() const noexcept { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> handle) {
+    void await_suspend(std::coroutine_handle<> handle)
+    {
         finished = QObject::connect(reply, &QNetworkReply::finished, [this, handle] { end(handle); });
         destroyed = QObject::connect(reply, &QObject::destroyed, [this, handle] {
             deleted = true;
@@ -59,7 +61,8 @@ struct ReplyEnd {
     // True when the reply finished; false when it was deleted first.
     bool await_resume() const noexcept { return !deleted; }
 
-    void end(std::coroutine_handle<> handle) {
+    void end(std::coroutine_handle<> handle)
+    {
         QObject::disconnect(finished);
         QObject::disconnect(destroyed);
         handle.resume();
@@ -67,20 +70,23 @@ struct ReplyEnd {
 };
 
 struct LaterDeleter {
-    void operator()(QObject *o) const {
+    void operator()(QObject *o) const
+    {
         if (o)
             o->deleteLater();
     }
 };
 
 // Content-Disposition parameters are quoted strings; a quote or line break in a name must not end them.
-QByteArray quotedParam(const QString &text) {
+QByteArray quotedParam(const QString &text)
+{
     QByteArray out = text.toUtf8();
     out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     return '"' + out + '"';
 }
 
-bool isJsonType(const QNetworkReply &reply) {
+bool isJsonType(const QNetworkReply &reply)
+{
     const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
     const QString mime = type.section(u';', 0, 0).trimmed().toLower();
     return mime == u"application/json" || mime.endsWith(u"+json");
@@ -89,7 +95,8 @@ bool isJsonType(const QNetworkReply &reply) {
 // Deeper than any reply the backend writes; past it the parse or a later copy could exhaust the stack.
 constexpr int kMaxReplyDepth = 64;
 
-bool nestedTooDeep(const QByteArray &bytes) {
+bool nestedTooDeep(const QByteArray &bytes)
+{
     int depth = 0;
     bool inText = false;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -111,7 +118,8 @@ bool nestedTooDeep(const QByteArray &bytes) {
     return false;
 }
 
-Json decodeBody(const QNetworkReply &reply, const QByteArray &bytes) {
+Json decodeBody(const QNetworkReply &reply, const QByteArray &bytes)
+{
     if (isJsonType(reply)) {
         if (nestedTooDeep(bytes))
             throw ReadError("The server's reply is nested too deeply to be read");
@@ -123,14 +131,16 @@ Json decodeBody(const QNetworkReply &reply, const QByteArray &bytes) {
     return Json(QString::fromUtf8(bytes).toStdString());
 }
 
-const char *verbName(int verb) {
+const char *verbName(int verb)
+{
     static const char *names[] = {"GET", "POST", "PUT", "DELETE"};
     return names[verb];
 }
 
 std::vector<std::shared_ptr<Interceptor>> chainSnapshot() { return state().chain; }
 
-[[noreturn]] void fail(const RequestError &error) {
+[[noreturn]] void fail(const RequestError &error)
+{
     // A stage may reset the chain (a new splash screen does); walk a copy.
     for (const auto &stage : chainSnapshot())
         stage->onError(error);
@@ -141,13 +151,15 @@ std::vector<std::shared_ptr<Interceptor>> chainSnapshot() { return state().chain
 
 // --- FormData -------------------------------------------------------------------------------
 
-FormData &FormData::addField(const QString &name, const QString &value) {
+FormData &FormData::addField(const QString &name, const QString &value)
+{
     parts.append(Part{name, value.toUtf8(), {}, {}});
     return *this;
 }
 
 FormData &FormData::addFile(const QString &name, const QString &fileName, const QByteArray &bytes,
-                            const QString &contentType) {
+                            const QString &contentType)
+{
     parts.append(Part{name, bytes, fileName, contentType});
     return *this;
 }
@@ -155,12 +167,17 @@ FormData &FormData::addFile(const QString &name, const QString &fileName, const 
 // --- errors ---------------------------------------------------------------------------------
 
 RequestError::RequestError(const QString &m, const QString &p, const QString &what)
-    : std::runtime_error(what.toStdString()), method(m), path(p) {}
+    : std::runtime_error(what.toStdString()), method(m), path(p)
+{
+}
 
 ApiError::ApiError(const QString &m, const QString &p, ApiReply r)
-    : RequestError(m, p, QStringLiteral("%1 %2 answered %3").arg(m, p).arg(r.status)), reply(std::move(r)) {}
+    : RequestError(m, p, QStringLiteral("%1 %2 answered %3").arg(m, p).arg(r.status)), reply(std::move(r))
+{
+}
 
-std::optional<QString> ApiError::message() const {
+std::optional<QString> ApiError::message() const
+{
     if (!reply.body.is_object())
         return std::nullopt;
     const auto it = reply.body.find("message");
@@ -169,12 +186,16 @@ std::optional<QString> ApiError::message() const {
     return QString::fromStdString(it->get<std::string>());
 }
 
-NetworkError::NetworkError(const QString &m, const QString &p, QNetworkReply::NetworkError c, const QString &what)
-    : RequestError(m, p, QStringLiteral("%1 %2 failed: %3").arg(m, p, what)), code(c), reason(what) {}
+NetworkError::NetworkError(const QString &m, const QString &p, QNetworkReply::NetworkError c,
+                           const QString &what)
+    : RequestError(m, p, QStringLiteral("%1 %2 failed: %3").arg(m, p, what)), code(c), reason(what)
+{
+}
 
 // --- configuration --------------------------------------------------------------------------
 
-void ApiV1Service::setBackendOrigin(const QUrl &origin) {
+void ApiV1Service::setBackendOrigin(const QUrl &origin)
+{
     QUrl o;
     o.setScheme(origin.scheme().toLower());
     o.setHost(origin.host());
@@ -184,16 +205,19 @@ void ApiV1Service::setBackendOrigin(const QUrl &origin) {
 
 QUrl ApiV1Service::backendOrigin() { return state().origin; }
 
-QString ApiV1Service::baseUrl() {
+QString ApiV1Service::baseUrl()
+{
     return QString::fromLatin1(state().origin.toEncoded()) + QStringLiteral("/api/v1");
 }
 
-void ApiV1Service::setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds receive) {
+void ApiV1Service::setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds receive)
+{
     state().connectTimeout = connect;
     state().receiveTimeout = receive;
 }
 
-QNetworkAccessManager *ApiV1Service::manager() {
+QNetworkAccessManager *ApiV1Service::manager()
+{
     auto &s = state();
     if (!s.manager) {
         s.manager = new ClosingManager(QCoreApplication::instance());
@@ -204,7 +228,8 @@ QNetworkAccessManager *ApiV1Service::manager() {
 
 // --- interceptors and cookies ---------------------------------------------------------------
 
-void ApiV1Service::addInterceptor(std::unique_ptr<Interceptor> interceptor) {
+void ApiV1Service::addInterceptor(std::unique_ptr<Interceptor> interceptor)
+{
     state().chain.push_back(std::shared_ptr<Interceptor>(std::move(interceptor)));
 }
 
@@ -212,16 +237,19 @@ void ApiV1Service::clearInterceptors() { state().chain.clear(); }
 
 std::size_t ApiV1Service::interceptorCount() { return state().chain.size(); }
 
-PersistentCookieJar *ApiV1Service::cookieJar() {
+PersistentCookieJar *ApiV1Service::cookieJar()
+{
     auto &s = state();
     if (!s.jar)
-        s.jar = new PersistentCookieJar(PersistentCookieJar::defaultDirectory(), QCoreApplication::instance());
+        s.jar = new PersistentCookieJar(PersistentCookieJar::defaultDirectory(),
+                                        QCoreApplication::instance());
     return s.jar;
 }
 
 QCoro::Task<PersistentCookieJar *> ApiV1Service::getCookieJar() { co_return cookieJar(); }
 
-QCoro::Task<PersistentCookieJar *> ApiV1Service::initCookiesManager() {
+QCoro::Task<PersistentCookieJar *> ApiV1Service::initCookiesManager()
+{
     PersistentCookieJar *jar = co_await getCookieJar();
     clearInterceptors();
     addInterceptor(std::make_unique<CookieManager>(jar));
@@ -231,28 +259,34 @@ QCoro::Task<PersistentCookieJar *> ApiV1Service::initCookiesManager() {
 
 // --- requests -------------------------------------------------------------------------------
 
-QCoro::Task<ApiReply> ApiV1Service::getRequest(QString path, Query queryParameters) {
-    co_return co_await send(Verb::Get, std::move(path), std::move(queryParameters), std::nullopt, std::nullopt);
+QCoro::Task<ApiReply> ApiV1Service::getRequest(QString path, Query queryParameters)
+{
+    co_return co_await send(Verb::Get, std::move(path), std::move(queryParameters), std::nullopt,
+                            std::nullopt);
 }
 
 QCoro::Task<ApiReply> ApiV1Service::postRequest(QString path, std::optional<Json> data,
-                                                std::optional<FormData> formData) {
+                                                std::optional<FormData> formData)
+{
     std::optional<QByteArray> json;
     if (!formData && data)
         json = wire::dumpBytes(*data);
     co_return co_await send(Verb::Post, std::move(path), {}, std::move(json), std::move(formData));
 }
 
-QCoro::Task<ApiReply> ApiV1Service::putRequest(QString path, Json data) {
+QCoro::Task<ApiReply> ApiV1Service::putRequest(QString path, Json data)
+{
     co_return co_await send(Verb::Put, std::move(path), {}, wire::dumpBytes(data), std::nullopt);
 }
 
-QCoro::Task<ApiReply> ApiV1Service::deleteRequest(QString path) {
+QCoro::Task<ApiReply> ApiV1Service::deleteRequest(QString path)
+{
     co_return co_await send(Verb::Delete, std::move(path), {}, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, std::optional<QByteArray> json,
-                                         std::optional<FormData> form) {
+                                         std::optional<FormData> form)
+{
     const QString method = QString::fromLatin1(verbName(int(verb)));
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
@@ -287,7 +321,8 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         // Cookies are attached and saved by the cookie manager stage only, never behind its back.
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
         request.setTransferTimeout(int(state().receiveTimeout.count()));
 
         for (const auto &stage : chainSnapshot())
@@ -314,18 +349,12 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         QNetworkAccessManager *nam = manager();
         QNetworkReply *raw = nullptr;
         switch (verb) {
-        case Verb::Get:
-            raw = nam->get(request);
-            break;
+        case Verb::Get: raw = nam->get(request); break;
         case Verb::Post:
             raw = multiPart ? nam->post(request, multiPart) : nam->post(request, json.value_or(QByteArray()));
             break;
-        case Verb::Put:
-            raw = nam->put(request, json.value_or(QByteArray()));
-            break;
-        case Verb::Delete:
-            raw = nam->deleteResource(request);
-            break;
+        case Verb::Put: raw = nam->put(request, json.value_or(QByteArray())); break;
+        case Verb::Delete: raw = nam->deleteResource(request); break;
         }
         if (multiPart)
             multiPart->setParent(raw);

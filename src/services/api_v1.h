@@ -66,7 +66,8 @@ public:
 // No reply: the connection failed, timed out, or the request could not be made.
 class NetworkError : public RequestError {
 public:
-    NetworkError(const QString &method, const QString &path, QNetworkReply::NetworkError code, const QString &what);
+    NetworkError(const QString &method, const QString &path, QNetworkReply::NetworkError code,
+                 const QString &what);
     QNetworkReply::NetworkError code;
     QString reason; // what went wrong, without the request ("connect time-out", "Connection refused")
 };
@@ -77,7 +78,8 @@ class Interceptor {
 public:
     virtual ~Interceptor() = default;
     virtual void onRequest(QNetworkRequest &request) { Q_UNUSED(request); }
-    virtual void onReplyHeaders(const QUrl &url, const QNetworkReply &reply) {
+    virtual void onReplyHeaders(const QUrl &url, const QNetworkReply &reply)
+    {
         Q_UNUSED(url);
         Q_UNUSED(reply);
     }

@@ -10,7 +10,8 @@ namespace {
 bool accepted(const ApiReply &reply) { return (reply.status == 0 ? 400 : reply.status) <= 300; }
 
 // Cookie octets only: the value goes into a header and into the store's file as it is.
-bool isCookieValue(const std::string &value) {
+bool isCookieValue(const std::string &value)
+{
     if (value.empty())
         return false;
     for (unsigned char c : value) {
@@ -22,7 +23,8 @@ bool isCookieValue(const std::string &value) {
 
 } // namespace
 
-QCoro::Task<std::optional<User>> AuthService::signInRequest(QString email, QString password) {
+QCoro::Task<std::optional<User>> AuthService::signInRequest(QString email, QString password)
+{
     Json body = Json::object();
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
@@ -36,7 +38,8 @@ QCoro::Task<std::optional<User>> AuthService::signInRequest(QString email, QStri
     co_return User::fromMap(data["user"]);
 }
 
-void AuthService::saveCookie(const ApiReply &reply) {
+void AuthService::saveCookie(const ApiReply &reply)
+{
     const Json &data = reply.body;
     if (!data.is_object() || !data.contains("token") || !data["token"].is_string())
         throw ReadError("the reply holds no token");
@@ -56,17 +59,20 @@ void AuthService::saveCookie(const ApiReply &reply) {
 
 QCoro::Task<> AuthService::signOut() { co_await clearCookies(); }
 
-QCoro::Task<> AuthService::clearCookies() {
+QCoro::Task<> AuthService::clearCookies()
+{
     PersistentCookieJar *jar = co_await ApiV1Service::getCookieJar();
     jar->deleteAll();
 }
 
 QCoro::Task<bool> AuthService::PasswordChangeRequest(QString oldPassword, QString newPassword,
-                                                     QString confirmPassword) {
+                                                     QString confirmPassword)
+{
     Json body = Json::object();
     body["oldPassword"] = oldPassword.toStdString();
     body["newPassword"] = newPassword.toStdString();
     body["confirmPassword"] = confirmPassword.toStdString();
-    const ApiReply reply = co_await ApiV1Service::putRequest(QStringLiteral("/password/update"), std::move(body));
+    const ApiReply reply = co_await ApiV1Service::putRequest(QStringLiteral("/password/update"),
+                                                             std::move(body));
     co_return accepted(reply);
 }

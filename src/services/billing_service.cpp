@@ -17,7 +17,8 @@ QCoro::Task<Json> BillingService::getAllBillingOrder() const
 // The backend's path word is "billingOrder" for listing and deleting, "billingorder" for writing.
 QCoro::Task<ApiReply> BillingService::deleteBillingOrder(QString kotId) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/billingOrder/") + wire::pathSegment(kotId));
+    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/billingOrder/")
+                                                   + wire::pathSegment(kotId));
 }
 
 QCoro::Task<ApiReply> BillingService::updateBillingOrder(Order order) const

@@ -22,7 +22,8 @@ constexpr qint64 kMaxFileSize = 1024 * 1024;
 const QString kFileName = QStringLiteral("cookies");
 
 // The folder must be ours alone: created 0700 or, when it exists, a real directory owned by us.
-bool makePrivateDirectory(const QString &path) {
+bool makePrivateDirectory(const QString &path)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
@@ -43,7 +44,8 @@ bool makePrivateDirectory(const QString &path) {
 
 QString testFolderToRemove;
 
-void removeTestFolder() {
+void removeTestFolder()
+{
     if (!testFolderToRemove.isEmpty())
         QDir(testFolderToRemove).removeRecursively();
 }
@@ -51,7 +53,8 @@ void removeTestFolder() {
 } // namespace
 
 PersistentCookieJar::PersistentCookieJar(const QString &directory, QObject *parent)
-    : QNetworkCookieJar(parent), m_directory(directory) {
+    : QNetworkCookieJar(parent), m_directory(directory)
+{
     m_persistent = makePrivateDirectory(m_directory);
     if (!m_persistent)
         qWarning().noquote() << "cookie store: the folder" << m_directory
@@ -59,7 +62,8 @@ PersistentCookieJar::PersistentCookieJar(const QString &directory, QObject *pare
     reload();
 }
 
-QString PersistentCookieJar::defaultDirectory() {
+QString PersistentCookieJar::defaultDirectory()
+{
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     QString name = QCoreApplication::applicationName() + QStringLiteral("-session");
 #ifdef Q_OS_UNIX
@@ -67,7 +71,8 @@ QString PersistentCookieJar::defaultDirectory() {
 #endif
     if (!QStandardPaths::isTestModeEnabled())
         return temp + u'/' + name;
-    const QString path = temp + u'/' + name + QStringLiteral("-test-") + QString::number(QCoreApplication::applicationPid());
+    const QString path = temp + u'/' + name + QStringLiteral("-test-")
+                         + QString::number(QCoreApplication::applicationPid());
     if (testFolderToRemove.isEmpty()) {
         testFolderToRemove = path;
         qAddPostRoutine(removeTestFolder);
@@ -79,7 +84,8 @@ QString PersistentCookieJar::filePath() const { return m_directory + u'/' + kFil
 
 bool PersistentCookieJar::hasCookieFor(const QUrl &url) const { return !cookiesForUrl(url).isEmpty(); }
 
-void PersistentCookieJar::reload() {
+void PersistentCookieJar::reload()
+{
     QList<QNetworkCookie> loaded;
     QFile file(filePath());
     if (m_persistent && file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileSize) {
@@ -97,33 +103,38 @@ void PersistentCookieJar::reload() {
     setAllCookies(loaded);
 }
 
-void PersistentCookieJar::deleteAll() {
+void PersistentCookieJar::deleteAll()
+{
     setAllCookies({});
     save();
 }
 
-bool PersistentCookieJar::insertCookie(const QNetworkCookie &cookie) {
+bool PersistentCookieJar::insertCookie(const QNetworkCookie &cookie)
+{
     const bool changed = QNetworkCookieJar::insertCookie(cookie);
     if (changed)
         save();
     return changed;
 }
 
-bool PersistentCookieJar::updateCookie(const QNetworkCookie &cookie) {
+bool PersistentCookieJar::updateCookie(const QNetworkCookie &cookie)
+{
     const bool changed = QNetworkCookieJar::updateCookie(cookie);
     if (changed)
         save();
     return changed;
 }
 
-bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie) {
+bool PersistentCookieJar::deleteCookie(const QNetworkCookie &cookie)
+{
     const bool changed = QNetworkCookieJar::deleteCookie(cookie);
     if (changed)
         save();
     return changed;
 }
 
-void PersistentCookieJar::save() {
+void PersistentCookieJar::save()
+{
     if (!m_persistent)
         return;
     QByteArray data;
@@ -142,7 +153,8 @@ void PersistentCookieJar::save() {
         qWarning().noquote() << "cookie store: could not write" << filePath();
 }
 
-void CookieManager::onRequest(QNetworkRequest &request) {
+void CookieManager::onRequest(QNetworkRequest &request)
+{
     if (!m_jar)
         return;
     const QList<QNetworkCookie> cookies = m_jar->cookiesForUrl(request.url());
@@ -150,7 +162,8 @@ void CookieManager::onRequest(QNetworkRequest &request) {
         request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
 }
 
-void CookieManager::onReplyHeaders(const QUrl &url, const QNetworkReply &reply) {
+void CookieManager::onReplyHeaders(const QUrl &url, const QNetworkReply &reply)
+{
     if (!m_jar)
         return;
     const auto cookies = reply.header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();

@@ -1,7 +1,8 @@
 #include "services/error_message.h"
 
 namespace {
-std::function<void(const QString &)> &installed() {
+std::function<void(const QString &)> &installed()
+{
     static std::function<void(const QString &)> sink;
     return sink;
 }
@@ -9,7 +10,8 @@ std::function<void(const QString &)> &installed() {
 
 void setErrorMessageSink(std::function<void(const QString &)> sink) { installed() = std::move(sink); }
 
-void showErrorMessage(const QString &message) {
+void showErrorMessage(const QString &message)
+{
     if (installed())
         installed()(message);
 }

@@ -28,7 +28,8 @@ Json EstimateService::conversionBody(const Order &order, const QString &invoiceN
 
 QCoro::Task<ApiReply> EstimateService::createEstimateOrder(Order order, QString estimateNum)
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/estimate/new"), estimateBody(order, estimateNum));
+    co_return co_await ApiV1Service::postRequest(QStringLiteral("/estimate/new"),
+                                                 estimateBody(order, estimateNum));
 }
 
 QCoro::Task<ApiReply> EstimateService::updateEstimateOrder(Order order)
@@ -52,7 +53,7 @@ QCoro::Task<Json> EstimateService::getNumberOfEstimates()
 
 QCoro::Task<Json> EstimateService::getEstimate(QString estimateNum)
 {
-    const ApiReply reply =
-        co_await ApiV1Service::getRequest(QStringLiteral("/estimate/") + wire::pathSegment(estimateNum));
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/estimate/")
+                                                             + wire::pathSegment(estimateNum));
     co_return reply.body;
 }

@@ -1,7 +1,7 @@
 #include "services/global.h"
 
-#include "services/detach.h"
 #include "app/navigator.h"
+#include "services/detach.h"
 #include "services/error_message.h"
 #include "services/locator.h"
 #include "widgets/snack_bar.h"
@@ -16,7 +16,8 @@ constexpr QColor loaderBlue{0x00, 0x47, 0xFF};
 // The content of the loader sheet: a blue spinner in the middle of a short sheet.
 class BottomSheetLoader : public QWidget {
 public:
-    BottomSheetLoader() {
+    BottomSheetLoader()
+    {
         setObjectName(QStringLiteral("bottomSheetLoader"));
         setAccessibleName(QStringLiteral("Loading"));
         auto *layout = new QVBoxLayout(this);
@@ -25,7 +26,8 @@ public:
     }
 };
 
-void showSnackBar(NavigatorKey *key, const QString &message, const QColor &background) {
+void showSnackBar(NavigatorKey *key, const QString &message, const QColor &background)
+{
     if (!key || !key->current)
         return;
     if (auto *host = SnackBarHost::of(key->current))
@@ -34,17 +36,25 @@ void showSnackBar(NavigatorKey *key, const QString &message, const QColor &backg
 
 } // namespace
 
-GlobalServices::GlobalServices() : navigatorKey(nullptr), m_ownKey(std::make_unique<NavigatorKey>()) {
+GlobalServices::GlobalServices() : navigatorKey(nullptr), m_ownKey(std::make_unique<NavigatorKey>())
+{
     navigatorKey = m_ownKey.get();
 }
 
-void GlobalServices::errorSnackBar(const QString &message) { showSnackBar(navigatorKey, message, errorColor); }
+void GlobalServices::errorSnackBar(const QString &message)
+{
+    showSnackBar(navigatorKey, message, errorColor);
+}
 
-void GlobalServices::successSnackBar(const QString &message) { showSnackBar(navigatorKey, message, successColor); }
+void GlobalServices::successSnackBar(const QString &message)
+{
+    showSnackBar(navigatorKey, message, successColor);
+}
 
 void GlobalServices::infoSnackBar(const QString &message) { showSnackBar(navigatorKey, message, infoColor); }
 
-void GlobalServices::showBottomSheetLoader() {
+void GlobalServices::showBottomSheetLoader()
+{
     if (!navigatorKey || !navigatorKey->current)
         return;
     // The sheet opens synchronously; nobody waits for its result, the caller pops it when its work ends.
@@ -52,7 +62,8 @@ void GlobalServices::showBottomSheetLoader() {
            "the loader sheet");
 }
 
-void registerGlobalServices() {
+void registerGlobalServices()
+{
     locator().registerLazySingleton<GlobalServices>([] { return std::make_unique<GlobalServices>(); });
     // The backend's messages and the state holders' failures reach the red snack bar from here on.
     setErrorMessageSink([](const QString &message) {
@@ -61,7 +72,8 @@ void registerGlobalServices() {
     });
 }
 
-GlobalServices &globalServices() {
+GlobalServices &globalServices()
+{
     // Callers that run before main() registered it (tests of a single service) still get a working object.
     if (!locator().isRegistered<GlobalServices>())
         registerGlobalServices();

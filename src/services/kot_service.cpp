@@ -27,6 +27,7 @@ QCoro::Task<ApiReply> KOTService::updateKot(Kot kot)
 
 QCoro::Task<Json> KOTService::getKot(QString kotId)
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/kot/") + wire::pathSegment(kotId));
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/kot/")
+                                                             + wire::pathSegment(kotId));
     co_return reply.body;
 }

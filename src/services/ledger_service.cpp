@@ -54,8 +54,8 @@ QCoro::Task<Party> SpecificPartyService::getCreditPurchaseParty(QString partyId)
 
 QCoro::Task<ApiReply> SpecificPartyService::updateSalesCredit(Party entry) const
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/sales/credit-history/") + svc::segment(entry.id),
-                                                 entry.toMap());
+    co_return co_await ApiV1Service::postRequest(
+        QStringLiteral("/sales/credit-history/") + svc::segment(entry.id), entry.toMap());
 }
 
 QCoro::Task<ApiReply> SpecificPartyService::updatepurchasedCredit(Party entry) const
@@ -66,22 +66,24 @@ QCoro::Task<ApiReply> SpecificPartyService::updatepurchasedCredit(Party entry) c
 
 QCoro::Task<ApiReply> SpecificPartyService::updateSaleAmount(QString entryId, double total) const
 {
-    co_return co_await ApiV1Service::putRequest(QStringLiteral("/upd/salesOrder/") + wire::pathSegment(entryId),
-                                                totalBody(total));
+    co_return co_await ApiV1Service::putRequest(
+        QStringLiteral("/upd/salesOrder/") + wire::pathSegment(entryId), totalBody(total));
 }
 
 QCoro::Task<ApiReply> SpecificPartyService::updatepurchasedAmount(QString entryId, double total) const
 {
-    co_return co_await ApiV1Service::putRequest(QStringLiteral("/upd/purchaseOrder/") + wire::pathSegment(entryId),
-                                                totalBody(total));
+    co_return co_await ApiV1Service::putRequest(
+        QStringLiteral("/upd/purchaseOrder/") + wire::pathSegment(entryId), totalBody(total));
 }
 
 QCoro::Task<ApiReply> SpecificPartyService::deletesaleAmount(QString entryId) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/salesOrder/") + wire::pathSegment(entryId));
+    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/salesOrder/")
+                                                   + wire::pathSegment(entryId));
 }
 
 QCoro::Task<ApiReply> SpecificPartyService::deletepurchaseAmount(QString entryId) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/purchaseOrder/") + wire::pathSegment(entryId));
+    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/purchaseOrder/")
+                                                   + wire::pathSegment(entryId));
 }

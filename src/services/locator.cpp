@@ -1,6 +1,7 @@
 #include "services/locator.h"
 
-Locator &locator() {
+Locator &locator()
+{
     static Locator instance;
     return instance;
 }

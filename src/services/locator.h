@@ -7,20 +7,23 @@
 
 class Locator {
 public:
-    template <class T> void registerLazySingleton(std::function<std::unique_ptr<T>()> factory) {
-        m_factories[typeid(T)] = [factory] { return std::shared_ptr<void>(factory().release(), [](void *p) {
-                                                 delete static_cast<T *>(p);
-                                             }); };
+    template <class T> void registerLazySingleton(std::function<std::unique_ptr<T>()> factory)
+    {
+        m_factories[typeid(T)] = [factory] {
+            return std::shared_ptr<void>(factory().release(), [](void *p) { delete static_cast<T *>(p); });
+        };
         m_instances.erase(typeid(T));
     }
-    template <class T> T &get() {
+    template <class T> T &get()
+    {
         auto it = m_instances.find(typeid(T));
         if (it == m_instances.end())
             it = m_instances.emplace(typeid(T), m_factories.at(typeid(T))()).first;
         return *static_cast<T *>(it->second.get());
     }
     template <class T> bool isRegistered() const { return m_factories.count(typeid(T)) > 0; }
-    void reset() {
+    void reset()
+    {
         m_instances.clear();
         m_factories.clear();
     }

@@ -56,7 +56,8 @@ void SntpTime::query()
         if (!m_busy)
             return;
         for (const QHostAddress &a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol || a.protocol() == QAbstractSocket::IPv6Protocol) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol
+                || a.protocol() == QAbstractSocket::IPv6Protocol) {
                 sendTo(a);
                 return;
             }

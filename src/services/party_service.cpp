@@ -40,7 +40,8 @@ QCoro::Task<QList<Party>> PartyService::getCreditPurchaseParties() const
 
 QCoro::Task<ApiReply> PartyService::getSearch(QString searchQuery, QString type) const
 {
-    co_return co_await ApiV1Service::getRequest(QStringLiteral("/party/search"), searchQueryOf(searchQuery, type));
+    co_return co_await ApiV1Service::getRequest(QStringLiteral("/party/search"),
+                                                searchQueryOf(searchQuery, type));
 }
 
 QCoro::Task<ApiReply> PartyService::createParty(PartyInput party) const

@@ -20,7 +20,8 @@ QCoro::Task<ApiReply> ProductService::getProducts(int page) const
 
 QCoro::Task<ApiReply> ProductService::getProductByBarcode(QString barcode) const
 {
-    co_return co_await ApiV1Service::getRequest(QStringLiteral("/inventory/barcode/") + wire::pathSegment(barcode));
+    co_return co_await ApiV1Service::getRequest(QStringLiteral("/inventory/barcode/")
+                                                + wire::pathSegment(barcode));
 }
 
 QCoro::Task<ApiReply> ProductService::createProduct(ProductFormInput form) const
@@ -32,8 +33,8 @@ QCoro::Task<ApiReply> ProductService::createProduct(ProductFormInput form) const
 
 QCoro::Task<ApiReply> ProductService::updateProduct(ProductFormInput form) const
 {
-    const ApiReply reply =
-        co_await ApiV1Service::putRequest(QStringLiteral("/update/inventory/") + svc::segment(form.id), form.toMap());
+    const ApiReply reply = co_await ApiV1Service::putRequest(
+        QStringLiteral("/update/inventory/") + svc::segment(form.id), form.toMap());
     co_await imageStep(reply);
     co_return reply;
 }
@@ -41,12 +42,14 @@ QCoro::Task<ApiReply> ProductService::updateProduct(ProductFormInput form) const
 QCoro::Task<ApiReply> ProductService::uploadImage(FormData form, QString productId) const
 {
     form.addField(QStringLiteral("inventoryId"), productId);
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/inventory/image"), std::nullopt, std::move(form));
+    co_return co_await ApiV1Service::postRequest(QStringLiteral("/inventory/image"), std::nullopt,
+                                                 std::move(form));
 }
 
 QCoro::Task<ApiReply> ProductService::deleteProduct(Product product) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/del/inventory/") + svc::segment(product.id));
+    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/del/inventory/")
+                                                   + svc::segment(product.id));
 }
 
 QCoro::Task<> ProductService::imageStep(ApiReply reply) const

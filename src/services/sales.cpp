@@ -22,7 +22,8 @@ Json SalesService::saleBody(const Order &order, const QString &invoiceNum)
 
 QCoro::Task<ApiReply> SalesService::createSalesOrder(Order order, QString invoiceNum)
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/new"), saleBody(order, invoiceNum));
+    co_return co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/new"),
+                                                 saleBody(order, invoiceNum));
 }
 
 QCoro::Task<Json> SalesService::getNumberOfSales()
@@ -33,7 +34,7 @@ QCoro::Task<Json> SalesService::getNumberOfSales()
 
 QCoro::Task<Json> SalesService::getSingleSaleOrder(QString invoiceNum)
 {
-    const ApiReply reply =
-        co_await ApiV1Service::getRequest(QStringLiteral("/salesOrder/") + wire::pathSegment(invoiceNum));
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/salesOrder/")
+                                                             + wire::pathSegment(invoiceNum));
     co_return reply.body;
 }

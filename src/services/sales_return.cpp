@@ -29,7 +29,8 @@ Json SalesReturnService::salesReturnBody(const Order &order, const QString &invo
     return body;
 }
 
-QCoro::Task<ApiReply> SalesReturnService::createSalesReturnOrder(Order order, QString invoiceNum, QString total)
+QCoro::Task<ApiReply> SalesReturnService::createSalesReturnOrder(Order order, QString invoiceNum,
+                                                                 QString total)
 {
     const ApiReply me = co_await UserService::me();
     const User user = svc::userOf(me);

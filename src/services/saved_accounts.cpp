@@ -17,13 +17,15 @@
 namespace {
 
 struct LaterDeleter {
-    void operator()(QObject *o) const {
+    void operator()(QObject *o) const
+    {
         if (o)
             o->deleteLater();
     }
 };
 
-template <class JobType> std::unique_ptr<JobType, LaterDeleter> makeJob(const QString &key) {
+template <class JobType> std::unique_ptr<JobType, LaterDeleter> makeJob(const QString &key)
+{
     std::unique_ptr<JobType, LaterDeleter> job(new JobType(SavedAccounts::service));
     job->setAutoDelete(false);
     // Never a plain-text copy in settings when the secret service is missing.
@@ -33,14 +35,19 @@ template <class JobType> std::unique_ptr<JobType, LaterDeleter> makeJob(const QS
 }
 
 // The job reports through a queued call, so the signal is awaited before it can fire.
-[[nodiscard]] QCoro::Task<> run(QKeychain::Job *job) {
+[[nodiscard]] QCoro::Task<> run(QKeychain::Job *job)
+{
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
-[[noreturn]] void raise(const QKeychain::Job &job) { throw KeychainError(int(job.error()), job.errorString()); }
+[[noreturn]] void raise(const QKeychain::Job &job)
+{
+    throw KeychainError(int(job.error()), job.errorString());
+}
 
-[[nodiscard]] QCoro::Task<std::optional<QString>> readEntry(QString key) {
+[[nodiscard]] QCoro::Task<std::optional<QString>> readEntry(QString key)
+{
     auto job = makeJob<QKeychain::ReadPasswordJob>(key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)
@@ -50,7 +57,8 @@ template <class JobType> std::unique_ptr<JobType, LaterDeleter> makeJob(const QS
     co_return job->textData();
 }
 
-[[nodiscard]] QCoro::Task<> writeEntry(QString key, QString value) {
+[[nodiscard]] QCoro::Task<> writeEntry(QString key, QString value)
+{
     auto job = makeJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(value);
     co_await run(job.get());
@@ -58,7 +66,8 @@ template <class JobType> std::unique_ptr<JobType, LaterDeleter> makeJob(const QS
         raise(*job);
 }
 
-QList<QString> parseIndex(const QString &text) {
+QList<QString> parseIndex(const QString &text)
+{
     QList<QString> emails;
     const std::string bytes = text.toStdString();
     const Json parsed = Json::parse(bytes, nullptr, false);
@@ -75,7 +84,8 @@ QList<QString> parseIndex(const QString &text) {
     return emails;
 }
 
-QString writeIndex(const QList<QString> &emails) {
+QString writeIndex(const QList<QString> &emails)
+{
     Json array = Json::array();
     for (const QString &email : emails)
         array.push_back(email.toStdString());
@@ -87,7 +97,8 @@ class Turn {
 public:
     struct Awaiter {
         Turn &turn;
-        bool await_ready() {
+        bool await_ready()
+        {
             if (turn.m_busy)
                 return false;
             turn.m_busy = true;
@@ -98,14 +109,16 @@ public:
     };
     Awaiter enter() { return Awaiter{*this}; }
     // The next waiter takes over the turn from the event loop, never inside the leaving one's frame.
-    void leave() {
+    void leave()
+    {
         if (m_waiting.empty()) {
             m_busy = false;
             return;
         }
         const std::coroutine_handle<> next = m_waiting.front();
         m_waiting.pop_front();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -113,7 +126,8 @@ private:
     std::deque<std::coroutine_handle<>> m_waiting;
 };
 
-Turn &saveTurn() {
+Turn &saveTurn()
+{
     static Turn turn;
     return turn;
 }
@@ -126,9 +140,12 @@ struct Leave {
 } // namespace
 
 KeychainError::KeychainError(int c, const QString &reason)
-    : std::runtime_error(QStringLiteral("the secret service failed: %1").arg(reason).toStdString()), code(c) {}
+    : std::runtime_error(QStringLiteral("the secret service failed: %1").arg(reason).toStdString()), code(c)
+{
+}
 
-QCoro::Task<> SavedAccounts::save(QString email, QString password) {
+QCoro::Task<> SavedAccounts::save(QString email, QString password)
+{
     // Only an address can be an account key; anything else could clash with the index entry.
     if (!email.contains(u'@')) {
         qInfo().noquote() << "The account is not saved: its e-mail holds no \"@\".";
@@ -146,12 +163,14 @@ QCoro::Task<> SavedAccounts::save(QString email, QString password) {
     }
 }
 
-QCoro::Task<QList<QString>> SavedAccounts::emails() {
+QCoro::Task<QList<QString>> SavedAccounts::emails()
+{
     const std::optional<QString> stored = co_await readEntry(indexKey);
     co_return stored ? parseIndex(*stored) : QList<QString>{};
 }
 
-QCoro::Task<QList<SavedAccount>> SavedAccounts::accounts() {
+QCoro::Task<QList<SavedAccount>> SavedAccounts::accounts()
+{
     QList<SavedAccount> result;
     const QList<QString> index = co_await emails();
     for (const QString &email : index) {
@@ -162,7 +181,8 @@ QCoro::Task<QList<SavedAccount>> SavedAccounts::accounts() {
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> SavedAccounts::password(QString email) {
+QCoro::Task<std::optional<QString>> SavedAccounts::password(QString email)
+{
     if (!email.contains(u'@'))
         co_return std::nullopt;
     co_return co_await readEntry(email);

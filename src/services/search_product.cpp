@@ -6,10 +6,7 @@
 
 namespace {
 
-Query keywordQuery(const QString &keyword)
-{
-    return Query{{QStringLiteral("keyword"), keyword}};
-}
+Query keywordQuery(const QString &keyword) { return Query{{QStringLiteral("keyword"), keyword}}; }
 
 QList<Product> readProducts(const Json &list)
 {
@@ -24,21 +21,24 @@ QList<Product> readProducts(const Json &list)
 
 QCoro::Task<QList<Product>> SearchProductServices::searchproduct(QString keyword) const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/inventory/me"), keywordQuery(keyword));
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/inventory/me"),
+                                                             keywordQuery(keyword));
     co_return readProducts(svc::listAt(reply.body, "inventories"));
 }
 
 QCoro::Task<QList<Product>> SearchProductServices::allproduct(int page) const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/inventory/me"), svc::pageQuery(page));
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/inventory/me"),
+                                                             svc::pageQuery(page));
     co_return readProducts(svc::listAt(reply.body, "inventories"));
 }
 
 QCoro::Task<QList<Product>> SearchProductServices::searchByExpiry(int days) const
 {
     const User user = svc::userOf(co_await UserService::me());
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/inventory/") + svc::segment(user.id)
-                                                             + QStringLiteral("/expiring/") + QString::number(days));
+    const ApiReply reply = co_await ApiV1Service::getRequest(
+        QStringLiteral("/inventory/") + svc::segment(user.id) + QStringLiteral("/expiring/")
+        + QString::number(days));
     wire::requireObject(reply.body, "expiring products reply");
     const Json *items = wire::field(reply.body, "expiringItems");
     if (!items)

@@ -7,10 +7,7 @@ QString segment(const std::optional<QString> &value)
     return wire::pathSegment(value.value_or(QStringLiteral("null")));
 }
 
-bool accepted(const ApiReply &reply)
-{
-    return (reply.status == 0 ? 400 : reply.status) <= 300;
-}
+bool accepted(const ApiReply &reply) { return (reply.status == 0 ? 400 : reply.status) <= 300; }
 
 Json partyId(const Order &order)
 {
@@ -40,7 +37,8 @@ const Json &listAt(const Json &body, const char *key)
 
 Query pageQuery(int page)
 {
-    return Query{{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("limit"), QStringLiteral("20")}};
+    return Query{{QStringLiteral("page"), QString::number(page)},
+                 {QStringLiteral("limit"), QStringLiteral("20")}};
 }
 
 User userOf(const ApiReply &meReply)

@@ -5,7 +5,8 @@
 
 namespace {
 
-Json pinBody(const char *key, qint64 pin) {
+Json pinBody(const char *key, qint64 pin)
+{
     Json body = Json::object();
     body[key] = pin;
     return body;
@@ -13,7 +14,8 @@ Json pinBody(const char *key, qint64 pin) {
 
 } // namespace
 
-std::optional<qint64> PinService::parsePin(const QString &text) {
+std::optional<qint64> PinService::parsePin(const QString &text)
+{
     // A PIN is a handful of digits; more than 18 could not be a number of ours anyway.
     if (text.isEmpty() || text.size() > 18)
         return std::nullopt;
@@ -27,7 +29,8 @@ std::optional<qint64> PinService::parsePin(const QString &text) {
     return value;
 }
 
-QCoro::Task<bool> PinService::pinStatus() const {
+QCoro::Task<bool> PinService::pinStatus() const
+{
     const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/pinstatus"));
     if (reply.body.is_boolean())
         co_return reply.body.get<bool>();
@@ -39,8 +42,10 @@ QCoro::Task<bool> PinService::pinStatus() const {
     throw ReadError("the PIN status reply holds no boolean \"status\"");
 }
 
-QCoro::Task<bool> PinService::verifyPin(qint64 pin) const {
-    const ApiReply reply = co_await ApiV1Service::postRequest(QStringLiteral("/verifypin"), pinBody("pin", pin));
+QCoro::Task<bool> PinService::verifyPin(qint64 pin) const
+{
+    const ApiReply reply = co_await ApiV1Service::postRequest(QStringLiteral("/verifypin"),
+                                                              pinBody("pin", pin));
     if (reply.body.is_object()) {
         const auto it = reply.body.find("success");
         if (it != reply.body.end() && it->is_boolean())
@@ -49,17 +54,20 @@ QCoro::Task<bool> PinService::verifyPin(qint64 pin) const {
     throw ReadError("the PIN check reply holds no boolean \"success\"");
 }
 
-QCoro::Task<> PinService::setPin(qint64 pin) const {
+QCoro::Task<> PinService::setPin(qint64 pin) const
+{
     co_await ApiV1Service::postRequest(QStringLiteral("/getpin"), pinBody("pin", pin));
 }
 
-QCoro::Task<> PinService::changePin(qint64 oldPin, qint64 newPin) const {
+QCoro::Task<> PinService::changePin(qint64 oldPin, qint64 newPin) const
+{
     Json body = Json::object();
     body["newPin"] = newPin;
     body["oldPin"] = oldPin;
     co_await ApiV1Service::postRequest(QStringLiteral("/editpin"), std::move(body));
 }
 
-QCoro::Task<> PinService::deletePin(qint64 pin) const {
+QCoro::Task<> PinService::deletePin(qint64 pin) const
+{
     co_await ApiV1Service::postRequest(QStringLiteral("/deletepin"), pinBody("pin", pin));
 }

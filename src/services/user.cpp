@@ -6,7 +6,8 @@
 
 #include <exception>
 
-QCoro::Task<ApiReply> UserService::me() {
+QCoro::Task<ApiReply> UserService::me()
+{
     ApiReply kept;
     bool failed = false;
     try {
@@ -23,7 +24,8 @@ QCoro::Task<ApiReply> UserService::me() {
     co_return kept;
 }
 
-QCoro::Task<> UserService::getNewToken() {
+QCoro::Task<> UserService::getNewToken()
+{
     const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/get-token"));
     if ((reply.status == 0 ? 400 : reply.status) <= 300)
         AuthService::saveCookie(reply);

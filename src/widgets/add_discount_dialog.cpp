@@ -20,8 +20,8 @@ bool isNullText(const std::optional<QString> &text)
     return !text || *text == QLatin1String("null") || text->isEmpty();
 }
 
-[[nodiscard]] QCoro::Task<std::optional<OrderItemInput>> openDialog(Navigator *navigator, OrderItemInput line,
-                                                      const ProductService &service, DiscountDialogKind kind)
+[[nodiscard]] QCoro::Task<std::optional<OrderItemInput>>
+openDialog(Navigator *navigator, OrderItemInput line, const ProductService &service, DiscountDialogKind kind)
 {
     if (!navigator || !line.product)
         co_return std::nullopt;
@@ -39,8 +39,8 @@ bool isNullText(const std::optional<QString> &text)
     }
     if (!nav)
         co_return std::nullopt;
-    const std::any result =
-        co_await nav->showDialog(std::make_unique<AddDiscountDialog>(line, catalogue, kind), true);
+    const std::any result = co_await nav->showDialog(
+        std::make_unique<AddDiscountDialog>(line, catalogue, kind), true);
     if (const auto *changed = std::any_cast<OrderItemInput>(&result))
         co_return *changed;
     co_return std::nullopt;
@@ -55,10 +55,7 @@ double gstRate(const Product &product)
     return wire::numberOrZero(*product.GSTRate);
 }
 
-bool carriesGst(const Product &product)
-{
-    return !isNullText(product.GSTRate);
-}
+bool carriesGst(const Product &product) { return !isNullText(product.GSTRate); }
 
 double currentBase(const Product &product)
 {
@@ -113,8 +110,8 @@ std::optional<DiscountOutcome> applyDiscount(const OrderItemInput &line, const Q
         if (!total)
             return std::nullopt;
         _onTotalChange(product, *total);
-        out.line.discountAmt =
-            wire::twoDecimals(newLineDiscount(discount, line.quantity, oldBase, currentBase(product)));
+        out.line.discountAmt = wire::twoDecimals(
+            newLineDiscount(discount, line.quantity, oldBase, currentBase(product)));
         out.changed = true;
     }
     return out;
@@ -155,7 +152,7 @@ AddDiscountDialog::AddDiscountDialog(OrderItemInput line, const Product &catalog
         CustomTextField::Options total;
         total.hintText = (kind == DiscountDialogKind::sale ? QStringLiteral("Enter total value   (")
                                                            : QStringLiteral("Enter total ("))
-            + wire::numberText(catalogue.sellingPrice) + QLatin1Char(')');
+                         + wire::numberText(catalogue.sellingPrice) + QLatin1Char(')');
         total.inputType = InputType::decimal;
         total.validator = number;
         m_total = new CustomTextField(total, this);

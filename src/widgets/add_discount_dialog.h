@@ -6,9 +6,9 @@
 #include "models/input/order_item_input.h"
 #include "models/product.h"
 
-#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 

@@ -5,7 +5,8 @@
 #include <QPainter>
 
 ArrowRow::ArrowRow(const QString &caption, const QString &objectName, Look look, QWidget *parent)
-    : QAbstractButton(parent), m_look(std::move(look)) {
+    : QAbstractButton(parent), m_look(std::move(look))
+{
     setText(caption);
     setObjectName(objectName);
     setAccessibleName(caption);
@@ -16,7 +17,8 @@ ArrowRow::ArrowRow(const QString &caption, const QString &objectName, Look look,
     setMinimumHeight(m_look.height);
 }
 
-void ArrowRow::paintEvent(QPaintEvent *) {
+void ArrowRow::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown() || underMouse() || hasFocus())

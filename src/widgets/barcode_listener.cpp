@@ -16,30 +16,35 @@
 // top-most screen.
 class BarcodeKeyDispatcher : public QObject {
 public:
-    static BarcodeKeyDispatcher &instance() {
+    static BarcodeKeyDispatcher &instance()
+    {
         static BarcodeKeyDispatcher *dispatcher = new BarcodeKeyDispatcher;
         return *dispatcher;
     }
 
-    void add(BarcodeKeyboardListener *listener) {
+    void add(BarcodeKeyboardListener *listener)
+    {
         if (m_listeners.isEmpty())
             qApp->installEventFilter(this);
         m_listeners.append(listener);
     }
 
-    void remove(BarcodeKeyboardListener *listener) {
+    void remove(BarcodeKeyboardListener *listener)
+    {
         m_listeners.removeAll(listener);
         if (m_listeners.isEmpty())
             qApp->removeEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         // A key press that no widget takes travels up to the parents and passes here again: count it once.
         auto *widget = static_cast<QWidget *>(watched);
-        if (event == m_lastEvent && m_lastReceiver && m_lastReceiver != widget && widget->isAncestorOf(m_lastReceiver))
+        if (event == m_lastEvent && m_lastReceiver && m_lastReceiver != widget
+            && widget->isAncestorOf(m_lastReceiver))
             return false;
         m_lastEvent = event;
         m_lastReceiver = widget;
@@ -53,7 +58,8 @@ private:
     BarcodeKeyDispatcher() = default;
 
     // The listener highest in its navigator's stack; among equals, the newest.
-    BarcodeKeyboardListener *topMost() const {
+    BarcodeKeyboardListener *topMost() const
+    {
         BarcodeKeyboardListener *best = nullptr;
         int bestIndex = -2;
         for (BarcodeKeyboardListener *listener : m_listeners) {
@@ -67,7 +73,8 @@ private:
         return best;
     }
 
-    static bool onTopRoute(const BarcodeKeyboardListener *listener) {
+    static bool onTopRoute(const BarcodeKeyboardListener *listener)
+    {
         const Navigator *navigator = Navigator::of(listener);
         return !navigator || navigator->indexOf(listener) == navigator->depth() - 1;
     }
@@ -77,9 +84,12 @@ private:
     QPointer<QWidget> m_lastReceiver;
 };
 
-BarcodeKeyboardListener::BarcodeKeyboardListener(QWidget *child, std::function<void(const QString &)> onBarcodeScanned,
+BarcodeKeyboardListener::BarcodeKeyboardListener(QWidget *child,
+                                                 std::function<void(const QString &)> onBarcodeScanned,
                                                  std::chrono::milliseconds bufferDuration, QWidget *parent)
-    : QWidget(parent), m_child(child), m_onBarcodeScanned(std::move(onBarcodeScanned)), m_window(bufferDuration) {
+    : QWidget(parent), m_child(child), m_onBarcodeScanned(std::move(onBarcodeScanned)),
+      m_window(bufferDuration)
+{
     m_elapsed.start();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,19 +102,23 @@ BarcodeKeyboardListener::~BarcodeKeyboardListener() { BarcodeKeyDispatcher::inst
 
 qint64 BarcodeKeyboardListener::now() const { return m_clock ? m_clock() : m_elapsed.elapsed(); }
 
-void BarcodeKeyboardListener::resetScannedCharCodes() {
+void BarcodeKeyboardListener::resetScannedCharCodes()
+{
     m_buffer.clear();
     m_hasLast = false;
 }
 
-void BarcodeKeyboardListener::checkPendingCharCodesToClear() {
+void BarcodeKeyboardListener::checkPendingCharCodesToClear()
+{
     if (m_hasLast && now() - m_last > m_window.count())
         resetScannedCharCodes();
 }
 
-bool BarcodeKeyboardListener::isSecretField(const QWidget *widget) {
+bool BarcodeKeyboardListener::isSecretField(const QWidget *widget)
+{
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (const auto *edit = qobject_cast<const QLineEdit *>(w); edit && edit->echoMode() != QLineEdit::Normal)
+        if (const auto *edit = qobject_cast<const QLineEdit *>(w);
+            edit && edit->echoMode() != QLineEdit::Normal)
             return true;
         if (w->inputMethodHints() & (Qt::ImhHiddenText | Qt::ImhSensitiveData))
             return true;
@@ -114,7 +128,8 @@ bool BarcodeKeyboardListener::isSecretField(const QWidget *widget) {
     return false;
 }
 
-bool BarcodeKeyboardListener::isEditableField(const QWidget *widget) {
+bool BarcodeKeyboardListener::isEditableField(const QWidget *widget)
+{
     if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
         return !edit->isReadOnly();
     if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
@@ -128,7 +143,8 @@ bool BarcodeKeyboardListener::isEditableField(const QWidget *widget) {
     return false;
 }
 
-void BarcodeKeyboardListener::onKeyPress(const QKeyEvent &event) {
+void BarcodeKeyboardListener::onKeyPress(const QKeyEvent &event)
+{
     const QWidget *focus = QApplication::focusWidget();
     if (isSecretField(focus) || isEditableField(focus)) {
         resetScannedCharCodes();
@@ -146,7 +162,8 @@ void BarcodeKeyboardListener::onKeyPress(const QKeyEvent &event) {
     onKeyEvent(text);
 }
 
-void BarcodeKeyboardListener::onKeyEvent(const QString &character) {
+void BarcodeKeyboardListener::onKeyEvent(const QString &character)
+{
     checkPendingCharCodesToClear();
     m_last = now();
     m_hasLast = true;

@@ -1,10 +1,10 @@
 #include "widgets/checkout_form_view.h"
 
-#include "services/detach.h"
 #include "app/navigator.h"
-#include "models/route_args.h"
 #include "blocs/checkout/checkout_cubit.h"
 #include "blocs/checkout/checkout_form.h"
+#include "models/route_args.h"
+#include "services/detach.h"
 #include "services/party_service.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
@@ -17,8 +17,8 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,7 +152,7 @@ bool isWholeNumber(const QString &text)
 
 // The search as a coroutine of its own: the form may be gone when the reply arrives.
 [[nodiscard]] QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString type,
-                        std::function<void(const QList<Party> &)> deliver)
+                                      std::function<void(const QList<Party> &)> deliver)
 {
     QList<Party> parties;
     try {
@@ -191,13 +191,13 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
 
     m_totalsCard = new QFrame(m_left);
     m_totalsCard->setObjectName(QStringLiteral("totalsCard"));
-    m_totalsCard->setStyleSheet(QStringLiteral(
-        "#totalsCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"));
+    m_totalsCard->setStyleSheet(
+        QStringLiteral("#totalsCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"));
     auto *card = new QVBoxLayout(m_totalsCard);
     card->setContentsMargins(16, 12, 16, 12);
     card->setSpacing(6);
-    const QStringList labels{QStringLiteral("Sub Total"), QStringLiteral("Tax GST"), QStringLiteral("Discount"),
-                             QStringLiteral("Grand Total")};
+    const QStringList labels{QStringLiteral("Sub Total"), QStringLiteral("Tax GST"),
+                             QStringLiteral("Discount"), QStringLiteral("Grand Total")};
     for (const QString &label : labels) {
         const bool grand = label == labels.last();
         if (grand) {
@@ -297,7 +297,8 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
     m_suggestions = new QListWidget(this);
     m_suggestions->setObjectName(QStringLiteral("partySuggestions"));
     m_suggestions->setFrameShape(QFrame::StyledPanel);
-    m_suggestions->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
+    m_suggestions->setStyleSheet(
+        QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
     m_suggestions->hide();
     connect(m_suggestions, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { pickSuggestion(m_suggestions->row(item)); });
@@ -393,8 +394,8 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index, const CheckoutState &
     if (!chosen.isEmpty())
         modeOptions.value = chosen;
     row.mode = new CustomDropDownField(
-        checkout::paymentModes, [this, index](const QString &mode) { m_cubit.chooseMode(index, mode); }, modeOptions,
-        row.widget);
+        checkout::paymentModes, [this, index](const QString &mode) { m_cubit.chooseMode(index, mode); },
+        modeOptions, row.widget);
     row.mode->setFixedWidth(200);
 
     CustomTextField2::Options amountOptions;
@@ -404,8 +405,8 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index, const CheckoutState &
                                          : Validator(checkout::validateFurtherAmount);
     row.amountText = new TextController(state.rows.value(index).amount, row.widget);
     row.amount = new CustomTextField2(
-        row.amountText, [this, index](const QString &typed) { m_cubit.setAmount(index, typed); }, amountOptions,
-        row.widget);
+        row.amountText, [this, index](const QString &typed) { m_cubit.setAmount(index, typed); },
+        amountOptions, row.widget);
     row.amount->setFixedWidth(160);
     // The drop-down and the remove icon stand level with the amount's box, under its label.
     const int editHeight = row.amount->lineEdit()->sizeHint().height();

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-CloseButton::CloseButton(QWidget *parent) : QAbstractButton(parent) {
+CloseButton::CloseButton(QWidget *parent) : QAbstractButton(parent)
+{
     setObjectName(QStringLiteral("dialogClose"));
     setAccessibleName(QStringLiteral("Close"));
     setToolTip(QStringLiteral("Close"));
@@ -12,7 +13,8 @@ CloseButton::CloseButton(QWidget *parent) : QAbstractButton(parent) {
     setAttribute(Qt::WA_Hover);
 }
 
-void CloseButton::paintEvent(QPaintEvent *) {
+void CloseButton::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown() || underMouse() || hasFocus()) {

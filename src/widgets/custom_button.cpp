@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-QString toString(ButtonType type) {
+QString toString(ButtonType type)
+{
     switch (type) {
     case ButtonType::normal: return QStringLiteral("ButtonType.normal");
     case ButtonType::outlined: return QStringLiteral("ButtonType.outlined");
@@ -17,11 +18,14 @@ QString toString(ButtonType type) {
 }
 
 CustomButton::CustomButton(const QString &text, std::function<void()> onTap, Options options, QWidget *parent)
-    : CustomButton(text, std::move(onTap), std::move(options), look::accent, parent) {}
+    : CustomButton(text, std::move(onTap), std::move(options), look::accent, parent)
+{
+}
 
 CustomButton::CustomButton(const QString &text, std::function<void()> onTap, Options options, QColor fill,
                            QWidget *parent)
-    : QAbstractButton(parent), m_options(std::move(options)), m_onTap(std::move(onTap)), m_fill(fill) {
+    : QAbstractButton(parent), m_options(std::move(options)), m_onTap(std::move(onTap)), m_fill(fill)
+{
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -30,7 +34,8 @@ CustomButton::CustomButton(const QString &text, std::function<void()> onTap, Opt
     connect(this, &QAbstractButton::clicked, this, &CustomButton::handleClick);
 }
 
-void CustomButton::handleClick() {
+void CustomButton::handleClick()
+{
     if (m_options.isLoading)
         return;
     Q_EMIT tapped();
@@ -38,7 +43,8 @@ void CustomButton::handleClick() {
         m_onTap();
 }
 
-void CustomButton::setLoading(bool loading) {
+void CustomButton::setLoading(bool loading)
+{
     if (m_options.isLoading == loading)
         return;
     m_options.isLoading = loading;
@@ -49,35 +55,41 @@ void CustomButton::setLoading(bool loading) {
     update();
 }
 
-void CustomButton::setPadding(const QMargins &padding) {
+void CustomButton::setPadding(const QMargins &padding)
+{
     m_options.padding = padding;
     updateGeometry();
     update();
 }
 
-void CustomButton::setMargin(int margin) {
+void CustomButton::setMargin(int margin)
+{
     m_options.margin = margin;
     updateGeometry();
     update();
 }
 
-void CustomButton::setButtonType(ButtonType type) {
+void CustomButton::setButtonType(ButtonType type)
+{
     m_options.buttonType = type;
     update();
 }
 
-void CustomButton::setTextStyle(std::optional<TextStyle> style) {
+void CustomButton::setTextStyle(std::optional<TextStyle> style)
+{
     m_options.textStyle = std::move(style);
     updateGeometry();
     update();
 }
 
-QRect CustomButton::buttonRect() const {
+QRect CustomButton::buttonRect() const
+{
     const int m = m_options.margin;
     return rect().adjusted(m, m, -m, -m);
 }
 
-QFont CustomButton::captionFont() const {
+QFont CustomButton::captionFont() const
+{
     QFont f = font();
     f.setPixelSize(look::captionPixelSize);
     f.setWeight(QFont::Bold);
@@ -90,13 +102,15 @@ QFont CustomButton::captionFont() const {
     return f;
 }
 
-QColor CustomButton::captionColor() const {
+QColor CustomButton::captionColor() const
+{
     if (m_options.textStyle && m_options.textStyle->color)
         return *m_options.textStyle->color;
     return m_options.buttonType == ButtonType::outlined ? m_fill : QColor(Qt::white);
 }
 
-QSize CustomButton::sizeHint() const {
+QSize CustomButton::sizeHint() const
+{
     const QFontMetrics fm(captionFont());
     const QMargins &p = m_options.padding;
     const int w = qMax(look::buttonMinWidth, fm.horizontalAdvance(text()) + p.left() + p.right());
@@ -107,14 +121,16 @@ QSize CustomButton::sizeHint() const {
 
 QSize CustomButton::minimumSizeHint() const { return sizeHint(); }
 
-bool CustomButton::hitButton(const QPoint &pos) const {
+bool CustomButton::hitButton(const QPoint &pos) const
+{
     return !m_options.isLoading && buttonRect().contains(pos);
 }
 
-void CustomButton::keyPressEvent(QKeyEvent *event) {
+void CustomButton::keyPressEvent(QKeyEvent *event)
+{
     const int key = event->key();
-    const bool activates = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
-                           key == Qt::Key_Select;
+    const bool activates = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter
+                           || key == Qt::Key_Select;
     if (activates && m_options.isLoading) {
         event->accept();
         return;
@@ -127,29 +143,34 @@ void CustomButton::keyPressEvent(QKeyEvent *event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-void CustomButton::enterEvent(QEnterEvent *event) {
+void CustomButton::enterEvent(QEnterEvent *event)
+{
     m_hover = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void CustomButton::leaveEvent(QEvent *event) {
+void CustomButton::leaveEvent(QEvent *event)
+{
     m_hover = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void CustomButton::showEvent(QShowEvent *event) {
+void CustomButton::showEvent(QShowEvent *event)
+{
     QAbstractButton::showEvent(event);
     updateSpinnerTimer();
 }
 
-void CustomButton::hideEvent(QHideEvent *event) {
+void CustomButton::hideEvent(QHideEvent *event)
+{
     QAbstractButton::hideEvent(event);
     updateSpinnerTimer();
 }
 
-void CustomButton::updateSpinnerTimer() {
+void CustomButton::updateSpinnerTimer()
+{
     const bool run = m_options.isLoading && isVisible();
     if (run && !m_spinnerTimer) {
         m_spinnerTimer = startTimer(16);
@@ -159,7 +180,8 @@ void CustomButton::updateSpinnerTimer() {
     }
 }
 
-void CustomButton::timerEvent(QTimerEvent *event) {
+void CustomButton::timerEvent(QTimerEvent *event)
+{
     if (event->timerId() != m_spinnerTimer) {
         QAbstractButton::timerEvent(event);
         return;
@@ -168,7 +190,8 @@ void CustomButton::timerEvent(QTimerEvent *event) {
     update();
 }
 
-void CustomButton::paintEvent(QPaintEvent *) {
+void CustomButton::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = buttonRect();

@@ -5,6 +5,11 @@
 CustomContinueButton::CustomContinueButton(const QString &, std::function<void()> onTap, QMargins padding,
                                            QWidget *parent)
     : CustomButton(QStringLiteral("Continue"), std::move(onTap),
-                   Options{.padding = padding, .isLoading = false, .textStyle = std::nullopt, .margin = 0,
+                   Options{.padding = padding,
+                           .isLoading = false,
+                           .textStyle = std::nullopt,
+                           .margin = 0,
                            .buttonType = ButtonType::normal},
-                   look::continueGreen, parent) {}
+                   look::continueGreen, parent)
+{
+}

@@ -19,7 +19,8 @@ public:
     using QCalendarWidget::QCalendarWidget;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent *event) override
+    {
         if (event->key() == Qt::Key_Escape) {
             close();
             return;
@@ -34,24 +35,25 @@ CustomDatePicker::CustomDatePicker(std::function<void(QDate)> onChanged,
                                    std::function<void(std::optional<QDate>)> onSaved, DateValidator validator,
                                    Options options, QWidget *parent)
     : QWidget(parent), m_onChanged(std::move(onChanged)), m_onSaved(std::move(onSaved)),
-      m_validator(std::move(validator)), m_options(std::move(options)) {
+      m_validator(std::move(validator)), m_options(std::move(options))
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_field = new CustomTextField(
-        CustomTextField::Options{
-            .label = m_options.label,
-            .hintText = m_options.hintText,
-            .value = m_options.value ? dateText(*m_options.value) : QString(),
-            .readonly = true,
-            .onSaved = [this](const QString &) {
-                if (m_onSaved)
-                    m_onSaved(m_options.value);
-            },
-            .validator = [this](const QString &) -> std::optional<QString> {
-                return m_validator ? m_validator(m_options.value) : std::nullopt;
-            },
-        },
-        this);
+    m_field = new CustomTextField(CustomTextField::Options{
+                                      .label = m_options.label,
+                                      .hintText = m_options.hintText,
+                                      .value = m_options.value ? dateText(*m_options.value) : QString(),
+                                      .readonly = true,
+                                      .onSaved =
+                                          [this](const QString &) {
+                                              if (m_onSaved)
+                                                  m_onSaved(m_options.value);
+                                          },
+                                      .validator = [this](const QString &) -> std::optional<QString> {
+                                          return m_validator ? m_validator(m_options.value) : std::nullopt;
+                                      },
+                                  },
+                                  this);
     m_field->setObjectName(QStringLiteral("dateField"));
     layout->addWidget(m_field);
     setMaximumWidth(m_field->maximumWidth());
@@ -64,30 +66,36 @@ CustomDatePicker::CustomDatePicker(std::function<void(QDate)> onChanged,
     setAccessibleName(m_options.label.isEmpty() ? m_options.hintText : m_options.label);
 }
 
-QString CustomDatePicker::dateText(QDate date) {
+QString CustomDatePicker::dateText(QDate date)
+{
     return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
 }
 
-void CustomDatePicker::setValue(std::optional<QDate> value) {
+void CustomDatePicker::setValue(std::optional<QDate> value)
+{
     m_options.value = value;
     m_field->setValue(value ? dateText(*value) : QString());
 }
 
-QDate CustomDatePicker::firstDate() const {
+QDate CustomDatePicker::firstDate() const
+{
     return m_options.firstDate.value_or(QDate::currentDate().addDays(-365));
 }
 
-QDate CustomDatePicker::lastDate() const {
+QDate CustomDatePicker::lastDate() const
+{
     // A range given backwards offers its first day only.
     return qMax(firstDate(), m_options.lastDate.value_or(QDate::currentDate()));
 }
 
-QDate CustomDatePicker::openingDate() const {
+QDate CustomDatePicker::openingDate() const
+{
     const QDate wanted = m_options.value.value_or(QDate::currentDate());
     return qBound(firstDate(), wanted, lastDate());
 }
 
-void CustomDatePicker::openPicker() {
+void CustomDatePicker::openPicker()
+{
     if (isPickerOpen())
         return;
     auto *cal = new CalendarPopup(this);
@@ -133,17 +141,20 @@ void CustomDatePicker::openPicker() {
     header.setForeground(QColor(0x21, 0x21, 0x21));
     header.setFontWeight(QFont::DemiBold);
     cal->setHeaderTextFormat(header);
-    cal->setStyleSheet(QStringLiteral(
-        "QWidget#qt_calendar_navigationbar { background: %1; min-height: 44px; }"
-        "QWidget#qt_calendar_navigationbar QToolButton { color: white; background: transparent;"
-        " font-weight: 600; font-size: 15px; padding: 4px 8px; border: none; }"
-        "QWidget#qt_calendar_navigationbar QToolButton:hover { background: rgba(255,255,255,40); border-radius: 6px; }"
-        "QWidget#qt_calendar_navigationbar QSpinBox { color: white; background: transparent; font-size: 15px;"
-        " selection-background-color: white; selection-color: %1; border: none; }"
-        "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; width: 0; }"
-        "QCalendarWidget QAbstractItemView { font-size: 14px; outline: 0; background: white;"
-        " selection-background-color: %1; selection-color: white; }")
-                          .arg(look::accent.name()));
+    cal->setStyleSheet(
+        QStringLiteral(
+            "QWidget#qt_calendar_navigationbar { background: %1; min-height: 44px; }"
+            "QWidget#qt_calendar_navigationbar QToolButton { color: white; background: transparent;"
+            " font-weight: 600; font-size: 15px; padding: 4px 8px; border: none; }"
+            "QWidget#qt_calendar_navigationbar QToolButton:hover { background: rgba(255,255,255,40); "
+            "border-radius: 6px; }"
+            "QWidget#qt_calendar_navigationbar QSpinBox { color: white; background: transparent; font-size: "
+            "15px;"
+            " selection-background-color: white; selection-color: %1; border: none; }"
+            "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; width: 0; }"
+            "QCalendarWidget QAbstractItemView { font-size: 14px; outline: 0; background: white;"
+            " selection-background-color: %1; selection-color: white; }")
+            .arg(look::accent.name()));
 
     connect(cal, &QCalendarWidget::clicked, this, &CustomDatePicker::pick);
     connect(cal, &QCalendarWidget::activated, this, &CustomDatePicker::pick);
@@ -155,14 +166,16 @@ void CustomDatePicker::openPicker() {
         const QRect avail = s->availableGeometry();
         at.setX(qBound(avail.left(), at.x(), qMax(avail.left(), avail.right() - cal->width())));
         if (at.y() + cal->height() > avail.bottom())
-            at.setY(qMax(avail.top(), m_field->lineEdit()->mapToGlobal(QPoint(0, 0)).y() - cal->height() - 4));
+            at.setY(
+                qMax(avail.top(), m_field->lineEdit()->mapToGlobal(QPoint(0, 0)).y() - cal->height() - 4));
     }
     cal->move(at);
     cal->show();
     cal->setFocus();
 }
 
-void CustomDatePicker::pick(QDate date) {
+void CustomDatePicker::pick(QDate date)
+{
     if (!date.isValid() || date < firstDate() || date > lastDate())
         return;
     if (m_calendar)
@@ -172,18 +185,20 @@ void CustomDatePicker::pick(QDate date) {
         m_onChanged(date);
 }
 
-void CustomDatePicker::mouseReleaseEvent(QMouseEvent *event) {
+void CustomDatePicker::mouseReleaseEvent(QMouseEvent *event)
+{
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         openPicker();
     QWidget::mouseReleaseEvent(event);
 }
 
-bool CustomDatePicker::eventFilter(QObject *watched, QEvent *event) {
+bool CustomDatePicker::eventFilter(QObject *watched, QEvent *event)
+{
     if (watched == m_field->lineEdit() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool opens = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-                           key->key() == Qt::Key_Enter || key->key() == Qt::Key_F4 ||
-                           (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
+        const bool opens = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return
+                           || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F4
+                           || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
         if (opens) {
             openPicker();
             return true;

@@ -9,10 +9,10 @@
 // The options of CustomDatePicker, named as its callers pass them.
 struct CustomDatePickerOptions {
     QString label;
-    QString hintText;                 // shown while no date is chosen
-    std::optional<QDate> value;       // the chosen date
-    std::optional<QDate> firstDate;   // earliest day offered; default 365 days before today
-    std::optional<QDate> lastDate;    // latest day offered; default today
+    QString hintText;               // shown while no date is chosen
+    std::optional<QDate> value;     // the chosen date
+    std::optional<QDate> firstDate; // earliest day offered; default 365 days before today
+    std::optional<QDate> lastDate;  // latest day offered; default today
 };
 
 class CustomDatePicker : public QWidget {

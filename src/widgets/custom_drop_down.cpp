@@ -11,7 +11,8 @@
 // The combo box drawn as the other form fields: rounded outline, hint, a drop arrow at the end.
 class FieldComboBox : public QComboBox {
 public:
-    explicit FieldComboBox(QWidget *parent) : QComboBox(parent) {
+    explicit FieldComboBox(QWidget *parent) : QComboBox(parent)
+    {
         QFont f = font();
         f.setPixelSize(look::fieldPixelSize);
         setFont(f);
@@ -35,7 +36,8 @@ protected:
     // A scrolling form must not change a choice under the pointer.
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
 
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QColor line;
@@ -74,11 +76,13 @@ protected:
         p.drawPath(arrow);
     }
 
-    void showPopup() override {
+    void showPopup() override
+    {
         QComboBox::showPopup();
         update();
     }
-    void hidePopup() override {
+    void hidePopup() override
+    {
         QComboBox::hidePopup();
         update();
     }
@@ -87,7 +91,8 @@ protected:
 CustomDropDownField::CustomDropDownField(QStringList items, std::function<void(const QString &)> onChanged,
                                          Options options, QWidget *parent)
     : FormFieldWidget(parent), m_items(std::move(items)), m_onChanged(std::move(onChanged)),
-      m_options(std::move(options)) {
+      m_options(std::move(options))
+{
     m_combo = new FieldComboBox(this);
     m_combo->setObjectName(QStringLiteral("fieldInput"));
     setInputWidget(m_combo);
@@ -110,7 +115,8 @@ CustomDropDownField::CustomDropDownField(QStringList items, std::function<void(c
     });
 }
 
-void CustomDropDownField::setItems(const QStringList &items) {
+void CustomDropDownField::setItems(const QStringList &items)
+{
     m_items = items;
     const QSignalBlocker block(m_combo);
     m_combo->clear();
@@ -118,19 +124,22 @@ void CustomDropDownField::setItems(const QStringList &items) {
     syncCombo();
 }
 
-void CustomDropDownField::setValue(std::optional<QString> value) {
+void CustomDropDownField::setValue(std::optional<QString> value)
+{
     m_options.value = std::move(value);
     syncCombo();
 }
 
-void CustomDropDownField::setHintText(const QString &hint) {
+void CustomDropDownField::setHintText(const QString &hint)
+{
     m_options.hintText = hint;
     m_combo->setPlaceholderText(hint);
     m_combo->setAccessibleName(hint);
     m_combo->update();
 }
 
-void CustomDropDownField::syncCombo() {
+void CustomDropDownField::syncCombo()
+{
     const std::optional<QString> choice = currentChoice();
     const int index = choice ? int(m_items.indexOf(*choice)) : -1;
     const QSignalBlocker block(m_combo);
@@ -140,14 +149,16 @@ void CustomDropDownField::syncCombo() {
     m_combo->update();
 }
 
-std::optional<QString> CustomDropDownField::shownChoice() const {
+std::optional<QString> CustomDropDownField::shownChoice() const
+{
     const std::optional<QString> choice = currentChoice();
     if (choice && m_items.contains(*choice))
         return choice;
     return std::nullopt;
 }
 
-std::optional<QString> CustomDropDownField::check() const {
+std::optional<QString> CustomDropDownField::check() const
+{
     const QString choice = shownChoice().value_or(QString());
     if (m_options.validator)
         return m_options.validator(choice);
@@ -156,7 +167,8 @@ std::optional<QString> CustomDropDownField::check() const {
     return std::nullopt;
 }
 
-void CustomDropDownField::onErrorChanged() {
+void CustomDropDownField::onErrorChanged()
+{
     static_cast<FieldComboBox *>(m_combo)->error = hasError();
     m_combo->update();
 }

@@ -7,8 +7,8 @@
 
 // The options of CustomDropDownField, named as its callers pass them.
 struct CustomDropDownOptions {
-    QString hintText;            // shown while nothing is chosen; also the accessible name
-    Validator validator;         // gets the choice, "" when none; without one a choice is required
+    QString hintText;             // shown while nothing is chosen; also the accessible name
+    Validator validator;          // gets the choice, "" when none; without one a choice is required
     std::optional<QString> value; // the initial choice
 };
 
@@ -17,8 +17,8 @@ class CustomDropDownField : public FormFieldWidget {
 public:
     using Options = CustomDropDownOptions;
 
-    CustomDropDownField(QStringList items, std::function<void(const QString &)> onChanged, Options options = {},
-                        QWidget *parent = nullptr);
+    CustomDropDownField(QStringList items, std::function<void(const QString &)> onChanged,
+                        Options options = {}, QWidget *parent = nullptr);
 
     QStringList items() const { return m_items; }
     void setItems(const QStringList &items);

@@ -3,7 +3,8 @@
 #include "widgets/look.h"
 
 CustomTextField::CustomTextField(Options options, QWidget *parent)
-    : FormFieldWidget(parent), m_options(std::move(options)) {
+    : FormFieldWidget(parent), m_options(std::move(options))
+{
     m_edit = new FieldLineEdit(FieldLineEdit::Outline::standard, this);
     m_edit->setObjectName(QStringLiteral("fieldInput"));
     setInputWidget(m_edit);
@@ -39,68 +40,80 @@ CustomTextField::CustomTextField(Options options, QWidget *parent)
 
 QString CustomTextField::text() const { return m_edit->text(); }
 
-void CustomTextField::setValue(const QString &value) {
+void CustomTextField::setValue(const QString &value)
+{
     m_options.value = value;
     m_edit->setTextUnformatted(value);
 }
 
-void CustomTextField::setInitialValue(const QString &value) {
+void CustomTextField::setInitialValue(const QString &value)
+{
     m_options.initialValue = value;
     if (!m_options.value)
         m_edit->setTextUnformatted(value);
 }
 
-void CustomTextField::setLabel(const QString &label) {
+void CustomTextField::setLabel(const QString &label)
+{
     m_options.label = label;
     setLabelText(label);
     updateAccessibleName();
 }
 
-void CustomTextField::setHintText(const QString &hint) {
+void CustomTextField::setHintText(const QString &hint)
+{
     m_options.hintText = hint;
     m_edit->setPlaceholderText(hint);
     updateAccessibleName();
 }
 
-void CustomTextField::setPrefixIcon(const QIcon &icon) {
+void CustomTextField::setPrefixIcon(const QIcon &icon)
+{
     m_options.prefixIcon = icon;
     m_edit->setPrefixIcon(icon);
 }
 
-void CustomTextField::setInputType(InputType type) {
+void CustomTextField::setInputType(InputType type)
+{
     m_options.inputType = type;
     m_edit->setInputType(type);
 }
 
-void CustomTextField::setInputFormatters(std::vector<InputFormatter> formatters) {
+void CustomTextField::setInputFormatters(std::vector<InputFormatter> formatters)
+{
     m_options.inputFormatters = formatters;
     m_edit->setInputFormatters(std::move(formatters));
 }
 
-void CustomTextField::setObscureText(bool obscure) {
+void CustomTextField::setObscureText(bool obscure)
+{
     m_options.obscureText = obscure;
     m_edit->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     m_edit->setInputType(m_options.inputType);
 }
 
-void CustomTextField::setReadonly(bool readonly) {
+void CustomTextField::setReadonly(bool readonly)
+{
     m_options.readonly = readonly;
     m_edit->setReadOnly(readonly);
 }
 
-void CustomTextField::setInputDisabled(bool disabled) {
+void CustomTextField::setInputDisabled(bool disabled)
+{
     m_options.disabled = disabled;
     m_edit->setEnabled(!disabled);
 }
 
 bool CustomTextField::isInputDisabled() const { return m_options.disabled; }
 
-void CustomTextField::save() {
+void CustomTextField::save()
+{
     if (m_options.onSaved)
         m_options.onSaved(m_edit->text());
 }
 
-std::optional<QString> CustomTextField::check() const {
+std::optional<QString> CustomTextField::check() const
+{
     if (!m_options.validator)
         return std::nullopt;
     return m_options.validator(m_edit->text());
@@ -108,6 +121,7 @@ std::optional<QString> CustomTextField::check() const {
 
 void CustomTextField::onErrorChanged() { m_edit->setErrorShown(hasError()); }
 
-void CustomTextField::updateAccessibleName() {
+void CustomTextField::updateAccessibleName()
+{
     m_edit->setAccessibleName(m_options.label.isEmpty() ? m_options.hintText : m_options.label);
 }

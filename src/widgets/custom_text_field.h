@@ -10,11 +10,11 @@
 
 // The options of CustomTextField, named as its callers pass them.
 struct CustomTextFieldOptions {
-    QString label;                        // above the field; also its accessible name
-    QString hintText;                     // inside the empty field; the accessible name without a label
-    std::optional<QString> value;         // text to show; wins over initialValue
-    std::optional<QString> initialValue;  // text to show when value is absent
-    QIcon prefixIcon;                     // icon in front; gives the field a grey fill and no outline
+    QString label;                       // above the field; also its accessible name
+    QString hintText;                    // inside the empty field; the accessible name without a label
+    std::optional<QString> value;        // text to show; wins over initialValue
+    std::optional<QString> initialValue; // text to show when value is absent
+    QIcon prefixIcon;                    // icon in front; gives the field a grey fill and no outline
     InputType inputType = InputType::text;
     std::vector<InputFormatter> inputFormatters; // shape what the user types
     bool obscureText = false;

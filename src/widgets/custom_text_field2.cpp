@@ -2,7 +2,8 @@
 
 CustomTextField2::CustomTextField2(TextController *controller, std::function<void(const QString &)> onChanged,
                                    Options options, QWidget *parent)
-    : FormFieldWidget(parent), m_onChanged(std::move(onChanged)), m_options(std::move(options)) {
+    : FormFieldWidget(parent), m_onChanged(std::move(onChanged)), m_options(std::move(options))
+{
     m_edit = new FieldLineEdit(FieldLineEdit::Outline::grey, this);
     m_edit->setObjectName(QStringLiteral("fieldInput"));
     setInputWidget(m_edit);
@@ -31,13 +32,15 @@ CustomTextField2::CustomTextField2(TextController *controller, std::function<voi
     });
 }
 
-CustomTextField2::~CustomTextField2() {
+CustomTextField2::~CustomTextField2()
+{
     // Our own controller dies with our children: no rebinding then.
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
 }
 
-void CustomTextField2::bind(TextController *controller) {
+void CustomTextField2::bind(TextController *controller)
+{
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
@@ -55,29 +58,34 @@ void CustomTextField2::bind(TextController *controller) {
 
 QString CustomTextField2::text() const { return m_edit->text(); }
 
-void CustomTextField2::setLabel(const QString &label) {
+void CustomTextField2::setLabel(const QString &label)
+{
     m_options.label = label;
     setLabelText(label);
     updateAccessibleName();
 }
 
-void CustomTextField2::setHintText(const QString &hint) {
+void CustomTextField2::setHintText(const QString &hint)
+{
     m_options.hintText = hint;
     m_edit->setPlaceholderText(hint);
     updateAccessibleName();
 }
 
-void CustomTextField2::setPrefixIcon(const QIcon &icon) {
+void CustomTextField2::setPrefixIcon(const QIcon &icon)
+{
     m_options.prefixIcon = icon;
     m_edit->setPrefixIcon(icon);
 }
 
-void CustomTextField2::setReadonly(bool readonly) {
+void CustomTextField2::setReadonly(bool readonly)
+{
     m_options.readonly = readonly;
     m_edit->setReadOnly(readonly);
 }
 
-std::optional<QString> CustomTextField2::check() const {
+std::optional<QString> CustomTextField2::check() const
+{
     if (!m_options.validator)
         return std::nullopt;
     return m_options.validator(m_edit->text());
@@ -85,6 +93,7 @@ std::optional<QString> CustomTextField2::check() const {
 
 void CustomTextField2::onErrorChanged() { m_edit->setErrorShown(hasError()); }
 
-void CustomTextField2::updateAccessibleName() {
+void CustomTextField2::updateAccessibleName()
+{
     m_edit->setAccessibleName(m_options.label.isEmpty() ? m_options.hintText : m_options.label);
 }

@@ -27,7 +27,8 @@ QLabel *line(const QString &text, QWidget *parent, const char *name, int pixelSi
 
 ExpenseCardHorizontal::ExpenseCardHorizontal(Expense expense, std::function<void()> onEdit,
                                              std::function<void()> onDelete, QWidget *parent)
-    : QFrame(parent), m_expense(std::move(expense)), m_onEdit(std::move(onEdit)), m_onDelete(std::move(onDelete))
+    : QFrame(parent), m_expense(std::move(expense)), m_onEdit(std::move(onEdit)),
+      m_onDelete(std::move(onDelete))
 {
     setObjectName(QStringLiteral("expenseCard"));
     setAccessibleName(m_expense.header.value_or(QString()));
@@ -67,7 +68,8 @@ ExpenseCardHorizontal::ExpenseCardHorizontal(Expense expense, std::function<void
     amountRow->addStretch(1);
     column->addLayout(amountRow);
 
-    m_payment = line(QStringLiteral("Payment Method : ") + m_expense.modeOfPayment.value_or(QStringLiteral("null")),
+    m_payment = line(QStringLiteral("Payment Method : ")
+                         + m_expense.modeOfPayment.value_or(QStringLiteral("null")),
                      this, "expensePayment");
     column->addWidget(m_payment);
     m_description = line(m_expense.description.value_or(QStringLiteral("null")), this, "expenseDescription");
@@ -84,7 +86,8 @@ QWidget *ExpenseCardHorizontal::openMenu()
                            [self = QPointer<ExpenseCardHorizontal>(this)](int index) {
                                if (!self)
                                    return;
-                               const std::function<void()> &action = index == 0 ? self->m_onEdit : self->m_onDelete;
+                               const std::function<void()> &action = index == 0 ? self->m_onEdit
+                                                                                : self->m_onDelete;
                                if (action)
                                    action();
                            });
@@ -97,7 +100,10 @@ QString ExpenseCardHorizontal::amountText() const { return m_amount->text(); }
 QString ExpenseCardHorizontal::paymentText() const { return m_payment->text(); }
 QString ExpenseCardHorizontal::descriptionText() const { return m_description->text(); }
 
-QString ExpenseCardHorizontal::dayOf(const QDateTime &time) { return time.toString(QStringLiteral("dd-MM-yyyy")); }
+QString ExpenseCardHorizontal::dayOf(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("dd-MM-yyyy"));
+}
 
 QString ExpenseCardHorizontal::clockOf(const QDateTime &time)
 {

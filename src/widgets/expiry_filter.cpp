@@ -23,7 +23,8 @@ const char *expiryDialogName = "expiryDaysDialog";
 // The "Expiry" row: its caption and a forward arrow.
 class ArrowRow : public QAbstractButton {
 public:
-    ArrowRow(const QString &caption, QWidget *parent) : QAbstractButton(parent) {
+    ArrowRow(const QString &caption, QWidget *parent) : QAbstractButton(parent)
+    {
         setText(caption);
         setObjectName(QStringLiteral("row:") + caption);
         setAccessibleName(caption);
@@ -34,7 +35,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse() || hasFocus())
@@ -52,14 +54,16 @@ protected:
     }
 };
 
-void closeIfOnTop(QWidget *dialogContent) {
+void closeIfOnTop(QWidget *dialogContent)
+{
     Navigator *navigator = Navigator::of(dialogContent);
     if (navigator && navigator->isTopRoute(dialogContent))
         navigator->pop();
 }
 
 [[nodiscard]] QCoro::Task<> showExpiryDialog(QPointer<Navigator> navigator,
-                                             std::function<void(int)> onDaysChosen) {
+                                             std::function<void(int)> onDaysChosen)
+{
     if (!navigator)
         co_return;
     auto *content = new ExpiryFilterContent(std::move(onDaysChosen));
@@ -74,7 +78,8 @@ void closeIfOnTop(QWidget *dialogContent) {
 // --- choice of days ----------------------------------------------------------------------------------------
 
 ExpiryFilterContent::ExpiryFilterContent(std::function<void(int)> onDaysChosen, QWidget *parent)
-    : QWidget(parent), m_onDaysChosen(std::move(onDaysChosen)) {
+    : QWidget(parent), m_onDaysChosen(std::move(onDaysChosen))
+{
     setObjectName(QStringLiteral("expiryFilterContent"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 0);
@@ -96,34 +101,39 @@ ExpiryFilterContent::ExpiryFilterContent(std::function<void(int)> onDaysChosen, 
         column->addWidget(radio);
     }
     column->addSpacing(6);
-    m_custom = new CustomTextField(
-        {.hintText = QStringLiteral("Custom Expiry"),
-         .inputType = InputType::number,
-         .onChanged =
-             [this](const QString &text) {
-                 // A whole number of days; anything else (an emptied field too) leaves the choice as it is.
-                 static const QRegularExpression whole(QStringLiteral("^[0-9]{1,5}$"));
-                 if (whole.match(text).hasMatch())
-                     m_days = text.toInt();
-             }},
-        this);
+    m_custom = new CustomTextField({.hintText = QStringLiteral("Custom Expiry"),
+                                    .inputType = InputType::number,
+                                    .onChanged =
+                                        [this](const QString &text) {
+                                            // A whole number of days; anything else (an emptied field too) leaves the choice as it is.
+                                            static const QRegularExpression whole(
+                                                QStringLiteral("^[0-9]{1,5}$"));
+                                            if (whole.match(text).hasMatch())
+                                                m_days = text.toInt();
+                                        }},
+                                   this);
     m_custom->setObjectName(QStringLiteral("customExpiry"));
     column->addWidget(m_custom);
-    auto *submit = new CustomButton(QStringLiteral("Submit"), [this] {
-        if (m_onDaysChosen)
-            m_onDaysChosen(m_days);
-    }, {.margin = 8}, this);
+    auto *submit = new CustomButton(
+        QStringLiteral("Submit"),
+        [this] {
+            if (m_onDaysChosen)
+                m_onDaysChosen(m_days);
+        },
+        {.margin = 8}, this);
     submit->setObjectName(QStringLiteral("expirySubmit"));
     m_submit = submit;
     column->addWidget(submit, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }
 
-QRadioButton *ExpiryFilterContent::choice(int days) const {
+QRadioButton *ExpiryFilterContent::choice(int days) const
+{
     return findChild<QRadioButton *>(QStringLiteral("days:") + QString::number(days));
 }
 
-void ExpiryFilterContent::choose(int days) {
+void ExpiryFilterContent::choose(int days)
+{
     m_days = days;
     if (QRadioButton *radio = choice(days))
         radio->setChecked(true);
@@ -132,7 +142,8 @@ void ExpiryFilterContent::choose(int days) {
 // --- dialog frame --------------------------------------------------------------------------------------------
 
 FilterDialogFrame::FilterDialogFrame(const QString &title, QWidget *body, int bodyHeight, QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     setAccessibleName(title);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 12, 8, 12);
@@ -161,7 +172,8 @@ FilterDialogFrame::FilterDialogFrame(const QString &title, QWidget *body, int bo
 
 namespace expiryFilter {
 
-QCoro::Task<> showFilterDialog(QPointer<Navigator> navigator, std::function<void(int)> onDaysChosen) {
+QCoro::Task<> showFilterDialog(QPointer<Navigator> navigator, std::function<void(int)> onDaysChosen)
+{
     if (!navigator)
         co_return;
     auto *body = new QWidget;
@@ -179,7 +191,8 @@ QCoro::Task<> showFilterDialog(QPointer<Navigator> navigator, std::function<void
     co_await std::move(shown);
 }
 
-void closeDialogs(Navigator *navigator) {
+void closeDialogs(Navigator *navigator)
+{
     if (!navigator)
         return;
     for (const char *name : {expiryDialogName, filterDialogName}) {

@@ -2,7 +2,8 @@
 
 #include "widgets/look.h"
 
-FormFieldWidget::FormFieldWidget(QWidget *parent) : QWidget(parent) {
+FormFieldWidget::FormFieldWidget(QWidget *parent) : QWidget(parent)
+{
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -40,25 +41,29 @@ FormFieldWidget::FormFieldWidget(QWidget *parent) : QWidget(parent) {
 
 QString FormFieldWidget::label() const { return m_label->text(); }
 
-void FormFieldWidget::setLabelText(const QString &label) {
+void FormFieldWidget::setLabelText(const QString &label)
+{
     m_label->setText(label);
     m_label->setVisible(!label.isEmpty());
     m_labelGap->setVisible(!label.isEmpty());
 }
 
-void FormFieldWidget::setInputWidget(QWidget *input) {
+void FormFieldWidget::setInputWidget(QWidget *input)
+{
     m_input = input;
     m_column->insertWidget(2, input);
     m_label->setBuddy(input);
 }
 
-bool FormFieldWidget::validate() {
+bool FormFieldWidget::validate()
+{
     const std::optional<QString> message = check();
     showError(message.value_or(QString()));
     return !message.has_value();
 }
 
-void FormFieldWidget::showError(const QString &message) {
+void FormFieldWidget::showError(const QString &message)
+{
     if (message == m_error)
         return;
     m_error = message;
@@ -74,7 +79,8 @@ void FormFieldWidget::showError(const QString &message) {
 namespace form {
 
 namespace {
-template <class F> void forEachShownField(QWidget *root, F &&f) {
+template <class F> void forEachShownField(QWidget *root, F &&f)
+{
     if (!root)
         return;
     const auto fields = root->findChildren<FormFieldWidget *>();
@@ -85,13 +91,15 @@ template <class F> void forEachShownField(QWidget *root, F &&f) {
 }
 } // namespace
 
-bool validate(QWidget *root) {
+bool validate(QWidget *root)
+{
     bool ok = true;
     forEachShownField(root, [&](FormFieldWidget *field) { ok = field->validate() && ok; });
     return ok;
 }
 
-void save(QWidget *root) {
+void save(QWidget *root)
+{
     forEachShownField(root, [](FormFieldWidget *field) { field->save(); });
 }
 

@@ -16,15 +16,9 @@ constexpr qreal top = margin;
 constexpr qreal bottom = a4Height - margin;
 const QColor grey(0x80, 0x80, 0x80);
 
-bool hasText(const std::optional<QString> &v)
-{
-    return v && !v->isEmpty() && *v != u"null";
-}
+bool hasText(const std::optional<QString> &v) { return v && !v->isEmpty() && *v != u"null"; }
 
-bool untaxed(const Product &p)
-{
-    return !p.GSTRate || *p.GSTRate == u"null";
-}
+bool untaxed(const Product &p) { return !p.GSTRate || *p.GSTRate == u"null"; }
 
 // A taxable base held as text; a base that is no number falls back to the full price.
 double baseOr(const std::optional<QString> &base, double price)
@@ -32,10 +26,7 @@ double baseOr(const std::optional<QString> &base, double price)
     return base ? amount(*base).value_or(price) : price;
 }
 
-QString dayMonthYear(QDate d)
-{
-    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
-}
+QString dayMonthYear(QDate d) { return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year()); }
 
 QString dateText(const QString &created, bool convert, QDate today)
 {
@@ -90,7 +81,8 @@ public:
             mrp = mrp || p.mrp.has_value();
             taxed = taxed || !untaxed(p);
         }
-        headings << Heading{Column::name, QStringLiteral("Name"), 50} << Heading{Column::qty, QStringLiteral("Qty"), 30};
+        headings << Heading{Column::name, QStringLiteral("Name"), 50}
+                 << Heading{Column::qty, QStringLiteral("Qty"), 30};
         if (expiry)
             headings << Heading{Column::expiry, QStringLiteral("Expiry"), 55};
         if (hsn)
@@ -107,8 +99,8 @@ public:
         xs = spreadApart(widths, width);
     }
 
-    void render(const QString &businessName, const QString &date, const QString &dlText, const QString &gstText,
-                const QString &numberLine, const QString &subText, const User &user)
+    void render(const QString &businessName, const QString &date, const QString &dlText,
+                const QString &gstText, const QString &numberLine, const QString &subText, const User &user)
     {
         doc.beginPage(QSizeF(a4Width, a4Height));
         y = top;
@@ -144,14 +136,17 @@ private:
         add(from, fromGaps, doc.text(QStringLiteral("From: "), font(12), column));
         add(from, fromGaps, doc.text(businessName, font(12), column), 10);
         if (taxed)
-            add(from, fromGaps, doc.text(QStringLiteral("GSTIN: ") + valueOrEmpty(user.GstIN), font(12), column));
+            add(from, fromGaps,
+                doc.text(QStringLiteral("GSTIN: ") + valueOrEmpty(user.GstIN), font(12), column));
         for (const QString &part : addressLines(user))
             add(from, fromGaps, doc.text(part, font(12), column));
         add(from, fromGaps, doc.text(QStringLiteral("Email: ") + valueOrEmpty(user.email), font(12), column));
         add(from, fromGaps,
-            doc.text(QStringLiteral("Phone: ") + (user.phoneNumber ? QString::number(*user.phoneNumber) : QString()),
+            doc.text(QStringLiteral("Phone: ")
+                         + (user.phoneNumber ? QString::number(*user.phoneNumber) : QString()),
                      font(12), column));
-        add(from, fromGaps, doc.text(QStringLiteral("DL Number: ") + valueOrEmpty(user.dlNum), font(12), column));
+        add(from, fromGaps,
+            doc.text(QStringLiteral("DL Number: ") + valueOrEmpty(user.dlNum), font(12), column));
 
         const QList<std::pair<QString, QString>> billed = {
             {QStringLiteral("Name: "), order.reciverName.value_or(QString())},
@@ -232,16 +227,11 @@ private:
         const Product *p = line.product ? &*line.product : nullptr;
         const bool purchase = type == OrderType::purchase;
         switch (column) {
-        case Column::name:
-            return (p && p->name ? *p->name : QString()).leftJustified(30, u' ', true);
-        case Column::qty:
-            return number(line.quantity);
-        case Column::expiry:
-            return p && p->expiryDate ? dayMonthYear(*p->expiryDate) : QString();
-        case Column::hsn:
-            return p && hasText(p->hsn) ? *p->hsn : QString();
-        case Column::mrp:
-            return p && p->mrp ? number(*p->mrp) : QString();
+        case Column::name: return (p && p->name ? *p->name : QString()).leftJustified(30, u' ', true);
+        case Column::qty: return number(line.quantity);
+        case Column::expiry: return p && p->expiryDate ? dayMonthYear(*p->expiryDate) : QString();
+        case Column::hsn: return p && hasText(p->hsn) ? *p->hsn : QString();
+        case Column::mrp: return p && p->mrp ? number(*p->mrp) : QString();
         case Column::rate: {
             if (!p)
                 return number(0);
@@ -293,7 +283,8 @@ private:
         const double gst = amount(gstText).value_or(0);
         rows << Total{QStringLiteral("Sub Total:       "), hasSub ? money(sub) : zero()};
         if (taxed)
-            rows << Total{QStringLiteral("GST Total:       "), gstText.isEmpty() ? zero() : doc.text(gstText, font(10))};
+            rows << Total{QStringLiteral("GST Total:       "),
+                          gstText.isEmpty() ? zero() : doc.text(gstText, font(10))};
         rows << Total{QStringLiteral("Net Total:       "), hasSub ? money(sub + gst) : zero()};
 
         QList<std::pair<TextBlock, TextBlock>> blocks;
@@ -336,25 +327,27 @@ private:
 
 } // namespace
 
-QByteArray renderInvoicePdf(const Order &order, const QString &businessName, bool convert, const QString &createdText,
-                            const QString &dlText, const QString &gstText, const QString &numberLine,
-                            OrderType orderType, const QString &subText, const User &user, QDate today)
+QByteArray renderInvoicePdf(const Order &order, const QString &businessName, bool convert,
+                            const QString &createdText, const QString &dlText, const QString &gstText,
+                            const QString &numberLine, OrderType orderType, const QString &subText,
+                            const User &user, QDate today)
 {
     loadFonts();
     Document doc;
     Invoice(doc, order, orderType)
-        .render(businessName, dateText(createdText, convert, today), dlText, gstText, numberLine, subText, user);
+        .render(businessName, dateText(createdText, convert, today), dlText, gstText, numberLine, subText,
+                user);
     return doc.finish();
 }
 
 QString generatePdf(const Order &order, const QString &businessName, bool convert, const QString &createdText,
-                    const QString &dlText, const QString &gstText, const QString &numberLine, OrderType orderType,
-                    const QString &subText, const User &user)
+                    const QString &dlText, const QString &gstText, const QString &numberLine,
+                    OrderType orderType, const QString &subText, const User &user)
 {
     try {
         return saveAndOpen(QStringLiteral("Invoice.pdf"),
-                           renderInvoicePdf(order, businessName, convert, createdText, dlText, gstText, numberLine,
-                                            orderType, subText, user));
+                           renderInvoicePdf(order, businessName, convert, createdText, dlText, gstText,
+                                            numberLine, orderType, subText, user));
     } catch (const DocumentError &e) {
         qWarning().noquote() << "The invoice was not made:" << e.what();
         return {};
@@ -369,8 +362,7 @@ QString invoiceNumberLine(OrderType orderType, const Order &order, bool convertT
     switch (orderType) {
     case OrderType::sale:
         return invoice + (hasText(order.invoiceNum) ? *order.invoiceNum : QString::number(numSales));
-    case OrderType::purchase:
-        return invoice + QString::number(numPurchases);
+    case OrderType::purchase: return invoice + QString::number(numPurchases);
     case OrderType::estimate:
         if (!hasText(order.estimateNum))
             return estimate + QString::number(numEstimates);
@@ -378,8 +370,7 @@ QString invoiceNumberLine(OrderType orderType, const Order &order, bool convertT
             return invoice + QString::number(numSales);
         return estimate + *order.estimateNum;
     case OrderType::saleReturn:
-    case OrderType::none:
-        return {};
+    case OrderType::none: return {};
     }
     return {};
 }

@@ -22,8 +22,8 @@ QByteArray renderInvoicePdf(const Order &order, const QString &businessName, boo
 // or bill, and opens it with the desktop's viewer. Returns the file's path, or an empty text
 // when no document could be made (the reason goes to the console).
 QString generatePdf(const Order &order, const QString &businessName, bool convert, const QString &createdText,
-                    const QString &dlText, const QString &gstText, const QString &numberLine, OrderType orderType,
-                    const QString &subText, const User &user);
+                    const QString &dlText, const QString &gstText, const QString &numberLine,
+                    OrderType orderType, const QString &subText, const User &user);
 
 // The number line of the invoice: "Invoice No: 42", "Estimate No: 7", or "" for a sale return.
 // The counts are those to print (already one more when the order is not saved yet).

@@ -7,7 +7,8 @@
 
 #include <QHBoxLayout>
 
-QString currentdateText(const QDateTime &time) {
+QString currentdateText(const QDateTime &time)
+{
     const QDate d = time.date();
     const QTime t = time.time();
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
@@ -20,7 +21,8 @@ QString currentdateText(const QDateTime &time) {
         .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
-QLabel *currentdate(const QDateTime &time, QWidget *parent) {
+QLabel *currentdate(const QDateTime &time, QWidget *parent)
+{
     auto *label = new QLabel(currentdateText(time), parent);
     QFont f = label->font();
     f.setPixelSize(13);
@@ -31,7 +33,8 @@ QLabel *currentdate(const QDateTime &time, QWidget *parent) {
     return label;
 }
 
-QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent) {
+QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
+{
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = label->font();
@@ -41,7 +44,8 @@ QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWi
     return label;
 }
 
-QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent) {
+QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent)
+{
     const QString name = party.name.value_or(QString());
     auto *tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("partySuggestionTile"));

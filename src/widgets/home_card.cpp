@@ -17,15 +17,18 @@ constexpr int titleHeight = 34;
 constexpr int shadow = 4;
 } // namespace
 
-QPixmap assetPicture(const QString &path) {
+QPixmap assetPicture(const QString &path)
+{
     ensureAssets();
     QPixmap pixmap(QStringLiteral(":/") + path);
     return pixmap;
 }
 
-HomeCard::HomeCard(QString picture, std::function<void()> onTap, QString title, QColor colour, QWidget *parent)
+HomeCard::HomeCard(QString picture, std::function<void()> onTap, QString title, QColor colour,
+                   QWidget *parent)
     : QAbstractButton(parent), m_picture(std::move(picture)), m_pixmap(assetPicture(m_picture)),
-      m_onTap(std::move(onTap)), m_colour(std::move(colour)) {
+      m_onTap(std::move(onTap)), m_colour(std::move(colour))
+{
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
@@ -47,15 +50,15 @@ QSize HomeCard::sizeHint() const { return {180, 170 + titleHeight}; }
 
 QSize HomeCard::minimumSizeHint() const { return {96, 96 + titleHeight}; }
 
-int HomeCard::heightForWidth(int width) const {
-    return std::clamp(int(width * 0.72), 96, 230) + titleHeight;
-}
+int HomeCard::heightForWidth(int width) const { return std::clamp(int(width * 0.72), 96, 230) + titleHeight; }
 
-QRect HomeCard::cardRect() const {
+QRect HomeCard::cardRect() const
+{
     return QRect(shadow, shadow / 2, width() - 2 * shadow, height() - titleHeight - shadow);
 }
 
-void HomeCard::paintEvent(QPaintEvent *) {
+void HomeCard::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -83,8 +86,8 @@ void HomeCard::paintEvent(QPaintEvent *) {
     if (!m_pixmap.isNull()) {
         const qreal side = std::min(card.width(), card.height()) * 0.72;
         QSizeF size = QSizeF(m_pixmap.size()).scaled(side, side, Qt::KeepAspectRatio);
-        const QRectF target(card.center().x() - size.width() / 2, card.center().y() - size.height() / 2, size.width(),
-                            size.height());
+        const QRectF target(card.center().x() - size.width() / 2, card.center().y() - size.height() / 2,
+                            size.width(), size.height());
         p.drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
     }
 
@@ -97,14 +100,16 @@ void HomeCard::paintEvent(QPaintEvent *) {
     p.drawText(titleRect, Qt::AlignCenter, QFontMetrics(f).elidedText(text(), Qt::ElideRight, width()));
 }
 
-void HomeCard::mousePressEvent(QMouseEvent *event) {
+void HomeCard::mousePressEvent(QMouseEvent *event)
+{
     m_heldLong = false;
     if (event->button() == Qt::LeftButton && m_onLongPress)
         m_holdTimer.start();
     QAbstractButton::mousePressEvent(event);
 }
 
-void HomeCard::mouseReleaseEvent(QMouseEvent *event) {
+void HomeCard::mouseReleaseEvent(QMouseEvent *event)
+{
     m_holdTimer.stop();
     if (m_heldLong) {
         // The press already became a long press: no tap follows it.
@@ -116,7 +121,8 @@ void HomeCard::mouseReleaseEvent(QMouseEvent *event) {
     QAbstractButton::mouseReleaseEvent(event);
 }
 
-void HomeCard::contextMenuEvent(QContextMenuEvent *event) {
+void HomeCard::contextMenuEvent(QContextMenuEvent *event)
+{
     if (!m_onLongPress) {
         QAbstractButton::contextMenuEvent(event);
         return;
@@ -127,7 +133,8 @@ void HomeCard::contextMenuEvent(QContextMenuEvent *event) {
     m_onLongPress();
 }
 
-void HomeCard::fireLongPress() {
+void HomeCard::fireLongPress()
+{
     if (!isDown())
         return;
     m_heldLong = true;
@@ -136,13 +143,15 @@ void HomeCard::fireLongPress() {
         m_onLongPress();
 }
 
-void HomeCard::enterEvent(QEnterEvent *event) {
+void HomeCard::enterEvent(QEnterEvent *event)
+{
     m_hover = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void HomeCard::leaveEvent(QEvent *event) {
+void HomeCard::leaveEvent(QEvent *event)
+{
     m_hover = false;
     update();
     QAbstractButton::leaveEvent(event);
@@ -153,7 +162,8 @@ MyTabIndicator::MyTabIndicator() : QProxyStyle() {}
 void MyTabIndicator::paint(QPainter *painter, const QRect &tabRect) { painter->fillRect(tabRect, colour); }
 
 void MyTabIndicator::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                                 const QWidget *widget) const {
+                                 const QWidget *widget) const
+{
     const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option);
     if (tab && element == CE_TabBarTabShape) {
         if (tab->state & State_Selected)

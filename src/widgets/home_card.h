@@ -16,7 +16,8 @@ QPixmap assetPicture(const QString &path);
 class HomeCard : public QAbstractButton {
     Q_OBJECT
 public:
-    HomeCard(QString picture, std::function<void()> onTap, QString title, QColor colour, QWidget *parent = nullptr);
+    HomeCard(QString picture, std::function<void()> onTap, QString title, QColor colour,
+             QWidget *parent = nullptr);
 
     QString picture() const { return m_picture; }
     QString title() const { return text(); }

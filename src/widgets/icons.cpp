@@ -14,7 +14,8 @@ public:
     using Draw = std::function<void(QPainter &, const QColor &)>;
     DrawnIconEngine(Draw draw, QColor color) : m_draw(std::move(draw)), m_color(color) {}
 
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override {
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
         QColor c = m_color;
         if (mode == QIcon::Disabled)
             c.setAlphaF(c.alphaF() * 0.38);
@@ -27,11 +28,13 @@ public:
         painter->restore();
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
         QPixmap pm(size * scale);
         pm.setDevicePixelRatio(scale);
         pm.fill(Qt::transparent);
@@ -51,7 +54,8 @@ private:
 
 namespace icons {
 
-QIcon person(const QColor &color) {
+QIcon person(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             p.setPen(Qt::NoPen);
@@ -69,7 +73,8 @@ QIcon person(const QColor &color) {
         color));
 }
 
-QIcon search(const QColor &color) {
+QIcon search(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             QPen pen(c, 2.2);
@@ -84,7 +89,8 @@ QIcon search(const QColor &color) {
         color));
 }
 
-static QIcon chevron(const QColor &color, bool left) {
+static QIcon chevron(const QColor &color, bool left)
+{
     return QIcon(new DrawnIconEngine(
         [left](QPainter &p, const QColor &c) {
             QPen pen(c, 2.4);
@@ -100,7 +106,8 @@ static QIcon chevron(const QColor &color, bool left) {
 QIcon chevronLeft(const QColor &color) { return chevron(color, true); }
 QIcon chevronRight(const QColor &color) { return chevron(color, false); }
 
-QIcon history(const QColor &color) {
+QIcon history(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             QPen pen(c, 2);
@@ -116,7 +123,8 @@ QIcon history(const QColor &color) {
         color));
 }
 
-QIcon print(const QColor &color) {
+QIcon print(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             p.setPen(Qt::NoPen);
@@ -132,7 +140,8 @@ QIcon print(const QColor &color) {
         color));
 }
 
-QIcon deleteBin(const QColor &color) {
+QIcon deleteBin(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             p.setPen(Qt::NoPen);
@@ -144,7 +153,8 @@ QIcon deleteBin(const QColor &color) {
         color));
 }
 
-QIcon refresh(const QColor &color) {
+QIcon refresh(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             QPen pen(c, 2.2);
@@ -159,7 +169,8 @@ QIcon refresh(const QColor &color) {
         color));
 }
 
-QIcon plus(const QColor &color) {
+QIcon plus(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             p.setPen(Qt::NoPen);
@@ -170,7 +181,8 @@ QIcon plus(const QColor &color) {
         color));
 }
 
-QIcon cart(const QColor &color) {
+QIcon cart(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             QPen pen(c, 1.8);
@@ -187,19 +199,22 @@ QIcon cart(const QColor &color) {
         color));
 }
 
-QIcon barcode(const QColor &color) {
+QIcon barcode(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             p.setPen(Qt::NoPen);
             p.setBrush(c);
-            const qreal bars[][2] = {{3, 1.5}, {5.5, 1}, {7.5, 2}, {10.5, 1}, {12.5, 1.5}, {15, 2}, {18, 1}, {20, 1.5}};
+            const qreal bars[][2] = {{3, 1.5},    {5.5, 1}, {7.5, 2}, {10.5, 1},
+                                     {12.5, 1.5}, {15, 2},  {18, 1},  {20, 1.5}};
             for (const auto &bar : bars)
                 p.drawRect(QRectF(bar[0], 5, bar[1], 14));
         },
         color));
 }
 
-QIcon pencil(const QColor &color) {
+QIcon pencil(const QColor &color)
+{
     return QIcon(new DrawnIconEngine(
         [](QPainter &p, const QColor &c) {
             p.setPen(Qt::NoPen);

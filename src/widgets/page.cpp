@@ -32,7 +32,8 @@ void drawBackArrow(QPainter &p, const QRectF &r)
 
 } // namespace
 
-Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
+Page::Page(const QString &title, QWidget *parent) : QWidget(parent)
+{
     setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
@@ -87,24 +88,28 @@ Page::~Page() = default;
 
 QString Page::title() const { return m_title->text(); }
 
-void Page::setTitle(const QString &title) {
+void Page::setTitle(const QString &title)
+{
     m_title->setText(title);
     setAccessibleName(title);
 }
 
-void Page::addAppBarAction(QWidget *action) {
+void Page::addAppBarAction(QWidget *action)
+{
     action->setParent(m_appBar);
     m_actions->addWidget(action);
 }
 
-void Page::centreTitle() {
+void Page::centreTitle()
+{
     m_title->setAlignment(Qt::AlignCenter);
     auto *balance = new QWidget(m_appBar);
     balance->setFixedSize(68, 48);
     addAppBarAction(balance);
 }
 
-bool Page::event(QEvent *event) {
+bool Page::event(QEvent *event)
+{
     if (event->type() == Navigator::RouteRemovedEvent) {
         if (!m_disposed) {
             m_disposed = true;
@@ -115,7 +120,8 @@ bool Page::event(QEvent *event) {
     return QWidget::event(event);
 }
 
-void Page::showEvent(QShowEvent *event) {
+void Page::showEvent(QShowEvent *event)
+{
     QWidget::showEvent(event);
     if (!m_watching) {
         if (Navigator *navigator = Navigator::of(this)) {
@@ -132,7 +138,8 @@ void Page::showEvent(QShowEvent *event) {
 
 // Back shows only when there is a route to go back to, as on the first page of a fresh stack it would lead
 // nowhere.
-void Page::updateBackButton() {
+void Page::updateBackButton()
+{
     Navigator *navigator = Navigator::of(this);
     const bool canGoBack = navigator && navigator->indexOf(this) > 0;
     m_back->setVisible(canGoBack);

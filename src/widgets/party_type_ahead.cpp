@@ -81,15 +81,9 @@ PartyTypeAhead::PartyTypeAhead(TextController *controller, CustomTextField2::Opt
     m_field->lineEdit()->installEventFilter(this);
 }
 
-PartyTypeAhead::~PartyTypeAhead()
-{
-    delete m_box.data();
-}
+PartyTypeAhead::~PartyTypeAhead() { delete m_box.data(); }
 
-bool PartyTypeAhead::suggestionsShown() const
-{
-    return m_box && m_box->isVisible();
-}
+bool PartyTypeAhead::suggestionsShown() const { return m_box && m_box->isVisible(); }
 
 void PartyTypeAhead::ask()
 {
@@ -123,7 +117,8 @@ void PartyTypeAhead::showSuggestions(const QList<Party> &parties)
         m_box->setFrameShape(QFrame::StyledPanel);
         m_box->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
         m_box->installEventFilter(this);
-        connect(m_box, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choose(m_box->row(item)); });
+        connect(m_box, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem *item) { choose(m_box->row(item)); });
         connect(m_box, &QListWidget::itemActivated, this,
                 [this](QListWidgetItem *item) { choose(m_box->row(item)); });
     }

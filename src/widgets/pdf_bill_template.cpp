@@ -23,10 +23,7 @@ struct Sizes {
 constexpr Sizes roll80{roll80Width, 15, 16, 9, 10, 10, 10, 10, 0, 10, 0, 11, 12, 30, 12, false};
 constexpr Sizes roll57{roll57Width, 0, 13, 9, 9, 9, 6, 7, 10, 9, 2, 9, 10, 10, 9, true};
 
-bool hasText(const std::optional<QString> &v)
-{
-    return v && !v->isEmpty() && *v != u"null";
-}
+bool hasText(const std::optional<QString> &v) { return v && !v->isEmpty() && *v != u"null"; }
 
 // The shop address cut at every comma, with the brackets and field names taken out; the first
 // four parts (fewer when the address has fewer).
@@ -35,10 +32,10 @@ QStringList addressLines(const User &user)
     const std::optional<QString> text = addressText(user.address);
     if (!text)
         return {};
-    static const QStringList noise = {QStringLiteral("{"),         QStringLiteral("}"),     QStringLiteral("["),
-                                      QStringLiteral("]"),         QStringLiteral("locality:"),
-                                      QStringLiteral("city:"),     QStringLiteral("state:"),
-                                      QStringLiteral("country:")};
+    static const QStringList noise = {QStringLiteral("{"),         QStringLiteral("}"),
+                                      QStringLiteral("["),         QStringLiteral("]"),
+                                      QStringLiteral("locality:"), QStringLiteral("city:"),
+                                      QStringLiteral("state:"),    QStringLiteral("country:")};
     QStringList lines;
     for (QString part : text->split(u',').mid(0, 4)) {
         for (const QString &n : noise)
@@ -50,10 +47,12 @@ QStringList addressLines(const User &user)
 
 class Bill {
 public:
-    Bill(Document &doc, const Sizes &s) : doc(doc), s(s), left(margin), right(s.paper - margin - s.extraRight) {}
+    Bill(Document &doc, const Sizes &s) : doc(doc), s(s), left(margin), right(s.paper - margin - s.extraRight)
+    {
+    }
 
-    qreal layout(const QDateTime &time, const QString &gstTotal, const QString &invoiceNumber, const Order &order,
-                 const QString &subtotal, const QString &grandTotal, const User &user)
+    qreal layout(const QDateTime &time, const QString &gstTotal, const QString &invoiceNumber,
+                 const Order &order, const QString &subtotal, const QString &grandTotal, const User &user)
     {
         bool taxed = false;
         for (const OrderItemInput &line : order.orderItems)
@@ -63,7 +62,8 @@ public:
         if (user.businessName)
             centred(doc.text(*user.businessName, font(s.name, true), width(), Qt::AlignHCenter));
         if (taxed && hasText(user.GstIN))
-            centred(doc.text((QStringLiteral("GSTIN ") + *user.GstIN).toUpper(), font(s.gstin), width(), Qt::AlignHCenter));
+            centred(doc.text((QStringLiteral("GSTIN ") + *user.GstIN).toUpper(), font(s.gstin), width(),
+                             Qt::AlignHCenter));
         for (const QString &line : addressLines(user))
             centred(doc.text(line, font(s.address), width(), Qt::AlignHCenter));
         if (user.phoneNumber)
@@ -81,7 +81,8 @@ public:
         y += s.endGap;
         divider(Qt::black);
         y += s.endGap;
-        centred(doc.text(QStringLiteral("Thank You and see you again."), font(s.thanks, s.thanksBold), width(), Qt::AlignHCenter));
+        centred(doc.text(QStringLiteral("Thank You and see you again."), font(s.thanks, s.thanksBold),
+                         width(), Qt::AlignHCenter));
         return y + margin;
     }
 
@@ -145,8 +146,8 @@ private:
             priceWidth = std::max(priceWidth, prices.last().width());
         }
         // Names wrap at 80 points, or less where the roll is too narrow for that.
-        const qreal nameRoom =
-            std::clamp<qreal>(width() - qtyWidth - s.qtyGap - 30 - priceWidth - 10 * padding, 20, 80);
+        const qreal nameRoom = std::clamp<qreal>(
+            width() - qtyWidth - s.qtyGap - 30 - priceWidth - 10 * padding, 20, 80);
         QList<TextBlock> names;
         qreal nameWidth = 0;
         for (const OrderItemInput &line : order.orderItems) {
@@ -177,12 +178,13 @@ private:
     qreal y = 0;
 };
 
-QString generate(PdfUI::Roll roll, const QDateTime &time, const QString &gstTotal, const QString &invoiceNumber,
-                 const Order &order, const QString &subtotal, const QString &grandTotal, const User &user)
+QString generate(PdfUI::Roll roll, const QDateTime &time, const QString &gstTotal,
+                 const QString &invoiceNumber, const Order &order, const QString &subtotal,
+                 const QString &grandTotal, const User &user)
 {
     try {
-        return saveAndOpen(QStringLiteral("Invoice.pdf"),
-                           PdfUI::render(roll, time, gstTotal, invoiceNumber, order, subtotal, grandTotal, user));
+        return saveAndOpen(QStringLiteral("Invoice.pdf"), PdfUI::render(roll, time, gstTotal, invoiceNumber,
+                                                                        order, subtotal, grandTotal, user));
     } catch (const DocumentError &e) {
         qWarning().noquote() << "The bill was not made:" << e.what();
         return {};
@@ -191,13 +193,15 @@ QString generate(PdfUI::Roll roll, const QDateTime &time, const QString &gstTota
 
 } // namespace
 
-QByteArray PdfUI::render(Roll roll, const QDateTime &time, const QString &gstTotal, const QString &invoiceNumber,
-                         const Order &order, const QString &subtotal, const QString &grandTotal, const User &user)
+QByteArray PdfUI::render(Roll roll, const QDateTime &time, const QString &gstTotal,
+                         const QString &invoiceNumber, const Order &order, const QString &subtotal,
+                         const QString &grandTotal, const User &user)
 {
     loadFonts();
     const Sizes &s = roll == Roll::mm80 ? roll80 : roll57;
     Document doc;
-    const qreal height = Bill(doc, s).layout(time, gstTotal, invoiceNumber, order, subtotal, grandTotal, user);
+    const qreal height = Bill(doc, s).layout(time, gstTotal, invoiceNumber, order, subtotal, grandTotal,
+                                             user);
     doc.beginPage(QSizeF(s.paper, height));
     return doc.finish();
 }
@@ -220,15 +224,11 @@ QString thermalBillNumber(OrderType orderType, const Order &order, qint64 numSal
                           const QString &saleReturnNumber)
 {
     switch (orderType) {
-    case OrderType::sale:
-        return hasText(order.invoiceNum) ? *order.invoiceNum : QString::number(numSales);
-    case OrderType::saleReturn:
-        return hasText(order.invoiceNum) ? *order.invoiceNum : saleReturnNumber;
-    case OrderType::purchase:
-        return QString::number(numPurchases);
+    case OrderType::sale: return hasText(order.invoiceNum) ? *order.invoiceNum : QString::number(numSales);
+    case OrderType::saleReturn: return hasText(order.invoiceNum) ? *order.invoiceNum : saleReturnNumber;
+    case OrderType::purchase: return QString::number(numPurchases);
     case OrderType::estimate:
-    case OrderType::none:
-        return {};
+    case OrderType::none: return {};
     }
     return {};
 }

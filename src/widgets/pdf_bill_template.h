@@ -17,17 +17,17 @@ public:
     // Write "Invoice.pdf" in the documents folder (replacing an earlier invoice or bill) and open
     // it with the desktop's viewer. Amounts print as passed, without a currency sign. Return the
     // file's path, or an empty text when no document could be made (the reason goes to the console).
-    static QString generate80mmPdf(const QDateTime &time, const QString &gstTotal, const QString &invoiceNumber,
-                                   const Order &order, const QString &subtotal, const QString &grandTotal,
-                                   const User &user);
-    static QString generate57mmPdf(const QDateTime &time, const QString &gstTotal, const QString &invoiceNumber,
-                                   const Order &order, const QString &subtotal, const QString &grandTotal,
-                                   const User &user);
+    static QString generate80mmPdf(const QDateTime &time, const QString &gstTotal,
+                                   const QString &invoiceNumber, const Order &order, const QString &subtotal,
+                                   const QString &grandTotal, const User &user);
+    static QString generate57mmPdf(const QDateTime &time, const QString &gstTotal,
+                                   const QString &invoiceNumber, const Order &order, const QString &subtotal,
+                                   const QString &grandTotal, const User &user);
 
     // The PDF bytes of a bill; throws pdfdoc::DocumentError when it cannot be made.
-    static QByteArray render(Roll roll, const QDateTime &time, const QString &gstTotal, const QString &invoiceNumber,
-                             const Order &order, const QString &subtotal, const QString &grandTotal,
-                             const User &user);
+    static QByteArray render(Roll roll, const QDateTime &time, const QString &gstTotal,
+                             const QString &invoiceNumber, const Order &order, const QString &subtotal,
+                             const QString &grandTotal, const User &user);
 };
 
 // The number a thermal bill prints: a sale's own invoice number, else the sales count; the

@@ -17,10 +17,7 @@
 #include <utility>
 
 // Resources of a static library are registered by hand (outside any namespace).
-static void initFontResources()
-{
-    Q_INIT_RESOURCE(fonts);
-}
+static void initFontResources() { Q_INIT_RESOURCE(fonts); }
 
 namespace pdfdoc {
 
@@ -84,10 +81,7 @@ QByteArray coordinate(qreal v)
 
 } // namespace
 
-void loadFonts()
-{
-    families();
-}
+void loadFonts() { families(); }
 
 QFont font(qreal points, bool bold)
 {
@@ -106,10 +100,7 @@ std::optional<QString> addressText(const std::optional<Json> &address)
     return jsonText(*address);
 }
 
-std::optional<double> amount(const QString &text)
-{
-    return wire::parseNumber(text);
-}
+std::optional<double> amount(const QString &text) { return wire::parseNumber(text); }
 
 QList<qreal> spreadApart(const QList<qreal> &widths, qreal total)
 {
@@ -163,8 +154,8 @@ TextBlock Document::text(const QList<Span> &spans, qreal maxWidth, Qt::Alignment
     all.replace(u'\n', QChar::LineSeparator);
 
     TextBlock block;
-    block.layout = std::make_shared<QTextLayout>(all, QFont(spans.isEmpty() ? QFont() : spans.first().font, device),
-                                                 device);
+    block.layout = std::make_shared<QTextLayout>(
+        all, QFont(spans.isEmpty() ? QFont() : spans.first().font, device), device);
     QTextLayout &layout = *block.layout;
     if (spans.size() > 1)
         layout.setFormats(ranges);
@@ -272,7 +263,7 @@ QByteArray exactPageBoxes(QByteArray pdf, const QList<QSizeF> &sizes)
             continue;
         // The content is flipped about Qt's whole-point height, so that stays the top edge.
         QByteArray exact = '[' + coordinate(0) + ' ' + coordinate(top - size.height()) + ' '
-            + coordinate(size.width()) + ' ' + coordinate(top);
+                           + coordinate(size.width()) + ' ' + coordinate(top);
         const qsizetype room = close - open; // '[' up to, not including, ']'
         if (exact.size() > room)
             continue;

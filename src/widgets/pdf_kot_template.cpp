@@ -84,11 +84,12 @@ private:
     qreal y = 0;
 };
 
-QString generate(PdfKotUI::Roll roll, const QDateTime &time, const QStringList &headings, const QList<Json> &lines,
-                 const QString &tableNo, const User &user)
+QString generate(PdfKotUI::Roll roll, const QDateTime &time, const QStringList &headings,
+                 const QList<Json> &lines, const QString &tableNo, const User &user)
 {
     try {
-        return saveAndOpen(QStringLiteral("KOT.pdf"), PdfKotUI::render(roll, time, headings, lines, tableNo, user));
+        return saveAndOpen(QStringLiteral("KOT.pdf"),
+                           PdfKotUI::render(roll, time, headings, lines, tableNo, user));
     } catch (const DocumentError &e) {
         qWarning().noquote() << "The KOT was not made:" << e.what();
         return {};
@@ -97,8 +98,8 @@ QString generate(PdfKotUI::Roll roll, const QDateTime &time, const QStringList &
 
 } // namespace
 
-QByteArray PdfKotUI::render(Roll roll, const QDateTime &time, const QStringList &headings, const QList<Json> &lines,
-                            const QString &tableNo, const User &user)
+QByteArray PdfKotUI::render(Roll roll, const QDateTime &time, const QStringList &headings,
+                            const QList<Json> &lines, const QString &tableNo, const User &user)
 {
     loadFonts();
     Document doc;
@@ -108,14 +109,14 @@ QByteArray PdfKotUI::render(Roll roll, const QDateTime &time, const QStringList 
     return doc.finish();
 }
 
-QString PdfKotUI::generate80mmKot(const QDateTime &time, const QStringList &headings, const QList<Json> &lines,
-                                  const QString &tableNo, const User &user)
+QString PdfKotUI::generate80mmKot(const QDateTime &time, const QStringList &headings,
+                                  const QList<Json> &lines, const QString &tableNo, const User &user)
 {
     return generate(Roll::mm80, time, headings, lines, tableNo, user);
 }
 
-QString PdfKotUI::generate57mmKot(const QDateTime &time, const QStringList &headings, const QList<Json> &lines,
-                                  const QString &tableNo, const User &user)
+QString PdfKotUI::generate57mmKot(const QDateTime &time, const QStringList &headings,
+                                  const QList<Json> &lines, const QString &tableNo, const User &user)
 {
     return generate(Roll::mm57, time, headings, lines, tableNo, user);
 }

@@ -19,10 +19,10 @@ public:
     // the desktop's viewer. `headings` are the two column headings; each line is a map with
     // "name" and "qty". Return the file's path, or an empty text when no ticket could be made
     // (the reason goes to the console), in which case no print should be recorded.
-    static QString generate80mmKot(const QDateTime &time, const QStringList &headings, const QList<Json> &lines,
-                                   const QString &tableNo, const User &user);
-    static QString generate57mmKot(const QDateTime &time, const QStringList &headings, const QList<Json> &lines,
-                                   const QString &tableNo, const User &user);
+    static QString generate80mmKot(const QDateTime &time, const QStringList &headings,
+                                   const QList<Json> &lines, const QString &tableNo, const User &user);
+    static QString generate57mmKot(const QDateTime &time, const QStringList &headings,
+                                   const QList<Json> &lines, const QString &tableNo, const User &user);
 
     // The PDF bytes of a ticket; throws pdfdoc::DocumentError when it cannot be made.
     static QByteArray render(Roll roll, const QDateTime &time, const QStringList &headings,

@@ -19,7 +19,8 @@ constexpr int cellRadius = 8;
 
 } // namespace
 
-PinCodeField::PinCodeField(QWidget *parent) : QLineEdit(parent) {
+PinCodeField::PinCodeField(QWidget *parent) : QLineEdit(parent)
+{
     setObjectName(QStringLiteral("pinField"));
     setAccessibleName(QStringLiteral("PIN"));
     setMaxLength(cells);
@@ -34,7 +35,8 @@ PinCodeField::PinCodeField(QWidget *parent) : QLineEdit(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void PinCodeField::bind(TextController *controller) {
+void PinCodeField::bind(TextController *controller)
+{
     m_controller = controller;
     if (!controller)
         return;
@@ -49,11 +51,15 @@ void PinCodeField::bind(TextController *controller) {
     });
 }
 
-QSize PinCodeField::sizeHint() const { return {cells * cellWidth + (cells - 1) * cellGap + 4, cellHeight + 4}; }
+QSize PinCodeField::sizeHint() const
+{
+    return {cells * cellWidth + (cells - 1) * cellGap + 4, cellHeight + 4};
+}
 
 QSize PinCodeField::minimumSizeHint() const { return sizeHint(); }
 
-void PinCodeField::paintEvent(QPaintEvent *) {
+void PinCodeField::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int filled = int(text().size());
@@ -89,7 +95,8 @@ void PinCodeField::paintEvent(QPaintEvent *) {
     }
 }
 
-void PinCodeField::keyPressEvent(QKeyEvent *event) {
+void PinCodeField::keyPressEvent(QKeyEvent *event)
+{
     // The cells fill from the left: moving the cursor or selecting has no meaning here.
     switch (event->key()) {
     case Qt::Key_Left:
@@ -97,14 +104,11 @@ void PinCodeField::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_Up:
-    case Qt::Key_Down:
-        event->accept();
-        return;
-    default:
-        break;
+    case Qt::Key_Down: event->accept(); return;
+    default: break;
     }
-    if (event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::Copy) ||
-        event->matches(QKeySequence::Cut)) {
+    if (event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::Copy)
+        || event->matches(QKeySequence::Cut)) {
         event->accept();
         return;
     }
@@ -114,7 +118,8 @@ void PinCodeField::keyPressEvent(QKeyEvent *event) {
     update();
 }
 
-void PinCodeField::mousePressEvent(QMouseEvent *event) {
+void PinCodeField::mousePressEvent(QMouseEvent *event)
+{
     event->accept();
     setFocus(Qt::MouseFocusReason);
     end(false);
@@ -124,21 +129,24 @@ void PinCodeField::mouseMoveEvent(QMouseEvent *event) { event->accept(); }
 
 void PinCodeField::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
 
-void PinCodeField::focusInEvent(QFocusEvent *event) {
+void PinCodeField::focusInEvent(QFocusEvent *event)
+{
     QLineEdit::focusInEvent(event);
     deselect();
     end(false);
     update();
 }
 
-void PinCodeField::focusOutEvent(QFocusEvent *event) {
+void PinCodeField::focusOutEvent(QFocusEvent *event)
+{
     QLineEdit::focusOutEvent(event);
     update();
 }
 
 // --- PinFormField ---------------------------------------------------------------------------
 
-PinFormField::PinFormField(const QString &label, QWidget *parent) : QWidget(parent) {
+PinFormField::PinFormField(const QString &label, QWidget *parent) : QWidget(parent)
+{
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -186,7 +194,8 @@ QString PinFormField::text() const { return m_field->text(); }
 
 QString PinFormField::errorText() const { return m_error->text(); }
 
-void PinFormField::updateError() {
+void PinFormField::updateError()
+{
     const bool show = m_touched && m_field->text().size() < PinCodeField::cells;
     m_error->setText(show ? QStringLiteral("Invalid pin") : QString());
     m_field->setAccessibleDescription(m_error->text());

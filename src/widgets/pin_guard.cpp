@@ -10,7 +10,8 @@
 
 namespace {
 
-[[nodiscard]] QCoro::Task<> runWhenAllowed(QPointer<QWidget> screen, std::function<void()> action) {
+[[nodiscard]] QCoro::Task<> runWhenAllowed(QPointer<QWidget> screen, std::function<void()> action)
+{
     const bool allowed = co_await PinGuard::allowed(screen);
     if (allowed && screen && action)
         action();
@@ -18,7 +19,8 @@ namespace {
 
 } // namespace
 
-QCoro::Task<bool> PinGuard::allowed(QPointer<QWidget> screen) {
+QCoro::Task<bool> PinGuard::allowed(QPointer<QWidget> screen)
+{
     try {
         const bool pinSet = co_await PinService().pinStatus();
         if (!pinSet)
@@ -33,6 +35,7 @@ QCoro::Task<bool> PinGuard::allowed(QPointer<QWidget> screen) {
     }
 }
 
-void PinGuard::run(QWidget *screen, std::function<void()> action) {
+void PinGuard::run(QWidget *screen, std::function<void()> action)
+{
     detach(runWhenAllowed(QPointer<QWidget>(screen), std::move(action)), "The PIN guard");
 }

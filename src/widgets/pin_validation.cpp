@@ -16,7 +16,8 @@
 
 // --- CloseIconButton ------------------------------------------------------------------------
 
-CloseIconButton::CloseIconButton(QWidget *parent) : QWidget(parent) {
+CloseIconButton::CloseIconButton(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("pinCloseButton"));
     setAccessibleName(QStringLiteral("Close"));
     setToolTip(QStringLiteral("Close"));
@@ -26,7 +27,8 @@ CloseIconButton::CloseIconButton(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
 }
 
-void CloseIconButton::paintEvent(QPaintEvent *) {
+void CloseIconButton::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hover || hasFocus()) {
@@ -41,12 +43,14 @@ void CloseIconButton::paintEvent(QPaintEvent *) {
     p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
 }
 
-void CloseIconButton::mouseReleaseEvent(QMouseEvent *event) {
+void CloseIconButton::mouseReleaseEvent(QMouseEvent *event)
+{
     if (rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton)
         Q_EMIT clicked();
 }
 
-void CloseIconButton::keyPressEvent(QKeyEvent *event) {
+void CloseIconButton::keyPressEvent(QKeyEvent *event)
+{
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         Q_EMIT clicked();
         return;
@@ -54,19 +58,22 @@ void CloseIconButton::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void CloseIconButton::enterEvent(QEnterEvent *) {
+void CloseIconButton::enterEvent(QEnterEvent *)
+{
     m_hover = true;
     update();
 }
 
-void CloseIconButton::leaveEvent(QEvent *) {
+void CloseIconButton::leaveEvent(QEvent *)
+{
     m_hover = false;
     update();
 }
 
 // --- PinDialog ------------------------------------------------------------------------------
 
-PinDialog::PinDialog(QWidget *parent) : QWidget(parent) {
+PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("pinDialog"));
     setAccessibleName(QStringLiteral("Enter your pin"));
 
@@ -103,14 +110,16 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent) {
     m_field->setFocus();
 }
 
-void PinDialog::verify() {
+void PinDialog::verify()
+{
     const std::optional<qint64> pin = PinService::parsePin(m_field->text());
     if (!pin)
         return;
     detach(verifyTyped(*pin), "Checking the PIN");
 }
 
-QCoro::Task<> PinDialog::verifyTyped(qint64 pin) {
+QCoro::Task<> PinDialog::verifyTyped(qint64 pin)
+{
     QPointer<PinDialog> self(this);
     bool verified = false;
     try {
@@ -128,7 +137,8 @@ QCoro::Task<> PinDialog::verifyTyped(qint64 pin) {
         globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
 }
 
-void PinDialog::close(std::optional<bool> answer) {
+void PinDialog::close(std::optional<bool> answer)
+{
     Navigator *navigator = Navigator::of(this);
     // An answer that comes after the dialog was closed (or covered) must not close another route.
     if (!navigator || !navigator->isTopRoute(this))
@@ -138,7 +148,8 @@ void PinDialog::close(std::optional<bool> answer) {
 
 // --- showPinDialog --------------------------------------------------------------------------
 
-QCoro::Task<std::optional<bool>> PinValidation::showPinDialog(QWidget *context) {
+QCoro::Task<std::optional<bool>> PinValidation::showPinDialog(QWidget *context)
+{
     Navigator *navigator = context ? Navigator::of(context) : nullptr;
     if (!navigator) {
         qWarning().noquote() << "The PIN dialog has no screen to show on.";

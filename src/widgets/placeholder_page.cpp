@@ -4,7 +4,8 @@
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const QString &screenName, std::any argument, QWidget *parent)
-    : Page(screenName, parent), m_argument(std::move(argument)) {
+    : Page(screenName, parent), m_argument(std::move(argument))
+{
     setObjectName(QStringLiteral("placeholderPage"));
     auto *layout = new QVBoxLayout(body());
     layout->setContentsMargins(24, 24, 24, 24);

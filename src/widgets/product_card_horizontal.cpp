@@ -3,8 +3,8 @@
 #include "models/wire.h"
 #include "platform/image_loader.h"
 #include "services/global.h"
-#include "widgets/helpers.h"
 #include "widgets/card_menu.h"
+#include "widgets/helpers.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -26,7 +26,8 @@
 
 namespace cardText {
 
-QString threeDecimals(double v) {
+QString threeDecimals(double v)
+{
     if (!std::isfinite(v))
         return wire::numberText(v);
     return wire::fixedDecimals(v, 3);
@@ -46,7 +47,8 @@ constexpr int shadowMargin = 5;
 double round2(double v) { return wire::parseStrictNumber(wire::twoDecimals(v)).value_or(v); }
 
 // A text of the card as a number; none when it is no number.
-std::optional<double> numberOf(const std::optional<QString> &text) {
+std::optional<double> numberOf(const std::optional<QString> &text)
+{
     if (!text)
         return std::nullopt;
     return wire::parseNumber(*text);
@@ -55,7 +57,8 @@ std::optional<double> numberOf(const std::optional<QString> &text) {
 // The round + and - buttons: a circle outline with a plus or a minus.
 class CircleIconButton : public QAbstractButton {
 public:
-    CircleIconButton(bool plus, QWidget *parent) : QAbstractButton(parent), m_plus(plus) {
+    CircleIconButton(bool plus, QWidget *parent) : QAbstractButton(parent), m_plus(plus)
+    {
         setObjectName(plus ? QStringLiteral("plus") : QStringLiteral("minus"));
         setAccessibleName(plus ? QStringLiteral("Increase quantity") : QStringLiteral("Decrease quantity"));
         setCursor(Qt::PointingHandCursor);
@@ -65,7 +68,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse() || hasFocus()) {
@@ -86,13 +90,15 @@ private:
     bool m_plus;
 };
 
-QLabel *label(const QString &text, QWidget *parent, int pixelSize = 14, QFont::Weight weight = QFont::Normal) {
+QLabel *label(const QString &text, QWidget *parent, int pixelSize = 14, QFont::Weight weight = QFont::Normal)
+{
     return plainLabel(text, pixelSize, weight, parent);
 }
 
 // A row: its label on the left, its value on the right.
-QLabel *addRow(QVBoxLayout *column, QWidget *parent, const QString &key, const QString &caption, const QString &value,
-               QFont::Weight weight = QFont::Normal) {
+QLabel *addRow(QVBoxLayout *column, QWidget *parent, const QString &key, const QString &caption,
+               const QString &value, QFont::Weight weight = QFont::Normal)
+{
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     QLabel *left = label(caption, parent, 14, weight);
@@ -108,7 +114,8 @@ QLabel *addRow(QVBoxLayout *column, QWidget *parent, const QString &key, const Q
     return right;
 }
 
-QFrame *divider(QWidget *parent) {
+QFrame *divider(QWidget *parent)
+{
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.54); border: none;"));
@@ -121,7 +128,8 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
@@ -130,7 +138,8 @@ protected:
     }
 };
 
-ElidedLabel *nameLabel(QWidget *parent) {
+ElidedLabel *nameLabel(QWidget *parent)
+{
     auto *l = new ElidedLabel(parent);
     l->setObjectName(QStringLiteral("productName"));
     l->setTextFormat(Qt::PlainText);
@@ -146,7 +155,8 @@ ElidedLabel *nameLabel(QWidget *parent) {
 
 void paintCard(QWidget *card, bool highlighted) { paintCardFace(card, highlighted, shadowMargin); }
 
-qreal screenWidth(const QWidget *w) {
+qreal screenWidth(const QWidget *w)
+{
     const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().width() : 1280;
 }
@@ -155,7 +165,8 @@ qreal screenWidth(const QWidget *w) {
 
 // --- quantity field --------------------------------------------------------------------------------------
 
-QuantityField::QuantityField(int width, QWidget *parent) : QLineEdit(parent) {
+QuantityField::QuantityField(int width, QWidget *parent) : QLineEdit(parent)
+{
     setObjectName(QStringLiteral("quantity"));
     setAccessibleName(QStringLiteral("Quantity"));
     setFixedSize(width, 34);
@@ -167,7 +178,8 @@ QuantityField::QuantityField(int width, QWidget *parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this] { m_typing = true; });
 }
 
-void QuantityField::focusOutEvent(QFocusEvent *event) {
+void QuantityField::focusOutEvent(QFocusEvent *event)
+{
     QLineEdit::focusOutEvent(event);
     // A pop-up or another window taking the keyboard is no tap outside the field.
     if (m_typing && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
@@ -178,8 +190,9 @@ void QuantityField::focusOutEvent(QFocusEvent *event) {
 
 ProductCardHorizontal::ProductCardHorizontal(Product product, bool isSelecting, OrderType orderType,
                                              double pickedQuantity, Callbacks callbacks, QWidget *parent)
-    : QAbstractButton(parent), m_product(std::move(product)), m_isSelecting(isSelecting), m_orderType(orderType),
-      m_callbacks(std::move(callbacks)), m_itemQuantity(pickedQuantity) {
+    : QAbstractButton(parent), m_product(std::move(product)), m_isSelecting(isSelecting),
+      m_orderType(orderType), m_callbacks(std::move(callbacks)), m_itemQuantity(pickedQuantity)
+{
     setObjectName(QStringLiteral("productCard"));
     setAccessibleName(m_product.name.value_or(QString()));
     setCursor(Qt::PointingHandCursor);
@@ -210,7 +223,8 @@ ProductCardHorizontal::ProductCardHorizontal(Product product, bool isSelecting, 
     name->setText(m_product.name.value_or(QString()));
     name->setToolTip(name->text());
     header->addWidget(name, 1);
-    auto *menu = new DotsButton(QStringLiteral("Product actions"), QStringLiteral("Edit, copy or delete"), details);
+    auto *menu = new DotsButton(QStringLiteral("Product actions"), QStringLiteral("Edit, copy or delete"),
+                                details);
     m_menu = menu;
     connect(menu, &QAbstractButton::clicked, this, [this] { openMenu(); });
     header->addWidget(menu, 0, Qt::AlignTop);
@@ -257,22 +271,23 @@ ProductCardHorizontal::ProductCardHorizontal(Product product, bool isSelecting, 
 
 QSize ProductCardHorizontal::sizeHint() const { return {480, 250}; }
 
-QString ProductCardHorizontal::rowValue(const QString &rowLabel) const {
+QString ProductCardHorizontal::rowValue(const QString &rowLabel) const
+{
     const auto *value = findChild<QLabel *>(QStringLiteral("value:") + rowLabel);
     return value ? value->text() : QString();
 }
 
-void ProductCardHorizontal::paintEvent(QPaintEvent *) {
-    paintCard(this, isDown() || hasFocus());
-}
+void ProductCardHorizontal::paintEvent(QPaintEvent *) { paintCard(this, isDown() || hasFocus()); }
 
-void ProductCardHorizontal::showQuantity() {
+void ProductCardHorizontal::showQuantity()
+{
     m_field->setText(wire::numberText(m_itemQuantity));
     m_stepper->setVisible(m_itemQuantity > 0 && m_isSelecting);
     update();
 }
 
-void ProductCardHorizontal::setPickedQuantity(double quantity) {
+void ProductCardHorizontal::setPickedQuantity(double quantity)
+{
     if (m_reporting > 0) {
         m_pendingSync = quantity;
         return;
@@ -282,7 +297,8 @@ void ProductCardHorizontal::setPickedQuantity(double quantity) {
     showQuantity();
 }
 
-void ProductCardHorizontal::endReport() {
+void ProductCardHorizontal::endReport()
+{
     if (--m_reporting > 0)
         return;
     if (m_pendingSync) {
@@ -292,7 +308,8 @@ void ProductCardHorizontal::endReport() {
     }
 }
 
-void ProductCardHorizontal::tap() {
+void ProductCardHorizontal::tap()
+{
     if (m_itemQuantity > 1)
         return;
     QPointer<ProductCardHorizontal> self(this);
@@ -321,7 +338,8 @@ void ProductCardHorizontal::tap() {
     endReport();
 }
 
-void ProductCardHorizontal::increase() {
+void ProductCardHorizontal::increase()
+{
     bool refused = false;
     if (m_orderType == OrderType::purchase && m_product.quantity >= 99000) {
         globalServices().errorSnackBar(QStringLiteral("Total quantity can't exceed 99999"));
@@ -343,7 +361,8 @@ void ProductCardHorizontal::increase() {
         endReport();
 }
 
-void ProductCardHorizontal::decrease() {
+void ProductCardHorizontal::decrease()
+{
     if (m_itemQuantity <= 1)
         m_tapFlag = !m_tapFlag;
     m_itemQuantity = m_itemQuantity > 1 ? wire::round4(m_itemQuantity - 1) : 0;
@@ -358,13 +377,15 @@ void ProductCardHorizontal::decrease() {
     endReport();
 }
 
-void ProductCardHorizontal::quantityTyped(const QString &text) {
+void ProductCardHorizontal::quantityTyped(const QString &text)
+{
     m_field->setTyping(true);
     if (text.contains(u'-'))
         globalServices().errorSnackBar(QStringLiteral("Negative quantity not allowed"));
 }
 
-void ProductCardHorizontal::quantitySubmitted() {
+void ProductCardHorizontal::quantitySubmitted()
+{
     const QString text = m_field->text();
     if (text.isEmpty())
         return;
@@ -380,7 +401,8 @@ void ProductCardHorizontal::quantitySubmitted() {
         endReport();
 }
 
-void ProductCardHorizontal::quantityLeft() {
+void ProductCardHorizontal::quantityLeft()
+{
     const QString text = m_field->text();
     m_field->setTyping(false);
     if (text.isEmpty())
@@ -397,11 +419,13 @@ void ProductCardHorizontal::quantityLeft() {
         endReport();
 }
 
-QWidget *ProductCardHorizontal::openMenu() {
+QWidget *ProductCardHorizontal::openMenu()
+{
     if (m_popup)
         m_popup->close();
     // the entries' values as chooseMenuEntry takes them: Edit 0, Copy 2, Delete 1
-    auto *menu = CardMenu::popUp(m_menu, {QStringLiteral("Edit"), QStringLiteral("Copy"), QStringLiteral("Delete")},
+    auto *menu = CardMenu::popUp(m_menu,
+                                 {QStringLiteral("Edit"), QStringLiteral("Copy"), QStringLiteral("Delete")},
                                  [self = QPointer<ProductCardHorizontal>(this)](int index) {
                                      if (self)
                                          self->chooseMenuEntry(std::array{0, 2, 1}[index]);
@@ -410,9 +434,11 @@ QWidget *ProductCardHorizontal::openMenu() {
     return menu;
 }
 
-void ProductCardHorizontal::chooseMenuEntry(int value) {
-    const std::function<void()> &action =
-        value == 0 ? m_callbacks.onEdit : (value == 2 ? m_callbacks.onCopy : m_callbacks.onDelete);
+void ProductCardHorizontal::chooseMenuEntry(int value)
+{
+    const std::function<void()> &action = value == 0
+                                              ? m_callbacks.onEdit
+                                              : (value == 2 ? m_callbacks.onCopy : m_callbacks.onDelete);
     if (action)
         action();
 }
@@ -422,7 +448,8 @@ void ProductCardHorizontal::chooseMenuEntry(int value) {
 ProductCardPurchase::ProductCardPurchase(Product product, double quantity, QString type, QString discount,
                                          Callbacks callbacks, QWidget *parent)
     : QFrame(parent), m_product(std::move(product)), m_quantity(quantity), m_type(std::move(type)),
-      m_discount(std::move(discount)), m_callbacks(std::move(callbacks)) {
+      m_discount(std::move(discount)), m_callbacks(std::move(callbacks))
+{
     setObjectName(QStringLiteral("lineCard"));
     setFixedHeight(200);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -506,7 +533,8 @@ ProductCardPurchase::ProductCardPurchase(Product product, double quantity, QStri
 
 QSize ProductCardPurchase::sizeHint() const { return {520, 200}; }
 
-void ProductCardPurchase::rebuild(Product product, double quantity, QString discount) {
+void ProductCardPurchase::rebuild(Product product, double quantity, QString discount)
+{
     ++m_rebuilds;
     const bool newPicture = product.image != m_product.image || m_picture->source().isEmpty();
     m_product = std::move(product);
@@ -524,7 +552,8 @@ void ProductCardPurchase::rebuild(Product product, double quantity, QString disc
 
 void ProductCardPurchase::setQuantity(double quantity) { rebuild(m_product, quantity, m_discount); }
 
-void ProductCardPurchase::compute() {
+void ProductCardPurchase::compute()
+{
     const double q = m_quantity;
     const QString rate = cardText::gstText(m_product.GSTRate);
     const bool hasGst = rate != QLatin1String("null");
@@ -576,17 +605,20 @@ void ProductCardPurchase::compute() {
     findChild<QLabel *>(QStringLiteral("value:Item Total"))->setText(rupee + wire::twoDecimals(m_itemTotal));
 }
 
-QString ProductCardPurchase::rowLabel(const QString &row) const {
+QString ProductCardPurchase::rowLabel(const QString &row) const
+{
     const auto *l = findChild<QLabel *>(QStringLiteral("label:") + row);
     return l ? l->text() : QString();
 }
 
-QString ProductCardPurchase::rowValue(const QString &row) const {
+QString ProductCardPurchase::rowValue(const QString &row) const
+{
     const auto *l = findChild<QLabel *>(QStringLiteral("value:") + row);
     return l ? l->text() : QString();
 }
 
-void ProductCardPurchase::submitted() {
+void ProductCardPurchase::submitted()
+{
     const std::optional<double> typed = wire::parseStrictNumber(m_field->text());
     if (!typed)
         return;
@@ -599,7 +631,8 @@ void ProductCardPurchase::submitted() {
         m_callbacks.onQuantityChanged(m_quantity);
 }
 
-void ProductCardPurchase::left() {
+void ProductCardPurchase::left()
+{
     const QString text = m_field->text();
     m_field->setTyping(false);
     if (text.isEmpty())
@@ -612,22 +645,23 @@ void ProductCardPurchase::left() {
         m_callbacks.onQuantityChanged(m_quantity);
 }
 
-void ProductCardPurchase::paintEvent(QPaintEvent *) {
-    paintCard(this, false);
-}
+void ProductCardPurchase::paintEvent(QPaintEvent *) { paintCard(this, false); }
 
-void ProductCardPurchase::mousePressEvent(QMouseEvent *event) {
+void ProductCardPurchase::mousePressEvent(QMouseEvent *event)
+{
     if (event->button() == Qt::LeftButton && m_onLongPress)
         m_holdTimer.start();
     QFrame::mousePressEvent(event);
 }
 
-void ProductCardPurchase::mouseReleaseEvent(QMouseEvent *event) {
+void ProductCardPurchase::mouseReleaseEvent(QMouseEvent *event)
+{
     m_holdTimer.stop();
     QFrame::mouseReleaseEvent(event);
 }
 
-void ProductCardPurchase::contextMenuEvent(QContextMenuEvent *event) {
+void ProductCardPurchase::contextMenuEvent(QContextMenuEvent *event)
+{
     if (!m_onLongPress) {
         QFrame::contextMenuEvent(event);
         return;

@@ -38,7 +38,10 @@ void ReportGridModel::setFonts(const QFont &cell, const QFont &header)
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-int ReportGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_grid.rowCount(); }
+int ReportGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_grid.rowCount();
+}
 
 int ReportGridModel::columnCount(const QModelIndex &parent) const
 {
@@ -108,7 +111,9 @@ void ReportGridView::setGrid(report::ReportGrid grid)
     const int rows = grid.rowCount();
     for (int column = 0; column < grid.columnCount(); ++column) {
         int width = headerMetrics.horizontalAdvance(grid.headers[column]);
-        auto measure = [&](int row) { width = std::max(width, cellMetrics.horizontalAdvance(grid.text(row, column))); };
+        auto measure = [&](int row) {
+            width = std::max(width, cellMetrics.horizontalAdvance(grid.text(row, column)));
+        };
         for (int row = 0; row < std::min(rows, sampleRows); ++row)
             measure(row);
         for (int row = std::max(sampleRows, rows - sampleRows); row < rows; ++row)

@@ -30,7 +30,8 @@ constexpr int closeDelayMs = 50;
 constexpr int afterA4DelayMs = 400;
 const QString closedByUser = QStringLiteral("closed");
 
-QString savedMessage(const ShareOrder &order) {
+QString savedMessage(const ShareOrder &order)
+{
     if (order.orderType != OrderType::estimate)
         return QStringLiteral("Order created successfully");
     if (!order.order.estimateNum)
@@ -41,7 +42,8 @@ QString savedMessage(const ShareOrder &order) {
 }
 
 // The way back to the first screen; a pending one is the navigator's timer "backToFirst".
-void backToFirst(const QPointer<Navigator> &navigator, int delayMs) {
+void backToFirst(const QPointer<Navigator> &navigator, int delayMs)
+{
     if (!navigator)
         return;
     if (delayMs <= 0) {
@@ -60,14 +62,16 @@ void backToFirst(const QPointer<Navigator> &navigator, int delayMs) {
     timer->start();
 }
 
-void closeIfOnTop(QWidget *route) {
+void closeIfOnTop(QWidget *route)
+{
     Navigator *navigator = Navigator::of(route);
     if (navigator && navigator->isTopRoute(route))
         navigator->pop();
 }
 
 // A flat button with an accent caption: the rows of the size chooser and the number dialog's actions.
-QPushButton *textButton(const QString &caption, const QString &name, QWidget *parent) {
+QPushButton *textButton(const QString &caption, const QString &name, QWidget *parent)
+{
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setAccessibleName(caption);
@@ -81,7 +85,8 @@ QPushButton *textButton(const QString &caption, const QString &name, QWidget *pa
 class ShareDialog : public QWidget {
 public:
     ShareDialog(ShareOrder order, User user, bool saved, Navigator *navigator)
-        : m_order(std::move(order)), m_user(std::move(user)), m_saved(saved), m_navigator(navigator) {
+        : m_order(std::move(order)), m_user(std::move(user)), m_saved(saved), m_navigator(navigator)
+    {
         setObjectName(QStringLiteral("shareDialog"));
         setFocusPolicy(Qt::StrongFocus);
         const bool titled = !saved || m_order.viewOnly;
@@ -133,13 +138,13 @@ public:
 
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
-        const CustomButton::Options outlined{.textStyle = TextStyle{.fontSize = 20},
-                                             .margin = 8,
-                                             .buttonType = ButtonType::outlined};
-        auto *printButton = new CustomButton(QStringLiteral("Print"), [this] { print(); }, outlined, this);
+        const CustomButton::Options outlined{
+            .textStyle = TextStyle{.fontSize = 20}, .margin = 8, .buttonType = ButtonType::outlined};
+        auto *printButton = new CustomButton(
+            QStringLiteral("Print"), [this] { print(); }, outlined, this);
         printButton->setObjectName(QStringLiteral("sharePrint"));
-        auto *whatsappButton =
-            new CustomButton(QStringLiteral("WhatsApp"), [this] { askNumber(); }, outlined, this);
+        auto *whatsappButton = new CustomButton(
+            QStringLiteral("WhatsApp"), [this] { askNumber(); }, outlined, this);
         whatsappButton->setObjectName(QStringLiteral("shareWhatsApp"));
         row->addWidget(printButton, 1);
         row->addWidget(whatsappButton, 1);
@@ -153,20 +158,23 @@ public:
     // Still on the route stack: the checkout screen below it is alive.
     bool isLive() const { return m_live; }
 
-    void closeDialog() {
+    void closeDialog()
+    {
         if (m_navigator && m_navigator->isTopRoute(this))
             m_navigator->pop(closedByUser);
     }
 
 protected:
-    bool event(QEvent *event) override {
+    bool event(QEvent *event) override
+    {
         if (event->type() == Navigator::RouteRemovedEvent)
             m_live = false;
         return QWidget::event(event);
     }
 
     // The back action closes the dialog like its close icon; a tap outside does not.
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent *event) override
+    {
         if (event->key() == Qt::Key_Escape) {
             event->accept();
             closeDialog();
@@ -189,12 +197,14 @@ private:
 bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive(); }
 
 // A document whose outcome changes nothing in the dialog.
-[[nodiscard]] QCoro::Task<> startBill(ShareOrder order, BillSize size, bool saved) {
+[[nodiscard]] QCoro::Task<> startBill(ShareOrder order, BillSize size, bool saved)
+{
     co_await printBill(order, size, saved);
 }
 
 // The A4 invoice; a saved order then returns to the first screen.
-[[nodiscard]] QCoro::Task<> printA4(QPointer<ShareDialog> dialog) {
+[[nodiscard]] QCoro::Task<> printA4(QPointer<ShareDialog> dialog)
+{
     const bool saved = dialog->saved();
     const QPointer<Navigator> navigator = dialog->navigator();
     const bool made = co_await printBill(dialog->order(), BillSize::a4, saved);
@@ -204,8 +214,8 @@ bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive
 
 // --- the size chooser ------------------------------------------------------------------------------------------
 
-[[nodiscard]] QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser,
-                                        BillSize size) {
+[[nodiscard]] QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser, BillSize size)
+{
     if (!live(share))
         co_return;
     const bool saved = share->saved();
@@ -221,16 +231,18 @@ bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive
         closeIfOnTop(chooser);
 }
 
-[[nodiscard]] QCoro::Task<> showSizeChooser(QPointer<ShareDialog> share) {
+[[nodiscard]] QCoro::Task<> showSizeChooser(QPointer<ShareDialog> share)
+{
     const QPointer<Navigator> navigator = share->navigator();
     if (!navigator)
         co_return;
     auto chooser = std::make_unique<QWidget>();
     chooser->setObjectName(QStringLiteral("billSizeChooser"));
     chooser->setAccessibleName(QStringLiteral("Bill size"));
-    chooser->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 24px; border: none;"
-                                          " font-size: 16px; color: black; }"
-                                          "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
+    chooser->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 12px 24px; border: none;"
+                       " font-size: 16px; color: black; }"
+                       "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
     auto *column = new QVBoxLayout(chooser.get());
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(0);
@@ -250,7 +262,8 @@ bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive
     co_await std::move(shown);
 }
 
-void ShareDialog::print() {
+void ShareDialog::print()
+{
     const QPointer<ShareDialog> self(this);
     if (m_order.orderType == OrderType::estimate) {
         detach(printA4(self), "printing the estimate");
@@ -273,18 +286,19 @@ void ShareDialog::print() {
 // --- the WhatsApp number ------------------------------------------------------------------------------------------
 
 // Opens the chat with the invoice message; the payment entries are the order's as they stand.
-void sendInvoice(ShareDialog &share, const QString &number) {
+void sendInvoice(ShareDialog &share, const QString &number)
+{
     const ShareOrder &order = share.order();
-    const QString address =
-        whatsappInvoiceAddress(number, share.user(), order.order.modeOfPayment, order.totalbasePrice,
-                               order.totalgstPrice, order.totalDiscount, order.order.orderItems,
-                               QDate::currentDate(), whatsappChatBaseSetting());
+    const QString address = whatsappInvoiceAddress(
+        number, share.user(), order.order.modeOfPayment, order.totalbasePrice, order.totalgstPrice,
+        order.totalDiscount, order.order.orderItems, QDate::currentDate(), whatsappChatBaseSetting());
     platform::launchUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
 }
 
 class NumberDialog : public QWidget {
 public:
-    explicit NumberDialog(QPointer<ShareDialog> share) : m_share(std::move(share)) {
+    explicit NumberDialog(QPointer<ShareDialog> share) : m_share(std::move(share))
+    {
         setObjectName(QStringLiteral("whatsappNumberDialog"));
         const QString title = QStringLiteral("Enter Whatsapp number\n(10-digit number only)");
         setAccessibleName(title);
@@ -334,7 +348,8 @@ private:
     // "Yes" first rebuilds the payment entries from the payment rows; Enter sends the entries the order
     // already carries. A stored sale shown for viewing keeps the entries it was saved with: its screen has no
     // payment rows to rebuild them from. The dialog stays open for a further number.
-    void send(bool rebuildPayments) {
+    void send(bool rebuildPayments)
+    {
         if (!live(m_share))
             return;
         const std::optional<QString> number = whatsappNumber(m_field->text());
@@ -350,7 +365,8 @@ private:
     QLineEdit *m_field = nullptr;
 };
 
-[[nodiscard]] QCoro::Task<> showNumberDialog(QPointer<ShareDialog> share) {
+[[nodiscard]] QCoro::Task<> showNumberDialog(QPointer<ShareDialog> share)
+{
     const QPointer<Navigator> navigator = share->navigator();
     if (!navigator)
         co_return;
@@ -362,11 +378,15 @@ private:
     co_await std::move(shown);
 }
 
-void ShareDialog::askNumber() { detach(showNumberDialog(QPointer<ShareDialog>(this)), "asking for the number"); }
+void ShareDialog::askNumber()
+{
+    detach(showNumberDialog(QPointer<ShareDialog>(this)), "asking for the number");
+}
 
 } // namespace
 
-QCoro::Task<> openShareModal(QWidget *context, ShareOrder order, User user, bool saved) {
+QCoro::Task<> openShareModal(QWidget *context, ShareOrder order, User user, bool saved)
+{
     const QPointer<Navigator> navigator = Navigator::of(context);
     if (!navigator) {
         qWarning() << "share dialog: no navigator to show it in";

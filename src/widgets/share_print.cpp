@@ -8,7 +8,8 @@
 #include <QDateTime>
 #include <optional>
 
-QCoro::Task<bool> printBill(ShareOrder job, BillSize size, bool saved) {
+QCoro::Task<bool> printBill(ShareOrder job, BillSize size, bool saved)
+{
     using checkout::DocumentCount;
     const int unsaved = saved ? 0 : 1;
 
@@ -22,14 +23,15 @@ QCoro::Task<bool> printBill(ShareOrder job, BillSize size, bool saved) {
     const qint64 numPurchases = *purchases + unsaved;
 
     if (size != BillSize::a4) {
-        const QString number = thermalBillNumber(job.orderType, job.order, numSales, numPurchases, job.timeStamp);
+        const QString number = thermalBillNumber(job.orderType, job.order, numSales, numPurchases,
+                                                 job.timeStamp);
         const QDateTime now = QDateTime::currentDateTime();
         if (size == BillSize::mm80)
-            PdfUI::generate80mmPdf(now, job.totalgstPrice, number, job.order, job.totalbasePrice, job.totalPrice,
-                                   job.shop);
+            PdfUI::generate80mmPdf(now, job.totalgstPrice, number, job.order, job.totalbasePrice,
+                                   job.totalPrice, job.shop);
         else
-            PdfUI::generate57mmPdf(now, job.totalgstPrice, number, job.order, job.totalbasePrice, job.totalPrice,
-                                   job.shop);
+            PdfUI::generate57mmPdf(now, job.totalgstPrice, number, job.order, job.totalbasePrice,
+                                   job.totalPrice, job.shop);
         co_return true;
     }
 
@@ -37,10 +39,11 @@ QCoro::Task<bool> printBill(ShareOrder job, BillSize size, bool saved) {
     if (!estimates)
         co_return false;
     const qint64 numEstimates = *estimates + unsaved;
-    const QString numberLine =
-        invoiceNumberLine(job.orderType, job.order, job.convertToSale, numSales, numPurchases, numEstimates);
-    const QString created = job.order.createdAt ? wire::localTimeText(*job.order.createdAt) : QStringLiteral("null");
-    generatePdf(job.order, job.shop.businessName.value_or(QString()), job.convertToSale, created, job.dlNumber,
-                job.totalgstPrice, numberLine, job.orderType, job.totalbasePrice, job.shop);
+    const QString numberLine = invoiceNumberLine(job.orderType, job.order, job.convertToSale, numSales,
+                                                 numPurchases, numEstimates);
+    const QString created = job.order.createdAt ? wire::localTimeText(*job.order.createdAt)
+                                                : QStringLiteral("null");
+    generatePdf(job.order, job.shop.businessName.value_or(QString()), job.convertToSale, created,
+                job.dlNumber, job.totalgstPrice, numberLine, job.orderType, job.totalbasePrice, job.shop);
     co_return true;
 }

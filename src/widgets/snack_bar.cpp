@@ -15,7 +15,8 @@ std::chrono::milliseconds s_duration{4000};
 void SnackBarHost::setDisplayDuration(std::chrono::milliseconds duration) { s_duration = duration; }
 std::chrono::milliseconds SnackBarHost::displayDuration() { return s_duration; }
 
-SnackBarHost *SnackBarHost::of(Navigator *navigator) {
+SnackBarHost *SnackBarHost::of(Navigator *navigator)
+{
     if (!navigator)
         return nullptr;
     if (auto *host = navigator->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly))
@@ -23,7 +24,8 @@ SnackBarHost *SnackBarHost::of(Navigator *navigator) {
     return new SnackBarHost(navigator);
 }
 
-SnackBarHost::SnackBarHost(Navigator *navigator) : QWidget(navigator), m_navigator(navigator) {
+SnackBarHost::SnackBarHost(Navigator *navigator) : QWidget(navigator), m_navigator(navigator)
+{
     setObjectName(QStringLiteral("snackBarHost"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +60,8 @@ SnackBarHost::SnackBarHost(Navigator *navigator) : QWidget(navigator), m_navigat
     hide();
 }
 
-void SnackBarHost::enqueue(const QString &message, const QColor &background) {
+void SnackBarHost::enqueue(const QString &message, const QColor &background)
+{
     m_queue.push_back({message, background});
     if (!m_timer.isActive())
         showNext();
@@ -66,7 +69,8 @@ void SnackBarHost::enqueue(const QString &message, const QColor &background) {
 
 QString SnackBarHost::currentText() const { return isVisible() ? m_label->text() : QString(); }
 
-void SnackBarHost::showNext() {
+void SnackBarHost::showNext()
+{
     if (m_queue.empty()) {
         hide();
         m_label->clear();
@@ -86,7 +90,8 @@ void SnackBarHost::showNext() {
     m_timer.start(s_duration);
 }
 
-void SnackBarHost::place() {
+void SnackBarHost::place()
+{
     if (!m_navigator)
         return;
     const QRect area = m_navigator->rect();
@@ -95,7 +100,8 @@ void SnackBarHost::place() {
     setGeometry(0, area.height() - height, area.width(), height);
 }
 
-bool SnackBarHost::eventFilter(QObject *watched, QEvent *event) {
+bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
+{
     if (watched == m_navigator && event->type() == QEvent::Resize && isVisible())
         place();
     return QWidget::eventFilter(watched, event);

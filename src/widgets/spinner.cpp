@@ -13,7 +13,8 @@ constexpr qreal turnPerMs = 360.0 / 2222.0; // steady rotation under the growing
 } // namespace
 
 CircularSpinner::CircularSpinner(QColor color, qreal strokeWidth, QWidget *parent)
-    : QWidget(parent), m_color(color), m_stroke(strokeWidth) {
+    : QWidget(parent), m_color(color), m_stroke(strokeWidth)
+{
     setObjectName(QStringLiteral("spinner"));
     setAccessibleName(QStringLiteral("Loading"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -22,7 +23,8 @@ CircularSpinner::CircularSpinner(QColor color, qreal strokeWidth, QWidget *paren
     m_clock.start();
 }
 
-void CircularSpinner::paintEvent(QPaintEvent *) {
+void CircularSpinner::paintEvent(QPaintEvent *)
+{
     // Starts part-way into a stroke, so even the first frame shows an arc rather than a dot.
     const qint64 t = m_clock.elapsed() + strokePeriodMs / 3;
     const qint64 cycle = t / strokePeriodMs;
@@ -53,12 +55,14 @@ void CircularSpinner::paintEvent(QPaintEvent *) {
     p.drawArc(box, int((90 - start) * 16), int(-sweep * 16));
 }
 
-void CircularSpinner::showEvent(QShowEvent *event) {
+void CircularSpinner::showEvent(QShowEvent *event)
+{
     QWidget::showEvent(event);
     m_timer.start();
 }
 
-void CircularSpinner::hideEvent(QHideEvent *event) {
+void CircularSpinner::hideEvent(QHideEvent *event)
+{
     QWidget::hideEvent(event);
     m_timer.stop();
 }

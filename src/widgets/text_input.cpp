@@ -9,11 +9,13 @@
 
 namespace formatters {
 
-InputFormatter lengthLimit(int max) {
+InputFormatter lengthLimit(int max)
+{
     return [max](const QString &, const QString &newText) { return newText.left(max); };
 }
 
-InputFormatter digitsOnly() {
+InputFormatter digitsOnly()
+{
     return [](const QString &, const QString &newText) {
         QString out;
         out.reserve(newText.size());
@@ -27,7 +29,8 @@ InputFormatter digitsOnly() {
 
 } // namespace formatters
 
-void TextController::setText(const QString &text) {
+void TextController::setText(const QString &text)
+{
     if (text == m_text)
         return;
     m_text = text;
@@ -38,11 +41,13 @@ void TextController::setText(const QString &text) {
 // reports the formatted text once.
 class FieldLineEdit::Formatting : public QValidator {
 public:
-    explicit Formatting(FieldLineEdit *edit) : QValidator(edit) {
+    explicit Formatting(FieldLineEdit *edit) : QValidator(edit)
+    {
         connect(edit, &QLineEdit::textChanged, this, [this](const QString &t) { m_accepted = t; });
     }
 
-    State validate(QString &input, int &pos) const override {
+    State validate(QString &input, int &pos) const override
+    {
         if (m_bypass || m_formatters.empty())
             return Acceptable;
         QString out = input;
@@ -60,7 +65,8 @@ public:
     bool m_bypass = false;
 };
 
-FieldLineEdit::FieldLineEdit(Outline outline, QWidget *parent) : QLineEdit(parent), m_outline(outline) {
+FieldLineEdit::FieldLineEdit(Outline outline, QWidget *parent) : QLineEdit(parent), m_outline(outline)
+{
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QFont f = font();
@@ -77,20 +83,23 @@ FieldLineEdit::FieldLineEdit(Outline outline, QWidget *parent) : QLineEdit(paren
     updateMargins();
 }
 
-void FieldLineEdit::setPrefixIcon(const QIcon &icon) {
+void FieldLineEdit::setPrefixIcon(const QIcon &icon)
+{
     m_prefixIcon = icon;
     updateMargins();
     update();
 }
 
-void FieldLineEdit::setErrorShown(bool error) {
+void FieldLineEdit::setErrorShown(bool error)
+{
     if (m_error == error)
         return;
     m_error = error;
     update();
 }
 
-void FieldLineEdit::setInputType(InputType type) {
+void FieldLineEdit::setInputType(InputType type)
+{
     Qt::InputMethodHints hints = Qt::ImhNone;
     switch (type) {
     case InputType::text: break;
@@ -105,33 +114,39 @@ void FieldLineEdit::setInputType(InputType type) {
     setInputMethodHints(hints);
 }
 
-void FieldLineEdit::setInputFormatters(std::vector<InputFormatter> formatters) {
+void FieldLineEdit::setInputFormatters(std::vector<InputFormatter> formatters)
+{
     m_formatting->m_formatters = std::move(formatters);
 }
 
-void FieldLineEdit::setTextUnformatted(const QString &text) {
+void FieldLineEdit::setTextUnformatted(const QString &text)
+{
     m_formatting->m_bypass = true;
     setText(text);
     m_formatting->m_bypass = false;
 }
 
-void FieldLineEdit::updateMargins() {
+void FieldLineEdit::updateMargins()
+{
     // Content padding 10 across; an icon in front takes a 48-wide box of its own.
     const int left = m_prefixIcon.isNull() ? look::contentPadH : 48;
     setTextMargins(left - 2, look::contentPadV, look::contentPadH - 2, look::contentPadV);
 }
 
-QSize FieldLineEdit::sizeHint() const {
+QSize FieldLineEdit::sizeHint() const
+{
     QSize s = QLineEdit::sizeHint();
     return {qMax(s.width(), 200), qMax(s.height(), 48)};
 }
 
-QSize FieldLineEdit::minimumSizeHint() const {
+QSize FieldLineEdit::minimumSizeHint() const
+{
     QSize s = QLineEdit::minimumSizeHint();
     return {s.width(), qMax(s.height(), 48)};
 }
 
-void FieldLineEdit::paintEvent(QPaintEvent *event) {
+void FieldLineEdit::paintEvent(QPaintEvent *event)
+{
     const bool prefix = !m_prefixIcon.isNull();
     {
         QPainter p(this);
@@ -171,13 +186,15 @@ void FieldLineEdit::paintEvent(QPaintEvent *event) {
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look::radius, look::radius);
 }
 
-void FieldLineEdit::mouseReleaseEvent(QMouseEvent *event) {
+void FieldLineEdit::mouseReleaseEvent(QMouseEvent *event)
+{
     QLineEdit::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT tapped();
 }
 
-void FieldLineEdit::changeEvent(QEvent *event) {
+void FieldLineEdit::changeEvent(QEvent *event)
+{
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ReadOnlyChange)
         update();

@@ -8,10 +8,7 @@ namespace {
 // The fixed pieces are written already encoded; "₹" stands as its UTF-8 escape.
 const QString rupee = QStringLiteral("%E2%82%B9");
 
-QString times(const char *piece, int n)
-{
-    return QString::fromLatin1(piece).repeated(n);
-}
+QString times(const char *piece, int n) { return QString::fromLatin1(piece).repeated(n); }
 
 QString valueOrNull(const std::optional<QString> &v)
 {
@@ -27,7 +24,7 @@ QString paymentText(const std::optional<QList<Json>> &payments)
         const Json *mode = wire::field(entry, "mode");
         const Json *amount = wire::field(entry, "amount");
         entries << (mode ? wire::asText(*mode) : QStringLiteral("N/A")) + QStringLiteral(" : ")
-                + (amount ? wire::asText(*amount) : QString());
+                       + (amount ? wire::asText(*amount) : QString());
     }
     return entries.join(QStringLiteral(", "));
 }
@@ -51,8 +48,9 @@ std::optional<QString> whatsappNumber(const QString &typed)
     return number;
 }
 
-QString whatsappInvoiceAddress(const QString &number, const User &user, const std::optional<QList<Json>> &payments,
-                               const QString &subTotal, const QString &taxGst, const QString &discount,
+QString whatsappInvoiceAddress(const QString &number, const User &user,
+                               const std::optional<QList<Json>> &payments, const QString &subTotal,
+                               const QString &taxGst, const QString &discount,
                                const QList<OrderItemInput> &lines, QDate today, const QString &chatBase)
 {
     using wire::queryValue;
@@ -62,14 +60,16 @@ QString whatsappInvoiceAddress(const QString &number, const User &user, const st
     QString m;
     m += equals + times("%20", 23) + QStringLiteral("INVOICE") + equals;
     m += QStringLiteral("Date%3A%20")
-        + queryValue(QLocale(QLocale::English, QLocale::UnitedStates).toString(today, QStringLiteral("dd MMMM yyyy")));
+         + queryValue(QLocale(QLocale::English, QLocale::UnitedStates)
+                          .toString(today, QStringLiteral("dd MMMM yyyy")));
     m += QStringLiteral("%0ACustomer%20Name%3A%20") + valueOrNull(user.businessName);
     m += QStringLiteral("%0AEmail%3A%20") + valueOrNull(user.email);
     m += QStringLiteral("%0AMobile%20Number%3A%20")
-        + (user.phoneNumber ? QString::number(*user.phoneNumber) : QStringLiteral("null"));
+         + (user.phoneNumber ? QString::number(*user.phoneNumber) : QStringLiteral("null"));
     m += rule;
-    m += QStringLiteral("%0A") + times("%20", 5) + QStringLiteral("ITEM") + times("%20", 5) + QStringLiteral("QTY")
-        + times("%20", 5) + QStringLiteral("PRICE") + times("%20", 5) + QStringLiteral("TOTAL");
+    m += QStringLiteral("%0A") + times("%20", 5) + QStringLiteral("ITEM") + times("%20", 5)
+         + QStringLiteral("QTY") + times("%20", 5) + QStringLiteral("PRICE") + times("%20", 5)
+         + QStringLiteral("TOTAL");
     m += rule;
     for (const OrderItemInput &line : lines) {
         const QString name = line.product && line.product->name ? *line.product->name : QString();
@@ -77,7 +77,10 @@ QString whatsappInvoiceAddress(const QString &number, const User &user, const st
         // Cut after four characters, never between the two halves of a surrogate pair.
         qsizetype cutAt = 0;
         for (int n = 0; n < 4 && cutAt < name.size(); ++n)
-            cutAt += name[cutAt].isHighSurrogate() && cutAt + 1 < name.size() && name[cutAt + 1].isLowSurrogate() ? 2 : 1;
+            cutAt += name[cutAt].isHighSurrogate() && cutAt + 1 < name.size()
+                             && name[cutAt + 1].isLowSurrogate()
+                         ? 2
+                         : 1;
         const bool cut = cutAt < name.size();
         const QString head = name.left(cutAt);
         m += QStringLiteral("%0A%09%09%09") + queryValue(head);
@@ -92,7 +95,7 @@ QString whatsappInvoiceAddress(const QString &number, const User &user, const st
     m += QStringLiteral("%0AGST%20Charges%3A%20") + rupee + QStringLiteral("%20") + queryValue(taxGst);
     m += QStringLiteral("%0ADiscount%3A%20") + rupee + QStringLiteral("%20") + queryValue(discount);
     m += QStringLiteral("%0AGrand%20Total%3A%20") + rupee + QStringLiteral("%20")
-        + queryValue(wire::numberText(wire::numberOrZero(subTotal) + wire::numberOrZero(taxGst)));
+         + queryValue(wire::numberText(wire::numberOrZero(subTotal) + wire::numberOrZero(taxGst)));
     m += rule;
     m += QStringLiteral("%0A") + times("%20", 14) + QStringLiteral("PAYMENT%20DETAILS");
     m += rule;

@@ -30,7 +30,8 @@ std::optional<QString> whatsappNumber(const QString &typed);
 // the three totals
 // are the checkout's money texts. The grand total is Sub Total + Tax GST: the prices already
 // carry the discount. Every inserted value is percent-encoded, so the address is plain ASCII.
-QString whatsappInvoiceAddress(const QString &number, const User &user, const std::optional<QList<Json>> &payments,
-                               const QString &subTotal, const QString &taxGst, const QString &discount,
+QString whatsappInvoiceAddress(const QString &number, const User &user,
+                               const std::optional<QList<Json>> &payments, const QString &subTotal,
+                               const QString &taxGst, const QString &discount,
                                const QList<OrderItemInput> &lines, QDate today = QDate::currentDate(),
                                const QString &chatBase = whatsappChatBase);

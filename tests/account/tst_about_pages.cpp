@@ -26,17 +26,19 @@ class TstAboutPages : public QObject {
 
     QAbstractButton *row(const char *caption) const
     {
-        return navigator->findChild<QAbstractButton *>(QStringLiteral("about:") + QString::fromLatin1(caption));
+        return navigator->findChild<QAbstractButton *>(QStringLiteral("about:")
+                                                       + QString::fromLatin1(caption));
     }
 
     void openAbout()
     {
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("about"))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("about"))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
         navigator->resize(900, 700);
         navigator->show();
         track(navigator->push(QStringLiteral("/root-placeholder")));
@@ -82,18 +84,22 @@ private Q_SLOTS:
         }
         QCOMPARE(headings.size(), 8);
         for (int i = 0; i < 8; ++i)
-            QVERIFY2(headings[i].startsWith(QString::number(i + 1) + QStringLiteral(". ")), qPrintable(headings[i]));
-        QCOMPARE(policy->findChild<QLabel *>(QStringLiteral("policyContact"))->text(),
-                 QStringLiteral("If you have questions about this policy, write to help@kirana-tools.example."));
+            QVERIFY2(headings[i].startsWith(QString::number(i + 1) + QStringLiteral(". ")),
+                     qPrintable(headings[i]));
+        QCOMPARE(
+            policy->findChild<QLabel *>(QStringLiteral("policyContact"))->text(),
+            QStringLiteral("If you have questions about this policy, write to help@kirana-tools.example."));
         QTest::mouseClick(policy->backButton(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<AboutOptionPage *>(navigator->topPage()));
-        QTest::mouseClick(navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("backButton")), Qt::LeftButton);
+        QTest::mouseClick(navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("backButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(navigator->depth(), 1);
     }
 
     void unsetDetailsInventNobody()
     {
-        const QString all = TermsAndConditionsPage::text() + PrivacyPolicyPage::introduction() + PrivacyPolicyPage::closing();
+        const QString all = TermsAndConditionsPage::text() + PrivacyPolicyPage::introduction()
+                            + PrivacyPolicyPage::closing();
         // No address of anyone's, and the stand-ins say who to ask.
         QVERIFY(!all.contains(u'@'));
         QVERIFY(all.contains(QStringLiteral("the publisher of this copy of Vantrel")));

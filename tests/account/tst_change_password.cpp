@@ -39,10 +39,7 @@ class TstChangePassword : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
-    }
+    void initTestCase() { QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000); }
     void init()
     {
         SnackBarHost::setDisplayDuration(std::chrono::seconds(30));
@@ -55,8 +52,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fresh");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("seven characters, another confirmation") << "abcdefg" << "zzz" << ChangePassword::tooShort;
-        QTest::newRow("differs only in letter case") << "Abcdefgh" << "abcdefgh" << ChangePassword::notMatched;
+        QTest::newRow("seven characters, another confirmation") << "abcdefg"
+                                                                << "zzz" << ChangePassword::tooShort;
+        QTest::newRow("differs only in letter case") << "Abcdefgh"
+                                                     << "abcdefgh" << ChangePassword::notMatched;
     }
 
     void theLocalChecksComeFirst()
@@ -77,11 +76,14 @@ private Q_SLOTS:
         f->push(QStringLiteral("changepassword"), f->user);
         QVERIFY(field("emailField")->lineEdit()->isReadOnly());
         QCOMPARE(field("emailField")->text(), f->server->email());
-        fillAndChange(QStringLiteral("not my password"), QStringLiteral("fresh pass 1"), QStringLiteral("fresh pass 1"));
+        fillAndChange(QStringLiteral("not my password"), QStringLiteral("fresh pass 1"),
+                      QStringLiteral("fresh pass 1"));
         QTRY_COMPARE(f->backendMessages, QStringList{"The current password is incorrect"});
         QCOMPARE(f->lines(), QStringList{"PUT /api/v1/password/update"});
-        QCOMPARE(f->server->proxy().requests().last().body,
-                 QByteArray(R"({"oldPassword":"not my password","newPassword":"fresh pass 1","confirmPassword":"fresh pass 1"})"));
+        QCOMPARE(
+            f->server->proxy().requests().last().body,
+            QByteArray(
+                R"({"oldPassword":"not my password","newPassword":"fresh pass 1","confirmPassword":"fresh pass 1"})"));
         QCOMPARE(f->navigator->topPage(), page());
         QCOMPARE(field("currentPasswordField")->text(), QStringLiteral("not my password"));
         QCOMPARE(field("newPasswordField")->text(), QStringLiteral("fresh pass 1"));
@@ -100,7 +102,8 @@ private Q_SLOTS:
         // The saved account follows, so switching to it keeps working.
         QCOMPARE(awaitTask(SavedAccounts::password(f->server->email())), std::optional<QString>(fresh));
 
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(f->server->email(), oldPassword)));
+        QVERIFY_THROWS_EXCEPTION(ApiError,
+                                 awaitTask(AuthService::signInRequest(f->server->email(), oldPassword)));
         QVERIFY(awaitTask(AuthService::signInRequest(f->server->email(), fresh)).has_value());
     }
 

@@ -41,17 +41,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
-        QTest::newRow("seven characters") << QByteArray::fromStdString(change("correct horse", "1234567", "1234567").dump())
-                                          << 400 << "at least 8 characters";
+        QTest::newRow("seven characters")
+            << QByteArray::fromStdString(change("correct horse", "1234567", "1234567").dump()) << 400
+            << "at least 8 characters";
         QTest::newRow("seven rupee signs in 21 bytes")
-            << QByteArray::fromStdString(change("correct horse", "₹₹₹₹₹₹₹", "₹₹₹₹₹₹₹").dump()) << 400 << "at least 8";
+            << QByteArray::fromStdString(change("correct horse", "₹₹₹₹₹₹₹", "₹₹₹₹₹₹₹").dump()) << 400
+            << "at least 8";
         QTest::newRow("confirmation differs in case")
-            << QByteArray::fromStdString(change("correct horse", "Abcdefgh", "abcdefgh").dump()) << 400 << "do not match";
+            << QByteArray::fromStdString(change("correct horse", "Abcdefgh", "abcdefgh").dump()) << 400
+            << "do not match";
         QTest::newRow("wrong current password")
             << QByteArray::fromStdString(change("wrong horse", "abcdefgh", "abcdefgh").dump()) << 403
             << "The current password is incorrect";
-        QTest::newRow("no current password") << QByteArray(R"({"newPassword":"abcdefgh","confirmPassword":"abcdefgh"})")
-                                             << 400 << "\"oldPassword\" must be a text";
+        QTest::newRow("no current password")
+            << QByteArray(R"({"newPassword":"abcdefgh","confirmPassword":"abcdefgh"})") << 400
+            << "\"oldPassword\" must be a text";
     }
 
     void refusals()
@@ -90,7 +94,8 @@ private Q_SLOTS:
         TestServer server;
         server.account("owner@shop.in");
         const auto r = server.client()->Put("/api/v1/password/update",
-                                            change("correct horse", "abcdefgh", "abcdefgh").dump(), "application/json");
+                                            change("correct horse", "abcdefgh", "abcdefgh").dump(),
+                                            "application/json");
         QCOMPARE(r->status, 401);
         QVERIFY(!server.signIn("owner@shop.in", "correct horse").empty());
     }

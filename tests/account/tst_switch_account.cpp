@@ -29,10 +29,7 @@ class TstSwitchAccount : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
-    }
+    void initTestCase() { QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000); }
     void cleanup() { f.reset(); }
 
     // First: the throwaway keyring holds nothing yet.
@@ -46,7 +43,9 @@ private Q_SLOTS:
         QVERIFY(add && add->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(page()->hasReadAccounts(), slowWait);
         QVERIFY(page()->accounts().isEmpty());
-        QVERIFY(page()->findChildren<QAbstractButton *>(QRegularExpression(QStringLiteral("^account:"))).isEmpty());
+        QVERIFY(page()
+                    ->findChildren<QAbstractButton *>(QRegularExpression(QStringLiteral("^account:")))
+                    .isEmpty());
 
         // "Add Account" signs nobody out and leaves the sign-in screen alone on the stack.
         const QByteArray token = f->server->token();
@@ -59,9 +58,10 @@ private Q_SLOTS:
     void switchingOpensTheOtherShopWithNothingOfTheFirst()
     {
         f = std::make_unique<ScreenFixture>(routes());
-        const Json tea = {{"name", "First Shop Tea"}, {"sellingPrice", "118"}, {"purchasePrice", "90"},
-                          {"quantity", "10"},          {"GSTRate", "18"},       {"saleSGST", "9.00"},
-                          {"saleCGST", "9.00"},        {"saleIGST", "18.00"},   {"baseSellingPrice", "100.00"}};
+        const Json tea = {
+            {"name", "First Shop Tea"}, {"sellingPrice", "118"}, {"purchasePrice", "90"},
+            {"quantity", "10"},         {"GSTRate", "18"},       {"saleSGST", "9.00"},
+            {"saleCGST", "9.00"},       {"saleIGST", "18.00"},   {"baseSellingPrice", "100.00"}};
         awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), tea));
         RealServer::Account second;
         second.email = QStringLiteral("owner@gupta-sweets.test");

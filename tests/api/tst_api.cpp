@@ -2,14 +2,14 @@
 #include "await_task.h"
 #include "scripted_responder.h"
 
+#include "app/navigator.h"
 #include "services/api_v1.h"
 #include "services/auth.h"
 #include "services/cookie_jar.h"
-#include "app/navigator.h"
 #include "services/dio_interceptor.h"
 #include "services/global.h"
-#include "widgets/page.h"
 #include "services/user.h"
+#include "widgets/page.h"
 
 #include <QFile>
 #include <QLabel>
@@ -25,14 +25,16 @@ Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
-int modeOf(const QString &path) {
+int modeOf(const QString &path)
+{
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);
 }
 
-QNetworkCookie tokenCookie(const QByteArray &value) {
+QNetworkCookie tokenCookie(const QByteArray &value)
+{
     QNetworkCookie c("token", value);
     c.setPath("/");
     return c;
@@ -50,7 +52,8 @@ class TestApi : public QObject {
 
     PersistentCookieJar *jar() { return ApiV1Service::cookieJar(); }
 
-    void scriptPaths() {
+    void scriptPaths()
+    {
         responder->setHandler([this](const ScriptedRequest &r) -> std::optional<ScriptedReply> {
             auto it = script.find(r.path());
             if (it == script.end() || it->isEmpty())
@@ -60,13 +63,15 @@ class TestApi : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         responder = new ScriptedResponder(this);
         CustomInterceptor::setMessageSink([this](const QString &m) { shown.append(m); });
     }
 
-    void init() {
+    void init()
+    {
         ApiV1Service::setBackendOrigin(responder->origin());
         ApiV1Service::setTimeoutsForTesting(ApiV1Service::connectTimeout, ApiV1Service::receiveTimeout);
         responder->reset();
@@ -78,12 +83,15 @@ private Q_SLOTS:
 
     // --- the error interceptor ----------------------------------------------------------------
 
-    void failedReplies_data() {
+    void failedReplies_data()
+    {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QStringList>("expectShown");
 
         const QStringList none;
-        QTest::newRow("silent 404") << ScriptedReply::json(404, R"({"message":"Resource not found. Invalid: _id"})") << none;
+        QTest::newRow("silent 404") << ScriptedReply::json(
+            404, R"({"message":"Resource not found. Invalid: _id"})")
+                                    << none;
         QTest::newRow("other 404 message") << ScriptedReply::json(404, R"({"message":"Product not found"})")
                                            << QStringList{"Product not found"};
         QTest::newRow("500 message") << ScriptedReply::json(500, R"({"message":"Something broke","code":7})")
@@ -91,16 +99,20 @@ private Q_SLOTS:
         QTest::newRow("silent text with a blank more")
             << ScriptedReply::json(404, R"({"message":"Resource not found. Invalid: _id "})")
             << QStringList{"Resource not found. Invalid: _id "};
-        QTest::newRow("not JSON") << ScriptedReply::text(502, "<html>Bad gateway</html>", "text/html") << none;
-        QTest::newRow("JSON text not marked as JSON") << ScriptedReply::text(400, R"({"message":"x"})") << none;
-        QTest::newRow("marked JSON but broken") << ScriptedReply::json(400, QByteArray(R"({"message":)")) << none;
+        QTest::newRow("not JSON") << ScriptedReply::text(502, "<html>Bad gateway</html>", "text/html")
+                                  << none;
+        QTest::newRow("JSON text not marked as JSON")
+            << ScriptedReply::text(400, R"({"message":"x"})") << none;
+        QTest::newRow("marked JSON but broken")
+            << ScriptedReply::json(400, QByteArray(R"({"message":)")) << none;
         QTest::newRow("message is a number") << ScriptedReply::json(400, R"({"message":42})") << none;
         QTest::newRow("message is null") << ScriptedReply::json(400, R"({"message":null})") << none;
         QTest::newRow("body is a list") << ScriptedReply::json(400, R"(["message"])") << none;
         QTest::newRow("no message") << ScriptedReply::json(401, R"({"error":"nope"})") << none;
     }
 
-    void failedReplies() {
+    void failedReplies()
+    {
         QFETCH(ScriptedReply, reply);
         QFETCH(QStringList, expectShown);
         responder->enqueue(reply);
@@ -115,18 +127,19 @@ private Q_SLOTS:
     }
 
     // The same path through the real feedback services, with a window on screen.
-    void messageReachesTheRedSnackBar() {
+    void messageReachesTheRedSnackBar()
+    {
         registerGlobalServices();
         Navigator navigator;
-        navigator.setRouteFactory([](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
+        navigator.setRouteFactory(
+            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
         navigator.resize(800, 600);
         navigator.show();
         auto pushed = navigator.push(QStringLiteral("/home"));
         globalServices().navigatorKey->current = &navigator;
         CustomInterceptor::setMessageSink({});
-        const auto restoreSink = qScopeGuard([this] {
-            CustomInterceptor::setMessageSink([this](const QString &m) { shown.append(m); });
-        });
+        const auto restoreSink = qScopeGuard(
+            [this] { CustomInterceptor::setMessageSink([this](const QString &m) { shown.append(m); }); });
 
         responder->enqueue(ScriptedReply::json(404, R"({"message":"Resource not found. Invalid: _id"})"));
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(ApiV1Service::getRequest("/party/abc")));
@@ -134,16 +147,19 @@ private Q_SLOTS:
         QVERIFY(!navigator.findChild<QLabel *>(QStringLiteral("snackBarText")));
 
         responder->enqueue(ScriptedReply::json(409, R"({"message":"Party already exists"})"));
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(ApiV1Service::postRequest("/party/new", Json::object())));
+        QVERIFY_THROWS_EXCEPTION(ApiError,
+                                 awaitTask(ApiV1Service::postRequest("/party/new", Json::object())));
         QTRY_VERIFY(navigator.findChild<QLabel *>(QStringLiteral("snackBarText")));
-        QCOMPARE(navigator.findChild<QLabel *>(QStringLiteral("snackBarText"))->text(), QString("Party already exists"));
+        QCOMPARE(navigator.findChild<QLabel *>(QStringLiteral("snackBarText"))->text(),
+                 QString("Party already exists"));
         QWidget *bar = navigator.findChild<QWidget *>(QStringLiteral("snackBar"));
         QVERIFY(bar);
         QCOMPARE(bar->palette().color(QPalette::Window), GlobalServices::errorColor);
         globalServices().navigatorKey->current = nullptr;
     }
 
-    void statusesOutside2xxRaise_data() {
+    void statusesOutside2xxRaise_data()
+    {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("raises");
         QTest::newRow("200") << 200 << false;
@@ -155,10 +171,12 @@ private Q_SLOTS:
         QTest::newRow("409") << 409 << true;
     }
 
-    void statusesOutside2xxRaise() {
+    void statusesOutside2xxRaise()
+    {
         QFETCH(int, status);
         QFETCH(bool, raises);
-        responder->enqueue(ScriptedReply::json(status, status == 204 ? QByteArray() : QByteArray(R"({"ok":true})")));
+        responder->enqueue(
+            ScriptedReply::json(status, status == 204 ? QByteArray() : QByteArray(R"({"ok":true})")));
         bool raised = false;
         try {
             const ApiReply r = awaitTask(ApiV1Service::getRequest("/x"));
@@ -170,22 +188,30 @@ private Q_SLOTS:
         QCOMPARE(raised, raises);
     }
 
-    void replyBodies_data() {
+    void replyBodies_data()
+    {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<QByteArray>("expectBody"); // the decoded body, dumped
         QTest::newRow("object keeps order and number kinds")
-            << ScriptedReply::json(200, R"({"b":1,"a":2.0,"c":[true,null]})") << QByteArray(R"({"b":1,"a":2.0,"c":[true,null]})");
+            << ScriptedReply::json(200, R"({"b":1,"a":2.0,"c":[true,null]})")
+            << QByteArray(R"({"b":1,"a":2.0,"c":[true,null]})");
         QTest::newRow("list") << ScriptedReply::json(200, "[1,2]") << QByteArray("[1,2]");
         QTest::newRow("JSON with a type suffix")
             << ScriptedReply::text(200, R"({"a":1})", "application/problem+json") << QByteArray(R"({"a":1})");
-        QTest::newRow("plain text stays text") << ScriptedReply::text(200, "hello") << QByteArray("\"hello\"");
-        QTest::newRow("JSON not marked stays text") << ScriptedReply::text(200, "[1]") << QByteArray("\"[1]\"");
-        QTest::newRow("broken JSON stays text") << ScriptedReply::json(200, QByteArray("{oops")) << QByteArray("\"{oops\"");
-        QTest::newRow("broken UTF-8 still readable")
-            << ScriptedReply::text(200, "a\xff" "b") << QByteArray("\"a\xef\xbf\xbd" "b\"");
+        QTest::newRow("plain text stays text")
+            << ScriptedReply::text(200, "hello") << QByteArray("\"hello\"");
+        QTest::newRow("JSON not marked stays text")
+            << ScriptedReply::text(200, "[1]") << QByteArray("\"[1]\"");
+        QTest::newRow("broken JSON stays text")
+            << ScriptedReply::json(200, QByteArray("{oops")) << QByteArray("\"{oops\"");
+        QTest::newRow("broken UTF-8 still readable") << ScriptedReply::text(200, "a\xff"
+                                                                                 "b")
+                                                     << QByteArray("\"a\xef\xbf\xbd"
+                                                                   "b\"");
     }
 
-    void replyBodies() {
+    void replyBodies()
+    {
         QFETCH(ScriptedReply, reply);
         QFETCH(QByteArray, expectBody);
         responder->enqueue(reply);
@@ -195,7 +221,8 @@ private Q_SLOTS:
     }
 
     // A hostile or broken backend must not end the client: past the nesting bound the reply is a read error.
-    void deeplyNestedReplyIsARefusedRead() {
+    void deeplyNestedReplyIsARefusedRead()
+    {
         const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
         responder->enqueue(ScriptedReply::json(200, deep));
         try {
@@ -210,17 +237,20 @@ private Q_SLOTS:
         QCOMPARE(wire::dumpBytes(awaitTask(ApiV1Service::getRequest("/me")).body), fits);
     }
 
-    void noReplyRaisesNetworkError_data() {
+    void noReplyRaisesNetworkError_data()
+    {
         QTest::addColumn<QString>("fault");
         QTest::newRow("connection dropped") << "drop";
         QTest::newRow("receive time-out") << "slow";
         QTest::newRow("connection refused") << "refused";
     }
 
-    void noReplyRaisesNetworkError() {
+    void noReplyRaisesNetworkError()
+    {
         QFETCH(QString, fault);
         if (fault == "drop") {
-            responder->on("GET", "/api/v1/me", ScriptedReply::dropped()); // the client retries once on a reused connection
+            responder->on("GET", "/api/v1/me",
+                          ScriptedReply::dropped()); // the client retries once on a reused connection
         } else if (fault == "slow") {
             ApiV1Service::setTimeoutsForTesting(5s, 300ms);
             responder->enqueue(ScriptedReply::json(200, "{}").after(5000));
@@ -237,7 +267,8 @@ private Q_SLOTS:
 
     // --- what goes out --------------------------------------------------------------------------
 
-    void requestsGoOutAsGiven() {
+    void requestsGoOutAsGiven()
+    {
         responder->setHandler([](const ScriptedRequest &) { return ScriptedReply::json(200, "{}"); });
         Json data = Json::object();
         data["name"] = "Chai \"special\"";
@@ -251,9 +282,9 @@ private Q_SLOTS:
 
         const auto &rs = responder->requests();
         QCOMPARE(responder->lines(), (QStringList{"POST /api/v1/inventory/new", "PUT /api/v1/inventory/abc",
-                                                 "DELETE /api/v1/inventory/abc",
-                                                 "GET /api/v1/search?keyword=a%2Bb%20c%26d%3D%C3%A9&page=2",
-                                                 "POST /api/v1/kot/print"}));
+                                                  "DELETE /api/v1/inventory/abc",
+                                                  "GET /api/v1/search?keyword=a%2Bb%20c%26d%3D%C3%A9&page=2",
+                                                  "POST /api/v1/kot/print"}));
         const QByteArray expected = "{\"name\":\"Chai \\\"special\\\"\",\"price\":120.0,\"qty\":2}";
         QCOMPARE(rs[0].body, expected);
         QCOMPARE(rs[1].body, expected);
@@ -262,7 +293,8 @@ private Q_SLOTS:
         QVERIFY(rs[4].body.isEmpty());
     }
 
-    void formWinsOverData() {
+    void formWinsOverData()
+    {
         responder->enqueue(ScriptedReply::json(200, "{}"));
         Json data = Json::object();
         data["inventoryId"] = "from-data";
@@ -273,45 +305,53 @@ private Q_SLOTS:
 
         QCOMPARE(responder->requests().size(), 1);
         const ScriptedRequest &r = responder->requests()[0];
-        QVERIFY2(r.header("content-type").startsWith("multipart/form-data; boundary="), r.header("content-type"));
+        QVERIFY2(r.header("content-type").startsWith("multipart/form-data; boundary="),
+                 r.header("content-type"));
         QVERIFY(!r.body.contains("from-data"));
-        QVERIFY(r.body.contains("Content-Disposition: form-data; name=\"inventoryId\"\r\n\r\n657442744ee866a10928da95\r\n"));
+        QVERIFY(r.body.contains(
+            "Content-Disposition: form-data; name=\"inventoryId\"\r\n\r\n657442744ee866a10928da95\r\n"));
         QVERIFY(r.body.contains("filename=\"a%22b.png\""));
         QVERIFY(r.body.contains("PNGDATA"));
     }
 
-    void encodedPathSegmentsArriveEncoded() {
+    void encodedPathSegmentsArriveEncoded()
+    {
         responder->setHandler([](const ScriptedRequest &) { return ScriptedReply::json(200, "{}"); });
         awaitTask(ApiV1Service::getRequest("/inventory/barcode/" + wire::pathSegment("a/b c?#%")));
         QCOMPARE(responder->lines(), QStringList{"GET /api/v1/inventory/barcode/a%2Fb%20c%3F%23%25"});
     }
 
-    void dotSegmentsAreNeverSent_data() {
+    void dotSegmentsAreNeverSent_data()
+    {
         QTest::addColumn<QString>("value");
         QTest::newRow("dot") << ".";
         QTest::newRow("dot dot") << "..";
     }
 
-    void dotSegmentsAreNeverSent() {
+    void dotSegmentsAreNeverSent()
+    {
         QFETCH(QString, value);
-        QVERIFY_THROWS_EXCEPTION(NetworkError,
-                                 awaitTask(ApiV1Service::getRequest("/inventory/barcode/" + wire::pathSegment(value))));
+        QVERIFY_THROWS_EXCEPTION(NetworkError, awaitTask(ApiV1Service::getRequest(
+                                                   "/inventory/barcode/" + wire::pathSegment(value))));
         QVERIFY(responder->requests().isEmpty());
     }
 
     // --- the chain and the cookie manager ------------------------------------------------------
 
-    void noCookiesOrSnackBarsBeforeTheManager() {
+    void noCookiesOrSnackBarsBeforeTheManager()
+    {
         ApiV1Service::clearInterceptors();
         QVERIFY(jar()->setCookiesFromUrl({tokenCookie("abc")}, responder->origin()));
-        responder->enqueue(ScriptedReply::json(500, R"({"message":"down"})").withHeader("Set-Cookie", "other=1; Path=/"));
+        responder->enqueue(
+            ScriptedReply::json(500, R"({"message":"down"})").withHeader("Set-Cookie", "other=1; Path=/"));
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(ApiV1Service::getRequest("/version/latest/vantrel")));
         QVERIFY(responder->requests()[0].header("cookie").isEmpty());
         QVERIFY(shown.isEmpty());
         QCOMPARE(jar()->cookies().size(), 1); // the reply's cookie was not kept either
     }
 
-    void managerInstalledOnceHowEverOftenInitRuns() {
+    void managerInstalledOnceHowEverOftenInitRuns()
+    {
         QVERIFY(jar()->setCookiesFromUrl({tokenCookie("abc")}, responder->origin()));
         awaitTask(ApiV1Service::initCookiesManager());
         PersistentCookieJar *store = awaitTask(ApiV1Service::initCookiesManager());
@@ -323,8 +363,10 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList{"once"});
     }
 
-    void replyCookiesAreKeptAndSent() {
-        responder->enqueue(ScriptedReply::json(200, "{}").withHeader("Set-Cookie", "token=fromserver; Path=/; HttpOnly"));
+    void replyCookiesAreKeptAndSent()
+    {
+        responder->enqueue(
+            ScriptedReply::json(200, "{}").withHeader("Set-Cookie", "token=fromserver; Path=/; HttpOnly"));
         responder->enqueue(ScriptedReply::json(200, "{}"));
         awaitTask(ApiV1Service::getRequest("/a"));
         awaitTask(ApiV1Service::getRequest("/b"));
@@ -334,7 +376,8 @@ private Q_SLOTS:
 
     // --- the cookie store -----------------------------------------------------------------------
 
-    void storeIsPrivateAndSurvivesARestart() {
+    void storeIsPrivateAndSurvivesARestart()
+    {
         QTemporaryDir root;
         const QString dir = root.filePath("session");
         {
@@ -360,7 +403,8 @@ private Q_SLOTS:
         QVERIFY(third.cookies().isEmpty());
     }
 
-    void expiredCookiesAreNotLoaded() {
+    void expiredCookiesAreNotLoaded()
+    {
         QTemporaryDir root;
         const QString dir = root.filePath("session");
         {
@@ -385,7 +429,8 @@ private Q_SLOTS:
         QVERIFY(reread.cookies().isEmpty());
     }
 
-    void folderThatIsNotOursIsNotUsed() {
+    void folderThatIsNotOursIsNotUsed()
+    {
         QTemporaryDir root;
         const QString elsewhere = root.filePath("elsewhere");
         QVERIFY(QDir().mkpath(elsewhere));
@@ -400,11 +445,13 @@ private Q_SLOTS:
         QVERIFY(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
-    void openFolderIsMadePrivate() {
+    void openFolderIsMadePrivate()
+    {
         QTemporaryDir root;
         const QString dir = root.filePath("session");
         QVERIFY(QDir().mkpath(dir));
-        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther;
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                          | QFileDevice::ReadOther;
         QVERIFY(QFile::setPermissions(dir, open | QFileDevice::ExeOther));
         PersistentCookieJar jar(dir);
         QVERIFY(jar.isPersistent());
@@ -413,15 +460,19 @@ private Q_SLOTS:
 
     // --- sign-in, sign-out, password --------------------------------------------------------------
 
-    void signInStoresTheTokenAndReadsTheUser() {
+    void signInStoresTheTokenAndReadsTheUser()
+    {
         responder->enqueue(ScriptedReply::json(
-            200, R"({"success":true,"token":"tok-123","user":{"_id":"u1","email":"shop@example.com","businessName":"Chai Point","phoneNumber":9876543210}})"));
+            200,
+            R"({"success":true,"token":"tok-123","user":{"_id":"u1","email":"shop@example.com","businessName":"Chai Point","phoneNumber":9876543210}})"));
         responder->enqueue(ScriptedReply::json(200, "{}"));
-        const std::optional<User> user = awaitTask(AuthService::signInRequest("shop@example.com", "pa ss\"word"));
+        const std::optional<User> user = awaitTask(
+            AuthService::signInRequest("shop@example.com", "pa ss\"word"));
         QVERIFY(user);
         QCOMPARE(user->email, QString("shop@example.com"));
         QCOMPARE(user->phoneNumber, 9876543210LL);
-        QCOMPARE(responder->requests()[0].body, QByteArray("{\"email\":\"shop@example.com\",\"password\":\"pa ss\\\"word\"}"));
+        QCOMPARE(responder->requests()[0].body,
+                 QByteArray("{\"email\":\"shop@example.com\",\"password\":\"pa ss\\\"word\"}"));
 
         QVERIFY(jar()->hasCookieFor(responder->origin()));
         const QNetworkCookie stored = jar()->cookiesForUrl(responder->origin()).value(0);
@@ -433,23 +484,27 @@ private Q_SLOTS:
         QCOMPARE(responder->requests()[1].header("cookie"), QByteArray("token=tok-123"));
     }
 
-    void rejectedSignInRaises() {
+    void rejectedSignInRaises()
+    {
         responder->enqueue(ScriptedReply::json(401, R"({"message":"Invalid email or password"})"));
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest("a@b.c", "wrong")));
         QCOMPARE(shown, QStringList{"Invalid email or password"});
         QVERIFY(jar()->cookies().isEmpty());
     }
 
-    void acceptedSignInWithoutUsableReplyFails_data() {
+    void acceptedSignInWithoutUsableReplyFails_data()
+    {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("no token") << QByteArray(R"({"user":{"email":"a@b.c"}})");
         QTest::newRow("token not text") << QByteArray(R"({"token":123,"user":{"email":"a@b.c"}})");
-        QTest::newRow("token would break the header") << QByteArray("{\"token\":\"a;b\\r\\nX: 1\",\"user\":{}}");
+        QTest::newRow("token would break the header")
+            << QByteArray("{\"token\":\"a;b\\r\\nX: 1\",\"user\":{}}");
         QTest::newRow("empty token") << QByteArray(R"({"token":"","user":{}})");
         QTest::newRow("not JSON") << QByteArray("token=abc");
     }
 
-    void acceptedSignInWithoutUsableReplyFails() {
+    void acceptedSignInWithoutUsableReplyFails()
+    {
         QFETCH(QByteArray, body);
         responder->enqueue(ScriptedReply::json(200, body));
         QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(AuthService::signInRequest("a@b.c", "pw")));
@@ -457,12 +512,14 @@ private Q_SLOTS:
         QVERIFY(shown.isEmpty());
     }
 
-    void signInWithoutUserObjectFails() {
+    void signInWithoutUserObjectFails()
+    {
         responder->enqueue(ScriptedReply::json(200, R"({"token":"tok"})"));
         QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(AuthService::signInRequest("a@b.c", "pw")));
     }
 
-    void signOutEmptiesTheStore() {
+    void signOutEmptiesTheStore()
+    {
         QVERIFY(jar()->setCookiesFromUrl({tokenCookie("abc")}, responder->origin()));
         QVERIFY(jar()->setCookiesFromUrl({tokenCookie("def")}, QUrl("https://other.example")));
         awaitTask(AuthService::signOut());
@@ -473,14 +530,17 @@ private Q_SLOTS:
         QVERIFY(responder->requests().isEmpty()); // no request is sent
     }
 
-    void passwordChange_data() {
+    void passwordChange_data()
+    {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<bool>("raises");
         QTest::newRow("accepted") << ScriptedReply::json(200, R"({"success":true})") << false;
-        QTest::newRow("wrong old password") << ScriptedReply::json(400, R"({"message":"Old password is incorrect"})") << true;
+        QTest::newRow("wrong old password")
+            << ScriptedReply::json(400, R"({"message":"Old password is incorrect"})") << true;
     }
 
-    void passwordChange() {
+    void passwordChange()
+    {
         QFETCH(ScriptedReply, reply);
         QFETCH(bool, raises);
         responder->enqueue(reply);
@@ -492,15 +552,20 @@ private Q_SLOTS:
             QVERIFY(awaitTask(std::move(task)));
         }
         QCOMPARE(responder->lines(), QStringList{"PUT /api/v1/password/update"});
-        QCOMPARE(responder->requests()[0].body,
-                 QByteArray(R"({"oldPassword":"old pw","newPassword":"new password","confirmPassword":"new password"})"));
+        QCOMPARE(
+            responder->requests()[0].body,
+            QByteArray(
+                R"({"oldPassword":"old pw","newPassword":"new password","confirmPassword":"new password"})"));
     }
 
     // --- the recording proxy of the fixtures ---------------------------------------------------------
 
-    void proxyRelaysWhatNoScriptAnswers() {
+    void proxyRelaysWhatNoScriptAnswers()
+    {
         ScriptedResponder upstream;
-        upstream.on("POST", "/api/v1/login", ScriptedReply::json(201, R"({"from":"upstream"})").withHeader("Set-Cookie", "token=up; Path=/"));
+        upstream.on(
+            "POST", "/api/v1/login",
+            ScriptedReply::json(201, R"({"from":"upstream"})").withHeader("Set-Cookie", "token=up; Path=/"));
         responder->setUpstream(upstream.origin());
         responder->on("GET", "/api/v1/me", ScriptedReply::json(503, R"({"message":"scripted"})"));
 
@@ -513,7 +578,8 @@ private Q_SLOTS:
         const ApiReply again = awaitTask(ApiV1Service::postRequest("/login", body));
         QCOMPARE(again.status, 201);
 
-        QCOMPARE(responder->lines(), (QStringList{"POST /api/v1/login", "GET /api/v1/me", "POST /api/v1/login"}));
+        QCOMPARE(responder->lines(),
+                 (QStringList{"POST /api/v1/login", "GET /api/v1/me", "POST /api/v1/login"}));
         QCOMPARE(upstream.lines(), (QStringList{"POST /api/v1/login", "POST /api/v1/login"}));
         QCOMPARE(upstream.requests()[0].body, QByteArray(R"({"email":"a@b.c"})"));
         QCOMPARE(upstream.requests()[1].header("cookie"), QByteArray("token=up"));
@@ -522,7 +588,8 @@ private Q_SLOTS:
 
     // --- the user and the token renewal ------------------------------------------------------------
 
-    void meRenewsAndRetries_data() {
+    void meRenewsAndRetries_data()
+    {
         QTest::addColumn<QList<ScriptedReply>>("meReplies");
         QTest::addColumn<QList<ScriptedReply>>("tokenReplies");
         QTest::addColumn<QStringList>("expectLines");
@@ -538,23 +605,25 @@ private Q_SLOTS:
         const auto expired = ScriptedReply::json(401, R"({"message":"Token expired"})");
         const QString me = "GET /api/v1/me", renew = "GET /api/v1/get-token";
 
-        QTest::newRow("both succeed") << QList{user("first@x.in")} << QList{token("t1")} << QStringList{me, renew}
-                                      << "first@x.in" << QByteArray("t1");
-        QTest::newRow("renewal fails once") << QList{user("first@x.in"), user("second@x.in")}
-                                            << QList{expired, token("t2")} << QStringList{me, renew, renew, me}
-                                            << "second@x.in" << QByteArray("t2");
-        QTest::newRow("renewal without token") << QList{user("first@x.in"), user("second@x.in")}
-                                               << QList{ScriptedReply::json(200, "{}"), token("t3")}
-                                               << QStringList{me, renew, renew, me} << "second@x.in" << QByteArray("t3");
+        QTest::newRow("both succeed") << QList{user("first@x.in")} << QList{token("t1")}
+                                      << QStringList{me, renew} << "first@x.in" << QByteArray("t1");
+        QTest::newRow("renewal fails once")
+            << QList{user("first@x.in"), user("second@x.in")} << QList{expired, token("t2")}
+            << QStringList{me, renew, renew, me} << "second@x.in" << QByteArray("t2");
+        QTest::newRow("renewal without token")
+            << QList{user("first@x.in"), user("second@x.in")}
+            << QList{ScriptedReply::json(200, "{}"), token("t3")} << QStringList{me, renew, renew, me}
+            << "second@x.in" << QByteArray("t3");
         QTest::newRow("me fails once") << QList{expired, user("second@x.in")} << QList{token("t4")}
                                        << QStringList{me, renew, me} << "second@x.in" << QByteArray("t4");
         QTest::newRow("renewal keeps failing") << QList{user("first@x.in")} << QList{expired}
                                                << QStringList{me, renew, renew} << "" << QByteArray("old");
-        QTest::newRow("me keeps failing") << QList{expired} << QList{token("t5")} << QStringList{me, renew, me} << ""
-                                          << QByteArray("t5");
+        QTest::newRow("me keeps failing")
+            << QList{expired} << QList{token("t5")} << QStringList{me, renew, me} << "" << QByteArray("t5");
     }
 
-    void meRenewsAndRetries() {
+    void meRenewsAndRetries()
+    {
         QFETCH(QList<ScriptedReply>, meReplies);
         QFETCH(QList<ScriptedReply>, tokenReplies);
         QFETCH(QStringList, expectLines);

@@ -23,12 +23,14 @@ class TestApiServer : public QObject {
     static QByteArray cookieHeaderOf(const ScriptedRequest &r) { return r.header("cookie"); }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         CustomInterceptor::setMessageSink([this](const QString &m) { shown.append(m); });
     }
 
-    void init() {
+    void init()
+    {
         server = std::make_unique<RealServer>();
         jar()->deleteAll();
         shown.clear();
@@ -37,7 +39,8 @@ private Q_SLOTS:
 
     void cleanup() { server.reset(); }
 
-    void signInStoresTheCookieAndLaterRequestsCarryIt() {
+    void signInStoresTheCookieAndLaterRequestsCarryIt()
+    {
         const User user = server->signIn();
         QCOMPARE(user.email, server->email());
         QCOMPARE(user.businessName, QString("Chai Point"));
@@ -47,7 +50,9 @@ private Q_SLOTS:
 
         const ScriptedRequest &login = server->proxy().requests().last();
         QCOMPARE(login.target, QByteArray("/api/v1/login"));
-        QCOMPARE(login.body, ("{\"email\":\"" + server->email() + "\",\"password\":\"" + server->password() + "\"}").toUtf8());
+        QCOMPARE(
+            login.body,
+            ("{\"email\":\"" + server->email() + "\",\"password\":\"" + server->password() + "\"}").toUtf8());
 
         server->proxy().clearRequests();
         const ApiReply me = awaitTask(UserService::me());
@@ -65,13 +70,15 @@ private Q_SLOTS:
         QVERIFY(shown.isEmpty());
     }
 
-    void sessionSurvivesARestartOfTheStore() {
+    void sessionSurvivesARestartOfTheStore()
+    {
         server->signIn();
         PersistentCookieJar reopened(jar()->directory());
         QVERIFY(reopened.hasCookieFor(server->origin()));
     }
 
-    void wrongPasswordIs401WithAMessage() {
+    void wrongPasswordIs401WithAMessage()
+    {
         try {
             awaitTask(AuthService::signInRequest(server->email(), server->password() + "x"));
             QFAIL("a wrong password must be refused");
@@ -83,13 +90,15 @@ private Q_SLOTS:
         QVERIFY(!jar()->hasCookieFor(server->origin()));
     }
 
-    void requestsWithoutAValidTokenAre401_data() {
+    void requestsWithoutAValidTokenAre401_data()
+    {
         QTest::addColumn<QByteArray>("cookie"); // empty: none at all
         QTest::newRow("no cookie") << QByteArray();
         QTest::newRow("made-up token") << QByteArray("0123456789abcdef0123456789abcdef");
     }
 
-    void requestsWithoutAValidTokenAre401() {
+    void requestsWithoutAValidTokenAre401()
+    {
         QFETCH(QByteArray, cookie);
         if (!cookie.isEmpty()) {
             QNetworkCookie c("token", cookie);
@@ -108,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(server->proxy().lines().mid(1), (QStringList{"GET /api/v1/me", "GET /api/v1/get-token"}));
     }
 
-    void signOutEndsTheSession() {
+    void signOutEndsTheSession()
+    {
         server->signIn();
         awaitTask(AuthService::signOut());
         QVERIFY(!jar()->hasCookieFor(server->origin()));
@@ -116,33 +126,39 @@ private Q_SLOTS:
         QVERIFY(cookieHeaderOf(server->proxy().requests().last()).isEmpty());
     }
 
-    void passwordChangeWithAWrongOldPasswordIsRefused() {
+    void passwordChangeWithAWrongOldPasswordIsRefused()
+    {
         server->signIn();
         const QString next = RealServer::randomPassword();
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::PasswordChangeRequest("not-the-password", next, next)));
+        QVERIFY_THROWS_EXCEPTION(
+            ApiError, awaitTask(AuthService::PasswordChangeRequest("not-the-password", next, next)));
         QCOMPARE(shown.size(), 1);
         // The old password still signs in; the new one does not.
         QVERIFY(awaitTask(AuthService::signInRequest(server->email(), server->password())));
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(server->email(), next)));
     }
 
-    void passwordChangeWithTheRightOldPasswordTakesEffect() {
+    void passwordChangeWithTheRightOldPasswordTakesEffect()
+    {
         server->signIn();
         const QString next = RealServer::randomPassword();
         QVERIFY(awaitTask(AuthService::PasswordChangeRequest(server->password(), next, next)));
         QVERIFY(awaitTask(AuthService::signInRequest(server->email(), next)));
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(server->email(), server->password())));
+        QVERIFY_THROWS_EXCEPTION(ApiError,
+                                 awaitTask(AuthService::signInRequest(server->email(), server->password())));
     }
 
     // Everything the client and the server print while credentials, a PIN and tokens go back and forth.
-    void noSecretIsPrinted() {
+    void noSecretIsPrinted()
+    {
         OutputCapture capture;
         QVERIFY(capture.start());
         QList<QByteArray> secrets;
         QByteArray printed;
         try {
             secrets << server->password().toUtf8();
-            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(server->email(), "wrong-" + server->password())));
+            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(
+                                                   server->email(), "wrong-" + server->password())));
             secrets << ("wrong-" + server->password()).toUtf8();
             server->signIn();
             secrets << server->token();
@@ -151,7 +167,8 @@ private Q_SLOTS:
 
             const QString next = RealServer::randomPassword();
             secrets << next.toUtf8();
-            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::PasswordChangeRequest("bad-" + next, next, next)));
+            QVERIFY_THROWS_EXCEPTION(
+                ApiError, awaitTask(AuthService::PasswordChangeRequest("bad-" + next, next, next)));
             secrets << ("bad-" + next).toUtf8();
             QVERIFY(awaitTask(AuthService::PasswordChangeRequest(server->password(), next, next)));
 

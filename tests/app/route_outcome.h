@@ -10,13 +10,15 @@ struct RouteOutcome {
     std::any value;
 };
 
-inline QCoro::Task<> recordOutcome(QCoro::Task<std::any> task, std::shared_ptr<RouteOutcome> outcome) {
+inline QCoro::Task<> recordOutcome(QCoro::Task<std::any> task, std::shared_ptr<RouteOutcome> outcome)
+{
     outcome->value = co_await std::move(task);
     outcome->done = true;
 }
 
 // Starts the push (or dialog, or sheet) and returns the record its completion will fill in.
-inline std::shared_ptr<RouteOutcome> track(QCoro::Task<std::any> task) {
+inline std::shared_ptr<RouteOutcome> track(QCoro::Task<std::any> task)
+{
     auto outcome = std::make_shared<RouteOutcome>();
     auto running = recordOutcome(std::move(task), outcome);
     Q_UNUSED(running);

@@ -17,7 +17,8 @@ class TestEmbedded : public QObject {
     QTemporaryDir folder;
     QString database() const { return folder.filePath(QStringLiteral("vantrel.sqlite")); }
 
-    static bool signsIn(const QUrl &origin, const QString &email, const QString &password) {
+    static bool signsIn(const QUrl &origin, const QString &email, const QString &password)
+    {
         ApiV1Service::setBackendOrigin(origin);
         try {
             return awaitTask(AuthService::signInRequest(email, password)).has_value();
@@ -29,7 +30,8 @@ class TestEmbedded : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void demoShopIsCreatedOnceAndItsPasswordWorks() {
+    void demoShopIsCreatedOnceAndItsPasswordWorks()
+    {
         std::ostringstream first;
         auto backend = startEmbeddedBackend(database(), true, first);
         const QUrl origin = backend->origin();
@@ -54,15 +56,18 @@ private Q_SLOTS:
         QVERIFY(signsIn(backend->origin(), email, password));
     }
 
-    void noDemoShopWithoutTheOption() {
+    void noDemoShopWithoutTheOption()
+    {
         QTemporaryDir other;
         std::ostringstream out;
         auto backend = startEmbeddedBackend(other.filePath(QStringLiteral("plain.sqlite")), false, out);
         QCOMPARE(QString::fromStdString(out.str()), QString());
-        QVERIFY(!signsIn(backend->origin(), QStringLiteral("demo@vantrel.example"), QStringLiteral("anything")));
+        QVERIFY(
+            !signsIn(backend->origin(), QStringLiteral("demo@vantrel.example"), QStringLiteral("anything")));
     }
 
-    void databaseLivesInTheDataFolder() {
+    void databaseLivesInTheDataFolder()
+    {
         const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir(dataFolder).removeRecursively();
         QString error;
@@ -72,7 +77,8 @@ private Q_SLOTS:
         QVERIFY(QDir(dataFolder).exists());
     }
 
-    void unusableDatabaseIsReported() {
+    void unusableDatabaseIsReported()
+    {
         std::ostringstream out;
         const QString nowhere = folder.filePath(QStringLiteral("missing/folder/vantrel.sqlite"));
         QVERIFY_THROWS_EXCEPTION(std::exception, startEmbeddedBackend(nowhere, false, out));

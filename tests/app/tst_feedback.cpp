@@ -19,7 +19,8 @@ class TestFeedback : public QObject {
 
     std::unique_ptr<Navigator> navigator;
 
-    void mount() {
+    void mount()
+    {
         navigator = std::make_unique<Navigator>();
         navigator->setRouteFactory(
             [](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
@@ -33,12 +34,14 @@ class TestFeedback : public QObject {
     QLabel *snackLabel() const { return navigator->findChild<QLabel *>(QStringLiteral("snackBarText")); }
 
 private Q_SLOTS:
-    void cleanup() {
+    void cleanup()
+    {
         navigator.reset();
         SnackBarHost::setDisplayDuration(4000ms);
     }
 
-    void nothingHappensWithoutANavigator() {
+    void nothingHappensWithoutANavigator()
+    {
         QVERIFY(globalServices().navigatorKey);
         QVERIFY(globalServices().navigatorKey->current.isNull());
         globalServices().errorSnackBar(QStringLiteral("lost"));
@@ -56,7 +59,8 @@ private Q_SLOTS:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void snackBarColours_data() {
+    void snackBarColours_data()
+    {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QColor>("background");
         QTest::newRow("error: red") << 0 << QColor(0xF4, 0x43, 0x36);
@@ -64,7 +68,8 @@ private Q_SLOTS:
         QTest::newRow("info: orange 700") << 2 << QColor(0xF5, 0x7C, 0x00);
     }
 
-    void snackBarColours() {
+    void snackBarColours()
+    {
         QFETCH(int, kind);
         QFETCH(QColor, background);
         mount();
@@ -90,7 +95,8 @@ private Q_SLOTS:
     }
 
     // A screen reader hears a dialog as a dialog, not as a plain pane over the screen.
-    void dialogCardsAreDialogs() {
+    void dialogCardsAreDialogs()
+    {
         mount();
         track(navigator->showDialog(std::make_unique<QLabel>(QStringLiteral("Delete the bill?")), true));
         QWidget *card = navigator->findChild<QWidget *>(QStringLiteral("dialogCard"));
@@ -98,7 +104,8 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::Dialog);
     }
 
-    void snackBarsQueue() {
+    void snackBarsQueue()
+    {
         SnackBarHost::setDisplayDuration(50ms);
         mount();
         globalServices().errorSnackBar(QStringLiteral("first"));
@@ -113,7 +120,8 @@ private Q_SLOTS:
         QCOMPARE(host()->currentText(), QString());
     }
 
-    void snackBarStaysAboveNewRoutes() {
+    void snackBarStaysAboveNewRoutes()
+    {
         mount();
         globalServices().errorSnackBar(QStringLiteral("Network down"));
         track(navigator->push(QStringLiteral("/next")));
@@ -127,7 +135,8 @@ private Q_SLOTS:
         QCOMPARE(host()->currentText(), QStringLiteral("Network down"));
     }
 
-    void loaderSheetIsFixedUntilPopped() {
+    void loaderSheetIsFixedUntilPopped()
+    {
         mount();
         globalServices().showBottomSheetLoader();
         QCOMPARE(navigator->depth(), 2);

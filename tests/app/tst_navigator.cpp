@@ -17,7 +17,8 @@ namespace {
 // A page that counts its hooks, so tests see when a route starts and leaves.
 class CountingPage : public Page {
 public:
-    explicit CountingPage(const QString &title) : Page(title) {
+    explicit CountingPage(const QString &title) : Page(title)
+    {
         setObjectName(title);
         auto *layout = new QVBoxLayout(body());
         field = new QLineEdit(body());
@@ -34,7 +35,8 @@ protected:
 };
 
 // Dialog content with two fields, to see where keyboard focus goes.
-std::unique_ptr<QWidget> dialogContent(const QString &name = QStringLiteral("dialogContent")) {
+std::unique_ptr<QWidget> dialogContent(const QString &name = QStringLiteral("dialogContent"))
+{
     auto content = std::make_unique<QWidget>();
     content->setObjectName(name);
     auto *layout = new QVBoxLayout(content.get());
@@ -59,16 +61,18 @@ class TestNavigator : public QObject {
     CountingPage *page(const QString &name) const { return navigator->findChild<CountingPage *>(name); }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/broken"))
-                throw std::runtime_error("argument missing");
-            if (name == QLatin1String("/empty"))
-                return nullptr;
-            Q_UNUSED(argument);
-            return std::make_unique<CountingPage>(name);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/broken"))
+                    throw std::runtime_error("argument missing");
+                if (name == QLatin1String("/empty"))
+                    return nullptr;
+                Q_UNUSED(argument);
+                return std::make_unique<CountingPage>(name);
+            });
         navigator->resize(800, 600);
         navigator->show();
         QVERIFY(QTest::qWaitForWindowExposed(navigator.get()));
@@ -77,7 +81,8 @@ private Q_SLOTS:
 
     void cleanup() { navigator.reset(); }
 
-    void pushCompletesWithThePoppedValue() {
+    void pushCompletesWithThePoppedValue()
+    {
         auto outcome = track(navigator->push(QStringLiteral("/a"), 7));
         QCOMPARE(navigator->depth(), 2);
         QCOMPARE(navigator->topRouteName(), QStringLiteral("/a"));
@@ -94,7 +99,8 @@ private Q_SLOTS:
         QTRY_VERIFY(a.isNull());
     }
 
-    void coveredPagesStayAliveAndHooksRunOnce() {
+    void coveredPagesStayAliveAndHooksRunOnce()
+    {
         CountingPage *root = page(QStringLiteral("/root"));
         QVERIFY(root);
         QCOMPARE(root->shown, 1);
@@ -115,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(root->disposed, 0);
     }
 
-    void pageFromDialogLiesAboveItAndPopClosesTheTop() {
+    void pageFromDialogLiesAboveItAndPopClosesTheTop()
+    {
         auto dialog = track(navigator->showDialog(dialogContent(), true));
         QWidget *content = navigator->top();
         QCOMPARE(content->objectName(), QStringLiteral("dialogContent"));
@@ -145,20 +152,22 @@ private Q_SLOTS:
         QCOMPARE(std::any_cast<int>(dialog->value), 2);
     }
 
-    void overlayDismissal_data() {
+    void overlayDismissal_data()
+    {
         QTest::addColumn<bool>("sheet");
         QTest::addColumn<bool>("dismissible");
         QTest::addColumn<QString>("gesture");
         for (bool sheet : {false, true})
             for (bool dismissible : {true, false})
                 for (const char *gesture : {"escape", "barrier", "card"}) {
-                    const QByteArray row = QByteArray(sheet ? "sheet" : "dialog") +
-                                           (dismissible ? " dismissible " : " fixed ") + gesture;
+                    const QByteArray row = QByteArray(sheet ? "sheet" : "dialog")
+                                           + (dismissible ? " dismissible " : " fixed ") + gesture;
                     QTest::newRow(row.constData()) << sheet << dismissible << QString::fromLatin1(gesture);
                 }
     }
 
-    void overlayDismissal() {
+    void overlayDismissal()
+    {
         QFETCH(bool, sheet);
         QFETCH(bool, dismissible);
         QFETCH(QString, gesture);
@@ -191,7 +200,8 @@ private Q_SLOTS:
         }
     }
 
-    void overlayPlacement() {
+    void overlayPlacement()
+    {
         track(navigator->showBottomSheet(dialogContent(QStringLiteral("sheet")), false));
         QWidget *sheetCard = navigator->top()->parentWidget();
         QCOMPARE(sheetCard->geometry().bottom(), navigator->rect().bottom());
@@ -206,7 +216,8 @@ private Q_SLOTS:
         QTRY_COMPARE(dialogCard->geometry().center(), navigator->rect().center());
     }
 
-    void tabStaysInsideTheDialog() {
+    void tabStaysInsideTheDialog()
+    {
         track(navigator->showDialog(dialogContent(), true));
         QWidget *content = navigator->top();
         auto *first = content->findChild<QLineEdit *>(QStringLiteral("first"));
@@ -221,7 +232,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), second);
     }
 
-    void replacementAndClearing() {
+    void replacementAndClearing()
+    {
         auto a = track(navigator->push(QStringLiteral("/a")));
         auto b = track(navigator->push(QStringLiteral("/b")));
         QPointer<CountingPage> bPage = page(QStringLiteral("/b"));
@@ -250,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(navigator->depth(), 1);
     }
 
-    void popToFirstRemovesEverythingAboveTheFirstRoute() {
+    void popToFirstRemovesEverythingAboveTheFirstRoute()
+    {
         auto a = track(navigator->push(QStringLiteral("/a")));
         auto dialog = track(navigator->showDialog(dialogContent(), false));
         auto b = track(navigator->push(QStringLiteral("/b")));
@@ -277,14 +290,16 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
-    void dialogLook_data() {
+    void dialogLook_data()
+    {
         QTest::addColumn<int>("radius");
         QTest::addColumn<int>("growMs");
         QTest::newRow("plain") << 4 << 0;
         QTest::newRow("round, growing") << 20 << 150;
     }
 
-    void dialogLook() {
+    void dialogLook()
+    {
         QFETCH(int, radius);
         QFETCH(int, growMs);
         auto content = dialogContent();
@@ -306,13 +321,15 @@ private Q_SLOTS:
         QCOMPARE(pixel == QColor(Qt::white), radius < 8);
     }
 
-    void routesThatCannotBeBuiltLeaveTheStack_data() {
+    void routesThatCannotBeBuiltLeaveTheStack_data()
+    {
         QTest::addColumn<QString>("route");
         QTest::newRow("factory throws") << QStringLiteral("/broken");
         QTest::newRow("factory builds nothing") << QStringLiteral("/empty");
     }
 
-    void routesThatCannotBeBuiltLeaveTheStack() {
+    void routesThatCannotBeBuiltLeaveTheStack()
+    {
         QFETCH(QString, route);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("route %1").arg(route)));
         auto outcome = track(navigator->push(route));
@@ -326,7 +343,8 @@ private Q_SLOTS:
         QCOMPARE(navigator->topRouteName(), QStringLiteral("/root"));
     }
 
-    void routeDeletedFromOutsideLeavesTheStack() {
+    void routeDeletedFromOutsideLeavesTheStack()
+    {
         auto outcome = track(navigator->showDialog(dialogContent(), false));
         delete navigator->top();
         QCOMPARE(navigator->depth(), 1);
@@ -335,7 +353,8 @@ private Q_SLOTS:
         QCOMPARE(navigator->top(), page(QStringLiteral("/root")));
     }
 
-    void navigatorGoneCompletesWaitingPushes() {
+    void navigatorGoneCompletesWaitingPushes()
+    {
         auto page = track(navigator->push(QStringLiteral("/a")));
         auto sheet = track(navigator->showBottomSheet(dialogContent(), false));
         navigator.reset();

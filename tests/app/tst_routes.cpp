@@ -3,12 +3,12 @@
 #include "app/routes.h"
 #include "app/theme.h"
 #include "blocs/Kot/kot_cubit.h"
-#include "provider/billing.h"
-#include "services/locator.h"
 #include "models/route_args.h"
 #include "models/user.h"
+#include "provider/billing.h"
 #include "route_outcome.h"
 #include "services/global.h"
+#include "services/locator.h"
 #include "widgets/placeholder_page.h"
 #include "widgets/snack_bar.h"
 
@@ -23,21 +23,24 @@ Q_DECLARE_METATYPE(std::any)
 namespace {
 
 // The splash is whatever "/" builds: same kind of screen and same title.
-bool isSplash(const QWidget *screen) {
+bool isSplash(const QWidget *screen)
+{
     const std::unique_ptr<QWidget> splash = MyApp::onGenerateRoute(MyApp::initialRoute, {});
-    return screen && QString::fromLatin1(screen->metaObject()->className()) ==
-                         QString::fromLatin1(splash->metaObject()->className()) &&
-           screen->accessibleName() == splash->accessibleName();
+    return screen
+           && QString::fromLatin1(screen->metaObject()->className())
+                  == QString::fromLatin1(splash->metaObject()->className())
+           && screen->accessibleName() == splash->accessibleName();
 }
 
 // Share of pixels in a region that are close to a colour.
-double shareOf(const QImage &image, const QRect &region, const QColor &color) {
+double shareOf(const QImage &image, const QRect &region, const QColor &color)
+{
     int hits = 0, total = 0;
     for (int y = region.top(); y <= region.bottom(); ++y)
         for (int x = region.left(); x <= region.right(); ++x, ++total) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) < 24 && std::abs(c.green() - color.green()) < 24 &&
-                std::abs(c.blue() - color.blue()) < 24)
+            if (std::abs(c.red() - color.red()) < 24 && std::abs(c.green() - color.green()) < 24
+                && std::abs(c.blue() - color.blue()) < 24)
                 ++hits;
         }
     return total ? double(hits) / total : 0;
@@ -52,12 +55,14 @@ class TestRoutes : public QObject {
     Navigator *navigator() const { return app->navigator(); }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         registerGlobalServices();
         theme::apply(*qApp);
     }
 
-    void init() {
+    void init()
+    {
         app = std::make_unique<MyApp>();
         app->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
@@ -65,7 +70,8 @@ private Q_SLOTS:
 
     void cleanup() { app.reset(); }
 
-    void startsOnTheSplashAndMountsTheNavigator() {
+    void startsOnTheSplashAndMountsTheNavigator()
+    {
         QCOMPARE(globalServices().navigatorKey->current.data(), navigator());
         QCOMPARE(navigator()->depth(), 1);
         QCOMPARE(navigator()->topRouteName(), QStringLiteral("/"));
@@ -77,7 +83,8 @@ private Q_SLOTS:
         QVERIFY(globalServices().navigatorKey->current.isNull());
     }
 
-    void rootStoresLiveForTheWholeRun() {
+    void rootStoresLiveForTheWholeRun()
+    {
         registerAppStores();
         Billing &billing = locator().get<Billing>();
         QCOMPARE(&locator().get<Billing>(), &billing);
@@ -91,20 +98,39 @@ private Q_SLOTS:
         QCOMPARE(&locator().get<Billing>(), &billing);
     }
 
-    void routeNamesInTableOrder() {
-        const QStringList expected = {
-            "/sign-in",        "/home",           "/create-product",    "/party_list",     "/search-product-list-screen",
-            "about",           "/reports_page",   "/expense",           "default-preferences",
-            "/onlineorder_list", "/create_expense", "/create_party",    "/create_sale",    "/create_estimate",
-            "/create_purchase", "/checkout",      "/create_sale_return", "Switch_Account", "/party_credit",
-            "changepassword",  "/billing-list",   "set-pin",            "/table_page"};
+    void routeNamesInTableOrder()
+    {
+        const QStringList expected = {"/sign-in",
+                                      "/home",
+                                      "/create-product",
+                                      "/party_list",
+                                      "/search-product-list-screen",
+                                      "about",
+                                      "/reports_page",
+                                      "/expense",
+                                      "default-preferences",
+                                      "/onlineorder_list",
+                                      "/create_expense",
+                                      "/create_party",
+                                      "/create_sale",
+                                      "/create_estimate",
+                                      "/create_purchase",
+                                      "/checkout",
+                                      "/create_sale_return",
+                                      "Switch_Account",
+                                      "/party_credit",
+                                      "changepassword",
+                                      "/billing-list",
+                                      "set-pin",
+                                      "/table_page"};
         QStringList names;
         for (const Route &route : routeTable())
             names << route.name;
         QCOMPARE(names, expected);
     }
 
-    void routesBuildTheirScreenWithTheirArgument_data() {
+    void routesBuildTheirScreenWithTheirArgument_data()
+    {
         QTest::addColumn<QString>("route");
         QTest::addColumn<std::any>("argument");
         QTest::addColumn<QString>("screen");
@@ -112,24 +138,28 @@ private Q_SLOTS:
 
         QTest::newRow("sign-in") << "/sign-in" << std::any{} << "SignInPage" << false;
         QTest::newRow("home ignores an argument") << "/home" << std::any(5) << "HomePage" << false;
-        QTest::newRow("product form") << "/create-product" << std::any(CreateProductArgs{QStringLiteral("p1"), true})
-                                      << "CreateProduct" << true;
+        QTest::newRow("product form")
+            << "/create-product" << std::any(CreateProductArgs{QStringLiteral("p1"), true}) << "CreateProduct"
+            << true;
         QTest::newRow("product picker")
             << "/search-product-list-screen" << std::any(ProductListPageArgs{false, OrderType::none, {}})
             << "SearchProductListScreen" << true;
         QTest::newRow("new expense") << "/create_expense" << std::any{} << "CreateExpensePage" << false;
-        QTest::newRow("expense by id") << "/create_expense" << std::any(QStringLiteral("e1")) << "CreateExpensePage"
-                                       << true;
-        QTest::newRow("party form") << "/create_party" << std::any(CreatePartyArguments{}) << "CreatePartyPage"
-                                    << true;
+        QTest::newRow("expense by id")
+            << "/create_expense" << std::any(QStringLiteral("e1")) << "CreateExpensePage" << true;
+        QTest::newRow("party form") << "/create_party" << std::any(CreatePartyArguments{})
+                                    << "CreatePartyPage" << true;
         QTest::newRow("sale") << "/create_sale" << std::any(BillingPageArgs{}) << "CreateSale" << true;
-        QTest::newRow("purchase without argument") << "/create_purchase" << std::any{} << "CreatePurchase" << false;
-        QTest::newRow("estimate") << "/create_estimate" << std::any(EstimateBillingPageArgs{}) << "CreateEstimate"
-                                  << true;
+        QTest::newRow("purchase without argument")
+            << "/create_purchase" << std::any{} << "CreatePurchase" << false;
+        QTest::newRow("estimate") << "/create_estimate" << std::any(EstimateBillingPageArgs{})
+                                  << "CreateEstimate" << true;
         QTest::newRow("checkout") << "/checkout" << std::any(CheckoutPageArgs{}) << "CheckoutPage" << true;
-        QTest::newRow("party credit") << "/party_credit" << std::any(ScreenArguments{}) << "PartyCreditPage" << true;
+        QTest::newRow("party credit")
+            << "/party_credit" << std::any(ScreenArguments{}) << "PartyCreditPage" << true;
         QTest::newRow("password without user") << "changepassword" << std::any{} << "ChangePassword" << false;
-        QTest::newRow("password with user") << "changepassword" << std::any(User{}) << "ChangePassword" << true;
+        QTest::newRow("password with user")
+            << "changepassword" << std::any(User{}) << "ChangePassword" << true;
         QTest::newRow("bills list") << "/billing-list" << std::any(OrderType::purchase) << "BillingListScreen"
                                     << true;
         QTest::newRow("set pin") << "set-pin" << std::any(true) << "SetPinPage" << true;
@@ -137,7 +167,8 @@ private Q_SLOTS:
         QTest::newRow("switch account") << "Switch_Account" << std::any{} << "SwitchAccountPage" << false;
     }
 
-    void routesBuildTheirScreenWithTheirArgument() {
+    void routesBuildTheirScreenWithTheirArgument()
+    {
         QFETCH(QString, route);
         QFETCH(std::any, argument);
         QFETCH(QString, screen);
@@ -149,7 +180,8 @@ private Q_SLOTS:
         QWidget *top = navigator()->top();
         // A stand-in carries the screen's name; a real screen is of the screen's class.
         auto *placeholder = qobject_cast<PlaceholderPage *>(top);
-        QCOMPARE(placeholder ? top->accessibleName() : QString::fromLatin1(top->metaObject()->className()), screen);
+        QCOMPARE(placeholder ? top->accessibleName() : QString::fromLatin1(top->metaObject()->className()),
+                 screen);
         if (placeholder) {
             QCOMPARE(placeholder->title(), screen);
             QCOMPARE(placeholder->argument().has_value(), keepsArgument);
@@ -158,7 +190,8 @@ private Q_SLOTS:
         }
     }
 
-    void wrongOrMissingArgumentsRefuseThePush_data() {
+    void wrongOrMissingArgumentsRefuseThePush_data()
+    {
         QTest::addColumn<QString>("route");
         QTest::addColumn<std::any>("argument");
         QTest::newRow("product form without arguments") << "/create-product" << std::any{};
@@ -168,7 +201,8 @@ private Q_SLOTS:
         QTest::newRow("expense id as a number") << "/create_expense" << std::any(12);
     }
 
-    void wrongOrMissingArgumentsRefuseThePush() {
+    void wrongOrMissingArgumentsRefuseThePush()
+    {
         QFETCH(QString, route);
         QFETCH(std::any, argument);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be built")));
@@ -178,7 +212,8 @@ private Q_SLOTS:
         QVERIFY(isSplash(navigator()->top()));
     }
 
-    void unknownNamesShowTheSplash_data() {
+    void unknownNamesShowTheSplash_data()
+    {
         QTest::addColumn<QString>("route");
         QTest::newRow("other letter case") << QStringLiteral("/Home");
         QTest::newRow("upper-case table name") << QStringLiteral("ABOUT");
@@ -188,7 +223,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString();
     }
 
-    void unknownNamesShowTheSplash() {
+    void unknownNamesShowTheSplash()
+    {
         QFETCH(QString, route);
         track(navigator()->push(route, std::any(CreateProductArgs{})));
         QCOMPARE(navigator()->depth(), 2);
@@ -198,7 +234,8 @@ private Q_SLOTS:
 
     // A placeholder page with a snack bar over its loader sheet, drawn for a person to look at; the pixels
     // checked are the ones the theme and the feedback promise.
-    void theShellAsDrawn() {
+    void theShellAsDrawn()
+    {
         track(navigator()->push(QStringLiteral("/home")));
         globalServices().errorSnackBar(QStringLiteral("Incorrect email or password"));
         globalServices().showBottomSheetLoader();

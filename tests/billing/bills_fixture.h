@@ -46,8 +46,12 @@ struct RecordingOpener : platform::FileOpener {
 inline Product product(const QString &name, double selling, const QString &base = QStringLiteral("null"),
                        const QString &igst = QStringLiteral("null"))
 {
-    Product p = ProductRecord(name).id(name.toLower()).price(selling).stock(100).untaxedSale().created(
-        QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    Product p = ProductRecord(name)
+                    .id(name.toLower())
+                    .price(selling)
+                    .stock(100)
+                    .untaxedSale()
+                    .created(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     p.baseSellingPrice = base;
     p.saleIGST = igst;
     return p;
@@ -79,11 +83,12 @@ inline QStringList &messages()
 inline void recordMessages()
 {
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        messages() << message;
-        if (previous)
-            previous(type, context, message);
-    });
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            messages() << message;
+            if (previous)
+                previous(type, context, message);
+        });
 }
 
 inline bool logged(const QString &part)
@@ -118,11 +123,12 @@ public:
         server->signIn();
         navigator = std::make_unique<Navigator>();
         // The first screen stands in for the home screen, whose own requests would outlive the test.
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == u"/home")
-                return std::make_unique<PlaceholderPage>(QStringLiteral("HomePage"), std::any{});
-            return buildRoute(name, argument);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == u"/home")
+                    return std::make_unique<PlaceholderPage>(QStringLiteral("HomePage"), std::any{});
+                return buildRoute(name, argument);
+            });
         navigator->resize(1280, 800);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -136,8 +142,8 @@ public:
     }
 
     // Stores a pending bill as the sale screen does; returns its KOT id.
-    QString storeBill(const QString &kotId, const std::optional<QString> &tableNo, QList<OrderItemInput> lines,
-                      std::optional<bool> ready = std::nullopt)
+    QString storeBill(const QString &kotId, const std::optional<QString> &tableNo,
+                      QList<OrderItemInput> lines, std::optional<bool> ready = std::nullopt)
     {
         Order bill;
         bill.kotId = kotId;
@@ -234,7 +240,10 @@ public:
         return host ? host->currentText() : QString();
     }
 
-    QWidget *overlay(const char *name) const { return navigator->findChild<QWidget *>(QString::fromLatin1(name)); }
+    QWidget *overlay(const char *name) const
+    {
+        return navigator->findChild<QWidget *>(QString::fromLatin1(name));
+    }
 
     // Drags a card sideways by half its width, as a finger swipes it.
     static void swipe(BillCard *card)
@@ -255,7 +264,8 @@ inline QString pdfText(const QString &path)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     // Compatibility form: a ligature such as "ﬀ" reads as the letters it joins.
-    const QString all = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const QString all =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     QStringList out;
     for (const QString &l : all.split(u'\n'))
         if (!l.simplified().isEmpty())

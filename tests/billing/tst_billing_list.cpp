@@ -46,7 +46,8 @@ class TestBillingList : public QObject {
     bool reloadedWith(BillingListScreen *screen, qsizetype from, int count)
     {
         return QTest::qWaitFor([&] {
-            return reloadsSince(from) > 0 && std::holds_alternative<BillingListRender>(screen->billingCubit()->state())
+            return reloadsSince(from) > 0
+                   && std::holds_alternative<BillingListRender>(screen->billingCubit()->state())
                    && screen->cards().size() == count;
         });
     }
@@ -64,27 +65,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("discount");
         QTest::addColumn<QString>("grandTotal");
 
-        const Product taxed = product(QStringLiteral("Thali"), 118, QStringLiteral("100.00"), QStringLiteral("18.00"));
-        QTest::newRow("taxed line") << QList<OrderItemInput>{line(taxed, 2)} << "₹ 200.00" << "₹ 36.00" << "₹ 0.00"
+        const Product taxed = product(QStringLiteral("Thali"), 118, QStringLiteral("100.00"),
+                                      QStringLiteral("18.00"));
+        QTest::newRow("taxed line") << QList<OrderItemInput>{line(taxed, 2)} << "₹ 200.00"
+                                    << "₹ 36.00"
+                                    << "₹ 0.00"
                                     << "₹ 236.00";
         QTest::newRow("no base: the price")
-            << QList<OrderItemInput>{line(product(QStringLiteral("Tea"), 12.5), 2)} << "₹ 25.00" << "₹ 0.00"
-            << "₹ 0.00" << "₹ 25.00";
+            << QList<OrderItemInput>{line(product(QStringLiteral("Tea"), 12.5), 2)} << "₹ 25.00"
+            << "₹ 0.00"
+            << "₹ 0.00"
+            << "₹ 25.00";
         // 0.333 three times is 0.999, but the sum is rounded after every line: 0.33, 0.66, 0.99.
         QList<OrderItemInput> thirds;
         for (const char *name : {"A", "B", "C"})
-            thirds << line(product(QString::fromLatin1(name), 1, QStringLiteral("0.667"), QStringLiteral("0.333")), 1);
-        QTest::newRow("gst rounded at every line") << thirds << "₹ 2.00" << "₹ 0.99" << "₹ 0.00" << "₹ 3.00";
+            thirds << line(
+                product(QString::fromLatin1(name), 1, QStringLiteral("0.667"), QStringLiteral("0.333")), 1);
+        QTest::newRow("gst rounded at every line") << thirds << "₹ 2.00"
+                                                   << "₹ 0.99"
+                                                   << "₹ 0.00"
+                                                   << "₹ 3.00";
         QTest::newRow("discount is the line's, not per unit")
             << QList<OrderItemInput>{line(product(QStringLiteral("Dosa"), 40), 3, QStringLiteral("10")),
                                      line(product(QStringLiteral("Vada"), 20), 2, QStringLiteral("2.5"))}
-            << "₹ 160.00" << "₹ 0.00" << "₹ 12.50" << "₹ 160.00";
+            << "₹ 160.00"
+            << "₹ 0.00"
+            << "₹ 12.50"
+            << "₹ 160.00";
     }
 
     void cardAmounts()
     {
         QFETCH(QList<OrderItemInput>, lines);
-        const QString kotId = f.storeBill(QStringLiteral("2024-03-05 14:07:09.120"), QStringLiteral("3"), lines);
+        const QString kotId = f.storeBill(QStringLiteral("2024-03-05 14:07:09.120"), QStringLiteral("3"),
+                                          lines);
         BillingListScreen *screen = f.openList();
         QVERIFY(screen);
         BillCard *card = Fixture::cardOf(screen, kotId);
@@ -111,7 +125,8 @@ private Q_SLOTS:
     void tableRowOnlyForATable()
     {
         QFETCH(std::optional<QString>, tableNo);
-        const QString kotId = f.storeBill(QStringLiteral("k1"), tableNo, {line(product(QStringLiteral("Tea"), 10), 1)});
+        const QString kotId = f.storeBill(QStringLiteral("k1"), tableNo,
+                                          {line(product(QStringLiteral("Tea"), 10), 1)});
         BillingListScreen *screen = f.openList();
         QVERIFY(screen);
         QTEST(Fixture::labelText(Fixture::cardOf(screen, kotId), "tableNo"), "shown");
@@ -125,8 +140,10 @@ private Q_SLOTS:
         QVERIFY(screen->cards().isEmpty());
 
         f.storeBill(QStringLiteral("k5"), QStringLiteral("5"), {line(product(QStringLiteral("Tea"), 10), 1)});
-        f.storeBill(QStringLiteral("k7"), QStringLiteral(" 7 "), {line(product(QStringLiteral("Tea"), 10), 2)});
-        f.storeBill(QStringLiteral("k77"), QStringLiteral("77"), {line(product(QStringLiteral("Tea"), 10), 3)});
+        f.storeBill(QStringLiteral("k7"), QStringLiteral(" 7 "),
+                    {line(product(QStringLiteral("Tea"), 10), 2)});
+        f.storeBill(QStringLiteral("k77"), QStringLiteral("77"),
+                    {line(product(QStringLiteral("Tea"), 10), 3)});
         const qsizetype before = f.server->proxy().requests().size();
         QTest::mouseClick(button(screen, "refreshButton"), Qt::LeftButton);
         QCOMPARE(f.snackText(), QStringLiteral("Bills Refreshed"));
@@ -231,7 +248,8 @@ private Q_SLOTS:
                                           {line(product(QStringLiteral("Tea"), 10), 1)}, false);
         BillingListScreen *screen = f.openList();
         QVERIFY(screen);
-        f.server->proxy().on("PUT", "/api/v1/billingorder/k1", ScriptedReply::json(500, R"({"message":"down"})"));
+        f.server->proxy().on("PUT", "/api/v1/billingorder/k1",
+                             ScriptedReply::json(500, R"({"message":"down"})"));
         QTest::mouseClick(button(Fixture::cardOf(screen, kotId), "readyButton"), Qt::LeftButton);
         QTRY_VERIFY(f.overlay("readyDialog"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("marking the bill ready")));
@@ -303,8 +321,9 @@ private Q_SLOTS:
             QTRY_VERIFY(!f.overlay("pinDialog"));
         }
         if (deleted) {
-            QTRY_COMPARE(f.lines("DELETE"),
-                         QStringList{QStringLiteral("DELETE /api/v1/billingOrder/2024-03-05%2014%3A07%3A09.120")});
+            QTRY_COMPARE(
+                f.lines("DELETE"),
+                QStringList{QStringLiteral("DELETE /api/v1/billingOrder/2024-03-05%2014%3A07%3A09.120")});
             QTRY_COMPARE(screen->cards().size(), 1);
             QCOMPARE(screen->cards()[0]->bill().kotId, stays);
             QCOMPARE(f.storedBills().size(), 1);
@@ -322,9 +341,9 @@ private Q_SLOTS:
 
     void cardOpensCheckoutAndEditReopensTheSale()
     {
-        const QString kotId = f.storeBill(QStringLiteral("k9"), QStringLiteral("9"),
-                                          {line(product(QStringLiteral("Tea"), 10), 2),
-                                           line(product(QStringLiteral("Cake"), 30), 1)});
+        const QString kotId = f.storeBill(
+            QStringLiteral("k9"), QStringLiteral("9"),
+            {line(product(QStringLiteral("Tea"), 10), 2), line(product(QStringLiteral("Cake"), 30), 1)});
         BillingListScreen *screen = f.openList();
         QVERIFY(screen);
         QTest::mouseClick(Fixture::cardOf(screen, kotId), Qt::LeftButton, {}, QPoint(30, 30));
@@ -355,21 +374,23 @@ private Q_SLOTS:
         QSettings().setValue(preferences::refreshPendingOrders, true);
         QSettings().setValue(preferences::readyOrders, true);
         for (const char *kotId : {"k1", "k2", "k3", "k4"})
-            f.storeBill(QString::fromLatin1(kotId), QStringLiteral("1"), {line(product(QStringLiteral("Tea"), 10), 2)},
-                        false);
+            f.storeBill(QString::fromLatin1(kotId), QStringLiteral("1"),
+                        {line(product(QStringLiteral("Tea"), 10), 2)}, false);
         BillingListScreen *screen = f.openList();
         QVERIFY(screen);
         screen->refreshTimer().setInterval(100); // a reload every few frames instead of every 30 seconds
         screen->refreshTimer().start();
 
-        QTest::mouseClick(button(Fixture::cardOf(screen, QStringLiteral("k1")), "readyButton"), Qt::LeftButton);
+        QTest::mouseClick(button(Fixture::cardOf(screen, QStringLiteral("k1")), "readyButton"),
+                          Qt::LeftButton);
         QTRY_VERIFY(f.overlay("readyDialog"));
         qsizetype from = f.server->proxy().requests().size();
         QTRY_VERIFY(reloadsSince(from) >= 2); // the list reloads beneath the dialog
         QTest::mouseClick(button(f.overlay("readyDialog"), "yesButton"), Qt::LeftButton);
         QTRY_VERIFY(!f.overlay("readyDialog"));
         QTRY_VERIFY(Fixture::cardOf(screen, QStringLiteral("k1"))
-                    && Fixture::cardOf(screen, QStringLiteral("k1"))->bill().orderReady == std::optional(true));
+                    && Fixture::cardOf(screen, QStringLiteral("k1"))->bill().orderReady
+                           == std::optional(true));
 
         for (int round = 0; round < 3; ++round) {
             from = f.server->proxy().requests().size();

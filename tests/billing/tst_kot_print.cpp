@@ -28,8 +28,9 @@ class TestKotPrint : public QObject {
     {
         const QString kotId = f.storeBill(QStringLiteral("2024-03-05 14:07:09.120"), tableNo,
                                           {line(product(QStringLiteral("Tea"), 10), 2)});
-        f.storeKot(kotId, {{"Tea", 2}, {"Coffee", 1}, {"Printed", 0}, {"Tea", 1}, {"Cake", 3}, {"Tea", -1},
-                           {"Coffee", 2}});
+        f.storeKot(
+            kotId,
+            {{"Tea", 2}, {"Coffee", 1}, {"Printed", 0}, {"Tea", 1}, {"Cake", 3}, {"Tea", -1}, {"Coffee", 2}});
         return kotId;
     }
 
@@ -64,7 +65,8 @@ private Q_SLOTS:
             << R"([{"name":"Tea","quantity":2},{"name":"Cake","quantity":1},{"name":"Tea","quantity":1}])"
             << R"([{"name":"Tea","qty":3},{"name":"Cake","qty":1}])";
         QTest::newRow("marker last: nothing")
-            << R"([{"name":"Tea","quantity":2},{"name":"Printed","quantity":0}])" << "[]";
+            << R"([{"name":"Tea","quantity":2},{"name":"Printed","quantity":0}])"
+            << "[]";
         QTest::newRow("only the newest marker counts")
             << R"([{"name":"Printed","quantity":0},{"name":"Tea","quantity":2},{"name":"Printed","quantity":0},
                   {"name":"Dosa","quantity":1}])"
@@ -98,7 +100,8 @@ private Q_SLOTS:
 
     void aLineWithoutAQuantityFailsTheRead()
     {
-        QVERIFY_THROWS_EXCEPTION(ReadError, kot::linesSincePrint(Json::parse(R"([{"name":"Tea","quantity":"2"}])")));
+        QVERIFY_THROWS_EXCEPTION(ReadError,
+                                 kot::linesSincePrint(Json::parse(R"([{"name":"Tea","quantity":"2"}])")));
         QVERIFY_THROWS_EXCEPTION(ReadError, kot::linesSincePrint(Json::parse(R"([{"name":"Tea"}])")));
     }
 
@@ -114,7 +117,8 @@ private Q_SLOTS:
         typeInto(dialog->field()->lineEdit(), QStringLiteral("12"));
         QTest::mouseClick(button(dialog, "tile58mm"), Qt::LeftButton);
         QTRY_COMPARE(f.opener.opened.size(), 1);
-        QTRY_COMPARE(f.snackText(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(f.opener.opened[0]));
+        QTRY_COMPARE(f.snackText(),
+                     QStringLiteral("Saved to ") + QDir::toNativeSeparators(f.opener.opened[0]));
         QVERIFY(QFile::exists(f.opener.opened[0]));
     }
 
@@ -123,8 +127,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("width");
-        QTest::newRow("58mm") << "tile58mm" << "57mm" << "161.57";
-        QTest::newRow("80mm") << "tile80mm" << "80mm" << "226.77";
+        QTest::newRow("58mm") << "tile58mm"
+                              << "57mm"
+                              << "161.57";
+        QTest::newRow("80mm") << "tile80mm"
+                              << "80mm"
+                              << "226.77";
     }
 
     void aTileStoresItsSizePrintsAndRecords()
@@ -229,7 +237,8 @@ private Q_SLOTS:
         QTest::mouseClick(button(dialog, "tile80mm"), Qt::LeftButton);
         QTRY_VERIFY(!f.navigator->findChild<KotPrintDialog *>());
         QTRY_VERIFY(logged(QStringLiteral("nothing printed")));
-        QCOMPARE(text(f.lastRequest("PUT", "/api/v1/billingorder/")->json().at("tableNo")), QStringLiteral("3"));
+        QCOMPARE(text(f.lastRequest("PUT", "/api/v1/billingorder/")->json().at("tableNo")),
+                 QStringLiteral("3"));
         QVERIFY(f.opener.opened.isEmpty());
         QVERIFY(!f.lastRequest("PUT", "/api/v1/kot/"));
     }
@@ -243,7 +252,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         f.server->proxy().on("PUT", "/api/v1/billingorder/2024-03-05%2014%3A07%3A09.120",
                              ScriptedReply::json(500, R"({"message":"down"})"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("table number could not be saved")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("table number could not be saved")));
         QTest::mouseClick(button(dialog, "tile58mm"), Qt::LeftButton);
         QTRY_COMPARE(f.opener.opened.size(), 1);
         QTRY_COMPARE(f.storedKot(kotId).last().first, QStringLiteral("Printed"));
@@ -261,7 +271,8 @@ private Q_SLOTS:
         KotPrintDialog *dialog = openPrintDialog(screen, kotId);
         QVERIFY(dialog);
         f.server->proxy().on("GET", "/api/v1/me", ScriptedReply::json(500, R"({"message":"down"})"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("signed-in shop could not be read")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("signed-in shop could not be read")));
         QTest::mouseClick(button(dialog, "submitButton"), Qt::LeftButton);
         QTRY_COMPARE(f.opener.opened.size(), 1);
         const QString ticket = pdfText(f.opener.opened[0]);
@@ -288,7 +299,8 @@ private Q_SLOTS:
         QFETCH(bool, closingSpace);
         const QString kotId = f.storeBill(QStringLiteral("k1"), QStringLiteral("1"),
                                           {line(product(QStringLiteral("Tea"), 10), 1)});
-        const QList<QPair<QString, double>> all{{"Tea", 2}, {"Printed", 0}, {"Tea", -1}, {"Rice", 0.5}, {"Cake", 3}};
+        const QList<QPair<QString, double>> all{
+            {"Tea", 2}, {"Printed", 0}, {"Tea", -1}, {"Rice", 0.5}, {"Cake", 3}};
         f.storeKot(kotId, all.mid(0, count));
         BillingListScreen *screen = f.openList();
         QVERIFY(screen);
@@ -311,7 +323,8 @@ private Q_SLOTS:
                                           {line(product(QStringLiteral("Tea"), 10), 1)});
         BillingListScreen *screen = f.openList();
         QVERIFY(screen);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("KOT history could not be read")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("KOT history could not be read")));
         QTest::mouseClick(button(Fixture::cardOf(screen, kotId), "historyButton"), Qt::LeftButton);
         QTRY_VERIFY(f.lastRequest("GET", "/api/v1/kot/"));
         QTRY_COMPARE(f.snackText(), QStringLiteral("KOT not found"));

@@ -1,9 +1,9 @@
 // The checkout holder against a scripted responder: which requests each save sends, in order, and the
 // states it ends in, including every way a save or a count can fail.
-#include "await_task.h"
-#include "scripted_responder.h"
 #include "../services/fixtures.h"
 #include "../services/state_recorder.h"
+#include "await_task.h"
+#include "scripted_responder.h"
 
 #include "blocs/checkout/checkout_cubit.h"
 #include "services/api_v1.h"
@@ -63,7 +63,8 @@ private Q_SLOTS:
     {
         ApiV1Service::setBackendOrigin(responder->origin());
         responder->reset();
-        responder->on("GET", "/api/v1/me", ScriptedReply::json(200, R"({"user":{"_id":"u1","email":"s@x.in"}})"));
+        responder->on("GET", "/api/v1/me",
+                      ScriptedReply::json(200, R"({"user":{"_id":"u1","email":"s@x.in"}})"));
         responder->on("GET", "/api/v1/get-token", ScriptedReply::json(200, R"({"token":"t1"})"));
     }
 
@@ -78,19 +79,23 @@ private Q_SLOTS:
         const QStringList conv{"PUT /api/v1/estimate/e1", "POST /api/v1/estimate/e1"};
         QTest::newRow("sale") << "sale" << -1 << QStringList{"POST /api/v1/salesOrder/new"} << Success;
         QTest::newRow("sale refused") << "sale" << 0 << QStringList{"POST /api/v1/salesOrder/new"} << Error;
-        QTest::newRow("purchase") << "purchase" << -1 << QStringList{"POST /api/v1/purchaseOrder/new"} << Success;
-        QTest::newRow("purchase refused") << "purchase" << 0 << QStringList{"POST /api/v1/purchaseOrder/new"} << Error;
+        QTest::newRow("purchase") << "purchase" << -1 << QStringList{"POST /api/v1/purchaseOrder/new"}
+                                  << Success;
+        QTest::newRow("purchase refused")
+            << "purchase" << 0 << QStringList{"POST /api/v1/purchaseOrder/new"} << Error;
         QTest::newRow("return") << "return" << -1 << ret << Success;
         QTest::newRow("return refused") << "return" << 0 << ret << Error;
         // Not a backend failure: still an error state, never a spinner for good.
         QTest::newRow("return, bad total") << "return, total no number" << -1
                                            << QStringList{"GET /api/v1/me", "GET /api/v1/get-token"} << Error;
         QTest::newRow("estimate") << "estimate" << -1 << QStringList{"POST /api/v1/estimate/new"} << Success;
-        QTest::newRow("estimate refused") << "estimate" << 0 << QStringList{"POST /api/v1/estimate/new"} << Error;
-        QTest::newRow("estimate update") << "estimate update" << -1 << QStringList{"PUT /api/v1/estimate/e1"}
-                                         << Success;
+        QTest::newRow("estimate refused")
+            << "estimate" << 0 << QStringList{"POST /api/v1/estimate/new"} << Error;
+        QTest::newRow("estimate update")
+            << "estimate update" << -1 << QStringList{"PUT /api/v1/estimate/e1"} << Success;
         QTest::newRow("convert") << "convert" << -1 << conv << Success;
-        QTest::newRow("convert, update refused") << "convert" << 0 << QStringList{"PUT /api/v1/estimate/e1"} << Error;
+        QTest::newRow("convert, update refused")
+            << "convert" << 0 << QStringList{"PUT /api/v1/estimate/e1"} << Error;
         QTest::newRow("convert, conversion refused") << "convert" << 1 << conv << Error;
     }
 
@@ -118,7 +123,8 @@ private Q_SLOTS:
 
     void secondSaveWhileOneRunsIsIgnored()
     {
-        responder->on("POST", "/api/v1/salesOrder/new", ScriptedReply::json(201, R"({"success":true})").after(200));
+        responder->on("POST", "/api/v1/salesOrder/new",
+                      ScriptedReply::json(201, R"({"success":true})").after(200));
         CheckoutCubit cubit;
         StateRecorder<CheckoutCubit> states(cubit);
         auto first = cubit.createSalesOrder(sale(), "42");
@@ -134,12 +140,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("expected"); // -1: no value, and CheckoutError
-        QTest::newRow("count") << 200 << QByteArray(R"({"numSales":41,"numPurchases":41,"numEstimates":41})") << 41;
-        QTest::newRow("zero") << 200 << QByteArray(R"({"numSales":0,"numPurchases":0,"numEstimates":0})") << 0;
+        QTest::newRow("count") << 200 << QByteArray(R"({"numSales":41,"numPurchases":41,"numEstimates":41})")
+                               << 41;
+        QTest::newRow("zero") << 200 << QByteArray(R"({"numSales":0,"numPurchases":0,"numEstimates":0})")
+                              << 0;
         QTest::newRow("absent") << 200 << QByteArray(R"({"other":1})") << -1;
-        QTest::newRow("not whole") << 200 << QByteArray(R"({"numSales":4.5,"numPurchases":4.5,"numEstimates":4.5})")
+        QTest::newRow("not whole") << 200
+                                   << QByteArray(R"({"numSales":4.5,"numPurchases":4.5,"numEstimates":4.5})")
                                    << -1;
-        QTest::newRow("text") << 200 << QByteArray(R"({"numSales":"41","numPurchases":"41","numEstimates":"41"})")
+        QTest::newRow("text") << 200
+                              << QByteArray(R"({"numSales":"41","numPurchases":"41","numEstimates":"41"})")
                               << -1;
         QTest::newRow("refused") << 500 << QByteArray(R"({"message":"down"})") << -1;
     }

@@ -16,13 +16,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("further"); // "" when valid
         const QString max = QStringLiteral("Maximum value is 99999");
         const QString comma = QStringLiteral("(,) character are not allowed");
-        QTest::newRow("blank") << "" << "" << "";
-        QTest::newRow("limit") << "99999" << "" << "";
+        QTest::newRow("blank") << ""
+                               << ""
+                               << "";
+        QTest::newRow("limit") << "99999"
+                               << ""
+                               << "";
         QTest::newRow("above limit") << "99999.01" << max << "Amount not correct";
         QTest::newRow("comma") << "1,000" << comma << comma;
-        QTest::newRow("no number") << "12a" << "Enter a valid number" << "Enter a valid number";
-        QTest::newRow("nan") << "nan" << "Enter a valid number" << "Enter a valid number";
-        QTest::newRow("infinity") << "inf" << "Enter a valid number" << "Enter a valid number";
+        QTest::newRow("no number") << "12a"
+                                   << "Enter a valid number"
+                                   << "Enter a valid number";
+        QTest::newRow("nan") << "nan"
+                             << "Enter a valid number"
+                             << "Enter a valid number";
+        QTest::newRow("infinity") << "inf"
+                                  << "Enter a valid number"
+                                  << "Enter a valid number";
     }
     void validators()
     {
@@ -60,7 +70,8 @@ private Q_SLOTS:
 
     void entries()
     {
-        QCOMPARE(Json(paymentEntries("236.00", {"Cash"}, {""}, true)).dump(), R"([{"mode":"Cash","amount":236.0}])");
+        QCOMPARE(Json(paymentEntries("236.00", {"Cash"}, {""}, true)).dump(),
+                 R"([{"mode":"Cash","amount":236.0}])");
         QCOMPARE(Json(paymentEntries("1000.00", {"Cash", "", "UPI"}, {"600", "5", ""}, false)).dump(),
                  R"([{"mode":"Cash","amount":600.0},{"mode":"UPI","amount":"0"}])");
     }
@@ -70,7 +81,8 @@ private Q_SLOTS:
         QCOMPARE(documentNumber(41), QStringLiteral("42"));
         QCOMPARE(documentNumber(0), QStringLiteral("1"));
         QCOMPARE(documentNumber(std::nullopt), QString());
-        QCOMPARE(saleReturnNumber(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), QStringLiteral("05032024140709"));
+        QCOMPARE(saleReturnNumber(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+                 QStringLiteral("05032024140709"));
     }
 };
 

@@ -51,7 +51,8 @@ Product product(const QString &name, double sellingPrice, const QString &gst, co
     return p;
 }
 
-OrderItemInput line(Product p, double quantity, const QString &discount = QStringLiteral("0"), double price = 0)
+OrderItemInput line(Product p, double quantity, const QString &discount = QStringLiteral("0"),
+                    double price = 0)
 {
     return lineOf(std::move(p), quantity, discount, price);
 }
@@ -97,11 +98,16 @@ class TstCheckoutPage : public QObject {
     // A product stored on the backend, as its reply reads.
     Product storedProduct(const QString &name, const QString &price)
     {
-        const Json body = {{"name", name.toStdString()},       {"sellingPrice", price.toStdString()},
-                           {"purchasePrice", "90"},            {"quantity", "1000"},
-                           {"hsn", "1006"},                    {"GSTRate", "18"},
-                           {"saleSGST", "9.00"},               {"saleCGST", "9.00"},
-                           {"saleIGST", "18.00"},              {"baseSellingPrice", "100.00"}};
+        const Json body = {{"name", name.toStdString()},
+                           {"sellingPrice", price.toStdString()},
+                           {"purchasePrice", "90"},
+                           {"quantity", "1000"},
+                           {"hsn", "1006"},
+                           {"GSTRate", "18"},
+                           {"saleSGST", "9.00"},
+                           {"saleCGST", "9.00"},
+                           {"saleIGST", "18.00"},
+                           {"baseSellingPrice", "100.00"}};
         const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), body));
         return Product::fromMap(reply.body["inventory"]);
     }
@@ -166,11 +172,12 @@ private Q_SLOTS:
         server = std::make_unique<RealServer>();
         server->signIn();
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/checkout"))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/checkout"))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
         navigator->resize(1280, 800);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -201,7 +208,8 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QFETCH(bool, stored);
         const Product p = storedProduct(QStringLiteral("Thali"), QStringLiteral("500"));
-        CheckoutPage *page = open({OrderType::sale, storedBill(QStringLiteral("K-1000"), p, 2), std::nullopt});
+        CheckoutPage *page = open(
+            {OrderType::sale, storedBill(QStringLiteral("K-1000"), p, 2), std::nullopt});
         QVERIFY(page);
         QCOMPARE(page->form()->totalText(QStringLiteral("Grand Total")), QStringLiteral("₹ 1000.00"));
         chooseMode(page, 0, QStringLiteral("Cash"));
@@ -251,7 +259,8 @@ private Q_SLOTS:
         QVERIFY(page);
         chooseMode(page, 0, QStringLiteral("Cash"));
         if (refused)
-            server->proxy().on("POST", "/api/v1/salesOrder/new", ScriptedReply::json(500, R"({"message":"down"})"));
+            server->proxy().on("POST", "/api/v1/salesOrder/new",
+                               ScriptedReply::json(500, R"({"message":"down"})"));
         server->proxy().clearRequests();
         click(page->saveButton());
 
@@ -285,14 +294,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("first row above the limit") << 2 << 0 << "99999.01" << "Cash" << "Maximum value is 99999";
-        QTest::newRow("further row above the limit") << 2 << 1 << "99999.01" << "Cash" << "Amount not correct";
-        QTest::newRow("comma in the first row") << 2 << 0 << "1,000" << "Cash" << "(,) character are not allowed";
-        QTest::newRow("comma in a further row") << 2 << 1 << "1,000" << "Cash" << "(,) character are not allowed";
-        QTest::newRow("letters") << 2 << 1 << "12a" << "Cash" << "Enter a valid number";
-        QTest::newRow("credit without a party") << 1 << -1 << "" << "Credit"
+        QTest::newRow("first row above the limit") << 2 << 0 << "99999.01"
+                                                   << "Cash"
+                                                   << "Maximum value is 99999";
+        QTest::newRow("further row above the limit") << 2 << 1 << "99999.01"
+                                                     << "Cash"
+                                                     << "Amount not correct";
+        QTest::newRow("comma in the first row") << 2 << 0 << "1,000"
+                                                << "Cash"
+                                                << "(,) character are not allowed";
+        QTest::newRow("comma in a further row") << 2 << 1 << "1,000"
+                                                << "Cash"
+                                                << "(,) character are not allowed";
+        QTest::newRow("letters") << 2 << 1 << "12a"
+                                 << "Cash"
+                                 << "Enter a valid number";
+        QTest::newRow("credit without a party") << 1 << -1 << ""
+                                                << "Credit"
                                                 << "Please select a party for credit order";
-        QTest::newRow("no mode chosen") << 1 << -2 << "" << "" << "Please select a mode of payment";
+        QTest::newRow("no mode chosen") << 1 << -2 << ""
+                                        << ""
+                                        << "Please select a mode of payment";
     }
     void validatorMessages()
     {
@@ -333,8 +355,11 @@ private Q_SLOTS:
     // sale needs the party chosen from the suggestions, and editing its name away drops the choice.
     void partyTypeAheadAndCredit()
     {
-        const Json ravi = {{"name", "Ravi Traders"}, {"id", ""}, {"type", "customer"},
-                           {"phoneNumber", "9812345678"}, {"address", "Indore"}};
+        const Json ravi = {{"name", "Ravi Traders"},
+                           {"id", ""},
+                           {"type", "customer"},
+                           {"phoneNumber", "9812345678"},
+                           {"address", "Indore"}};
         awaitTask(ApiV1Service::postRequest(QStringLiteral("/party/new"), ravi));
         Order order;
         order.kotId = QString();
@@ -425,15 +450,16 @@ private Q_SLOTS:
         // Rounded after every line: three lines of 0.004 make 0.00, not 0.01.
         const Product tiny = product("P2", 1, "0.4", "0.004", "0.996");
         QTest::newRow("tax rounded per line")
-            << int(OrderType::sale) << QList<OrderItemInput>{line(tiny, 1), line(tiny, 1), line(tiny, 1)} << false
-            << QStringList{"2.99", "0.00", "0.00", "3.00"};
+            << int(OrderType::sale) << QList<OrderItemInput>{line(tiny, 1), line(tiny, 1), line(tiny, 1)}
+            << false << QStringList{"2.99", "0.00", "0.00", "3.00"};
         // Halves go away from zero: 0.125 gives 0.13.
         const Product half = product("P3", 0.125, "0", "0.125", "0.125");
-        QTest::newRow("half away from zero") << int(OrderType::sale) << QList<OrderItemInput>{line(half, 1)} << false
-                                             << QStringList{"0.13", "0.13", "0.00", "0.13"};
+        QTest::newRow("half away from zero") << int(OrderType::sale) << QList<OrderItemInput>{line(half, 1)}
+                                             << false << QStringList{"0.13", "0.13", "0.00", "0.13"};
         Product untaxed = product("P4", 50, "null", "null", "null");
-        QTest::newRow("null tax and base") << int(OrderType::sale) << QList<OrderItemInput>{line(untaxed, 3, "12.5")}
-                                           << false << QStringList{"150.00", "0.00", "12.50", "150.00"};
+        QTest::newRow("null tax and base")
+            << int(OrderType::sale) << QList<OrderItemInput>{line(untaxed, 3, "12.5")} << false
+            << QStringList{"150.00", "0.00", "12.50", "150.00"};
         Product bought = p118;
         bought.purchasePrice = 90;
         bought.purchaseIGST = QStringLiteral("13.73");
@@ -480,8 +506,8 @@ private Q_SLOTS:
         const QStringList labels{"Sub Total", "Tax GST", "Discount", "Grand Total"};
         const QStringList amounts{"200.00", "36.00", "0.00", "236.00"};
         for (int i = 0; i < labels.size(); ++i) {
-            QAccessibleInterface *value =
-                QAccessible::queryAccessibleInterface(page->findChild<QLabel *>(QStringLiteral("total ") + labels[i]));
+            QAccessibleInterface *value = QAccessible::queryAccessibleInterface(
+                page->findChild<QLabel *>(QStringLiteral("total ") + labels[i]));
             QVERIFY(value);
             QCOMPARE(value->text(QAccessible::Name), QStringLiteral("₹ ") + amounts[i]);
             QCOMPARE(value->text(QAccessible::Description), labels[i]);
@@ -505,12 +531,12 @@ private Q_SLOTS:
                               << QStringList{"Save"};
         QTest::newRow("sale return") << int(OrderType::saleReturn) << false << false << true << false << false
                                      << QStringList{"Save"};
-        QTest::newRow("new estimate") << int(OrderType::estimate) << false << false << false << false << false
-                                      << QStringList{"Save"};
-        QTest::newRow("stored estimate") << int(OrderType::estimate) << true << false << false << false << true
-                                         << QStringList{"Save"};
-        QTest::newRow("view-only sale") << int(OrderType::sale) << false << true << false << false << false
-                                        << QStringList{"Share"};
+        QTest::newRow("new estimate")
+            << int(OrderType::estimate) << false << false << false << false << false << QStringList{"Save"};
+        QTest::newRow("stored estimate")
+            << int(OrderType::estimate) << true << false << false << false << true << QStringList{"Save"};
+        QTest::newRow("view-only sale")
+            << int(OrderType::sale) << false << true << false << false << false << QStringList{"Share"};
     }
     void whatEachOrderShows()
     {
@@ -637,12 +663,12 @@ namespace {
 // Kept below the test class: its quotes do not pair up, which would hide the class from moc.
 QByteArray expectedSaleBody(const QString &kot, const QString &productId)
 {
-    return R"({"kotId":")" + kot.toUtf8()
-        + R"(","orderItems":[{"price":118.0,"quantity":2.0,"product":")" + productId.toUtf8()
-        + R"(","saleCGST":"9.00","saleSGST":"9.00","baseSellingPrice":"100.00","saleIGST":"18.00",)"
-          R"("discountAmt":"0","originalbaseSellingPrice":"100.0"}],"modeOfPayment":[{"mode":"Cash",)"
-          R"("amount":236.0}],"party":null,"invoiceNum":"42","reciverName":"","businessName":"",)"
-          R"("businessAddress":"","gst":""})";
+    return R"({"kotId":")" + kot.toUtf8() + R"(","orderItems":[{"price":118.0,"quantity":2.0,"product":")"
+           + productId.toUtf8()
+           + R"(","saleCGST":"9.00","saleSGST":"9.00","baseSellingPrice":"100.00","saleIGST":"18.00",)"
+             R"("discountAmt":"0","originalbaseSellingPrice":"100.0"}],"modeOfPayment":[{"mode":"Cash",)"
+             R"("amount":236.0}],"party":null,"invoiceNum":"42","reciverName":"","businessName":"",)"
+             R"("businessAddress":"","gst":""})";
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The checkout save against a scripted responder: the counts read in order, what each order type
 // sends, the pending bill removed only after its sale was stored, and a mismatch sending nothing.
+#include "../services/fixtures.h"
 #include "await_task.h"
 #include "fixed_network_time.h"
 #include "scripted_responder.h"
-#include "../services/fixtures.h"
 
 #include "blocs/checkout/checkout_cubit.h"
 #include "services/api_v1.h"
@@ -38,7 +38,8 @@ private Q_SLOTS:
     {
         ApiV1Service::setBackendOrigin(responder->origin());
         responder->reset();
-        responder->on("GET", "/api/v1/me", ScriptedReply::json(200, R"({"user":{"_id":"u1","email":"s@x.in"}})"));
+        responder->on("GET", "/api/v1/me",
+                      ScriptedReply::json(200, R"({"user":{"_id":"u1","email":"s@x.in"}})"));
         responder->on("GET", "/api/v1/get-token", ScriptedReply::json(200, R"({"token":"t1"})"));
         responder->on("GET", "/api/v1/salesNum", ScriptedReply::json(200, R"({"numSales":41})"));
         responder->on("GET", "/api/v1/purchasesNum", ScriptedReply::json(200, R"({"numPurchases":6})"));
@@ -155,10 +156,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("storedEstimate");
         QTest::addColumn<bool>("convert");
-        QTest::addColumn<QStringList>("after"); // requests after the counts
+        QTest::addColumn<QStringList>("after");  // requests after the counts
         QTest::addColumn<QByteArray>("bodyHas"); // in the last request's body
         QTest::newRow("purchase") << int(OrderType::purchase) << false << false
-                                  << QStringList{"POST /api/v1/purchaseOrder/new"} << QByteArray(R"("invoiceNum":"7")");
+                                  << QStringList{"POST /api/v1/purchaseOrder/new"}
+                                  << QByteArray(R"("invoiceNum":"7")");
         QTest::newRow("new estimate") << int(OrderType::estimate) << false << false
                                       << QStringList{"POST /api/v1/estimate/new"} << QByteArray(R"("3")");
         QTest::newRow("estimate update") << int(OrderType::estimate) << true << false

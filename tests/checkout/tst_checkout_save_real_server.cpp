@@ -1,10 +1,10 @@
 // The checkout save against the real backend, started in-process for every test on a fresh database:
 // what the server received, byte for byte where the wire format matters, and what it then holds.
+#include "../services/fixtures.h"
 #include "await_task.h"
 #include "fixed_network_time.h"
 #include "real_server.h"
 #include "records.h"
-#include "../services/fixtures.h"
 
 #include "blocs/billing/billing_cubit.h"
 #include "blocs/checkout/checkout_cubit.h"
@@ -89,7 +89,8 @@ class TstCheckoutSaveRealServer : public QObject {
 
     double stockOf(const Product &p)
     {
-        return Product::fromMap(awaitTask(ProductService::shared().getProduct(*p.id)).body.at("inventory")).quantity;
+        return Product::fromMap(awaitTask(ProductService::shared().getProduct(*p.id)).body.at("inventory"))
+            .quantity;
     }
 
     int salesCount() { return awaitTask(SalesService::getNumberOfSales()).at("numSales").get<int>(); }
@@ -136,10 +137,7 @@ class TstCheckoutSaveRealServer : public QObject {
         return Order::fromMap(awaitTask(SalesService::getSingleSaleOrder(number)).at("salesOrder"));
     }
 
-    CheckoutOutcome save(const CheckoutInput &in)
-    {
-        return awaitTask(cubit->save(in));
-    }
+    CheckoutOutcome save(const CheckoutInput &in) { return awaitTask(cubit->save(in)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -277,14 +275,16 @@ private Q_SLOTS:
             awaitTask(PurchaseService::createPurchaseOrder(seed, n));
         proxy().clearRequests();
 
-        CheckoutInput in{OrderType::purchase, orderOf(p, 2), "236.00", {"Cash", "UPI"}, {"236", ""}, false, false};
+        CheckoutInput in{OrderType::purchase, orderOf(p, 2), "236.00", {"Cash", "UPI"},
+                         {"236", ""},         false,         false};
         QCOMPARE(save(in), CheckoutOutcome::saved);
 
         QCOMPARE(proxy().lines(), counts + QStringList{"POST /api/v1/purchaseOrder/new"});
-        const QByteArray body = filled(R"({"orderItems":[{"price":100.0,"discount":0,"quantity":2.0,)"
-                                       R"("product":"<product>"}],"modeOfPayment":[{"mode":"Cash","amount":236.0},)"
-                                       R"({"mode":"UPI","amount":"0"}],"party":null,"invoiceNum":"3"})",
-                                       {{"<product>", *p.id}});
+        const QByteArray body = filled(
+            R"({"orderItems":[{"price":100.0,"discount":0,"quantity":2.0,)"
+            R"("product":"<product>"}],"modeOfPayment":[{"mode":"Cash","amount":236.0},)"
+            R"({"mode":"UPI","amount":"0"}],"party":null,"invoiceNum":"3"})",
+            {{"<product>", *p.id}});
         QCOMPARE(proxy().requests().last().body, body);
         QCOMPARE(stockOf(p), 14.0);
         QCOMPARE(awaitTask(PurchaseService::getNumberOfPurchases()).at("numPurchases").get<int>(), 3);
@@ -303,13 +303,14 @@ private Q_SLOTS:
         QCOMPARE(lines.filter("POST"), QStringList{"POST /api/v1/salesOrder/return"});
         QCOMPARE(lines.last(), "POST /api/v1/salesOrder/return");
         QVERIFY(lines.contains("GET /api/v1/me"));
-        const QByteArray body = filled(R"({"orderItems":[{"price":118.0,"quantity":2.0,"product":"<product>",)"
-                                       R"("_id":"657442744ee866a10928da95"}],)"
-                                       R"("modeOfPayment":[{"mode":"","amount":236.0}],"party":null,)"
-                                       R"("invoiceNum":"05032024140709","reciverName":null,"businessName":null,)"
-                                       R"("businessAddress":null,"createdAt":"<now>","gst":null,)"
-                                       R"("user":"<user>","total":236.0})",
-                                       {{"<product>", *p.id}, {"<user>", *user.id}});
+        const QByteArray body = filled(
+            R"({"orderItems":[{"price":118.0,"quantity":2.0,"product":"<product>",)"
+            R"("_id":"657442744ee866a10928da95"}],)"
+            R"("modeOfPayment":[{"mode":"","amount":236.0}],"party":null,)"
+            R"("invoiceNum":"05032024140709","reciverName":null,"businessName":null,)"
+            R"("businessAddress":null,"createdAt":"<now>","gst":null,)"
+            R"("user":"<user>","total":236.0})",
+            {{"<product>", *p.id}, {"<user>", *user.id}});
         QCOMPARE(fixtures::maskCreatedAt(proxy().requests().last().body), body);
         QCOMPARE(stockOf(p), 12.0); // the goods came back
     }
@@ -358,7 +359,8 @@ private Q_SLOTS:
         if (convert)
             want << "POST " + path;
         QCOMPARE(proxy().lines(), want);
-        QVERIFY2(proxy().requests().at(3).body.endsWith(R"(,"estimateNum":"7"})"), proxy().requests().at(3).body);
+        QVERIFY2(proxy().requests().at(3).body.endsWith(R"(,"estimateNum":"7"})"),
+                 proxy().requests().at(3).body);
 
         const Order updated = storedEstimate("7"); // keeps its number either way
         QCOMPARE(updated.objectId, estimate.objectId);
@@ -366,13 +368,16 @@ private Q_SLOTS:
         QCOMPARE(salesCount(), convert ? 6 : 5);
         QCOMPARE(stockOf(p), convert ? 11.0 : 15.0);
         if (convert) {
-            QCOMPARE(proxy().requests().at(4).body,
-                     QByteArray(R"({"modeOfPayment":[{"mode":"UPI","amount":472.0}],"invoiceNum":"6","party":null})"));
+            QCOMPARE(
+                proxy().requests().at(4).body,
+                QByteArray(
+                    R"({"modeOfPayment":[{"mode":"UPI","amount":472.0}],"invoiceNum":"6","party":null})"));
             const Order sale = storedSale("6");
             QCOMPARE(sale.orderItems[0].quantity, 4.0);
             QCOMPARE(sale.modeOfPayment->at(0).at("amount").get<double>(), 472.0);
             // Converted once: a second conversion is refused.
-            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(EstimateService::convertEstimateToSales(updated, "99")));
+            QVERIFY_THROWS_EXCEPTION(ApiError,
+                                     awaitTask(EstimateService::convertEstimateToSales(updated, "99")));
         }
     }
 
@@ -420,7 +425,8 @@ private Q_SLOTS:
         QStringList numbers;
         for (const ScriptedRequest &r : proxy().requests())
             if (r.method == "POST")
-                numbers << QString::fromStdString(Json::parse(r.body.toStdString()).at("invoiceNum").get<std::string>());
+                numbers << QString::fromStdString(
+                    Json::parse(r.body.toStdString()).at("invoiceNum").get<std::string>());
         const QStringList lines = proxy().lines();
         proxy().reset(); // the real counts again
         if (alwaysRefused) {
@@ -433,7 +439,7 @@ private Q_SLOTS:
             QCOMPARE(outcome, CheckoutOutcome::saved);
             QCOMPARE(numbers, (QStringList{"5", "6"}));
             QCOMPARE(lines.mid(3), (QStringList{"POST /api/v1/salesOrder/new", "GET /api/v1/salesNum",
-                                                          "POST /api/v1/salesOrder/new"}));
+                                                "POST /api/v1/salesOrder/new"}));
             QCOMPARE(shown, QStringList());
             QCOMPARE(storedSale("6").orderItems.size(), 1);
             QCOMPARE(salesCount(), 6);

@@ -11,7 +11,8 @@ using platform::SntpTime;
 // A one-shot SNTP server on loopback answering with a fixed time.
 class LoopbackResponder : public QObject {
 public:
-    explicit LoopbackResponder(const QDateTime &answer, bool echoStamp = true) : m_answer(answer), m_echo(echoStamp)
+    explicit LoopbackResponder(const QDateTime &answer, bool echoStamp = true)
+        : m_answer(answer), m_echo(echoStamp)
     {
         QVERIFY(m_socket.bind(QHostAddress::LocalHost, 0));
         connect(&m_socket, &QUdpSocket::readyRead, this, [this] {

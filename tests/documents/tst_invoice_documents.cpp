@@ -57,7 +57,8 @@ User shop()
     u.phoneNumber = 9876543210;
     u.GstIN = QStringLiteral("29abcde1234f1z5");
     u.dlNum = QStringLiteral("null");
-    u.address = Json::parse(R"({"locality":"MG Road","city":"Bengaluru","state":"Karnataka","country":"India"})");
+    u.address = Json::parse(
+        R"({"locality":"MG Road","city":"Bengaluru","state":"Karnataka","country":"India"})");
     return u;
 }
 
@@ -117,10 +118,7 @@ void TestInvoiceDocuments::initTestCase()
     platform::FileOpener::setInstance(&opener);
 }
 
-void TestInvoiceDocuments::cleanup()
-{
-    opener.opened.clear();
-}
+void TestInvoiceDocuments::cleanup() { opener.opened.clear(); }
 
 QString TestInvoiceDocuments::keep(const QByteArray &pdf, const QString &name)
 {
@@ -148,7 +146,8 @@ QString TestInvoiceDocuments::text(const QString &path, int page)
 {
     QStringList args{QStringLiteral("-layout")};
     if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     args << path << QStringLiteral("-");
     QStringList lines;
     for (const QString &l : run(QStringLiteral("pdftotext"), args).split(u'\n'))
@@ -159,8 +158,8 @@ QString TestInvoiceDocuments::text(const QString &path, int page)
 // "595.28 x 841.89" for each page.
 QStringList TestInvoiceDocuments::pageSizes(const QString &path)
 {
-    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("9999"), path});
+    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                         QStringLiteral("-l"), QStringLiteral("9999"), path});
     QStringList sizes;
     static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +([\\d.]+ x [\\d.]+) pts"));
     for (auto it = size.globalMatch(info); it.hasNext();)
@@ -171,15 +170,18 @@ QStringList TestInvoiceDocuments::pageSizes(const QString &path)
 void TestInvoiceDocuments::a4PageAndTotals()
 {
     // Untaxed lines: only the three fixed columns; the net total ignores the discount.
-    Order order = orderOf({line(product(QStringLiteral("Rice"), 50), 2), line(product(QStringLiteral("Dal"), 100), 1)});
+    Order order = orderOf(
+        {line(product(QStringLiteral("Rice"), 50), 2), line(product(QStringLiteral("Dal"), 100), 1)});
     order.orderItems[0].discountAmt = QStringLiteral("20");
-    const QString path = keep(renderInvoicePdf(order, QStringLiteral("Sharma Stores"), false, QStringLiteral("null"),
-                                               QString(), QStringLiteral("18.00"), QStringLiteral("Invoice No: 42"),
-                                               OrderType::sale, QStringLiteral("100.00"), shop()));
+    const QString path = keep(renderInvoicePdf(order, QStringLiteral("Sharma Stores"), false,
+                                               QStringLiteral("null"), QString(), QStringLiteral("18.00"),
+                                               QStringLiteral("Invoice No: 42"), OrderType::sale,
+                                               QStringLiteral("100.00"), shop()));
     QCOMPARE(pageSizes(path), QStringList{QStringLiteral("595.28 x 841.89")});
     const QString t = text(path);
     QVERIFY2(t.contains(QStringLiteral("Invoice No: 42")), qPrintable(t));
-    QVERIFY(t.contains(QRegularExpression(QStringLiteral("^Name Qty Amount$"), QRegularExpression::MultilineOption)));
+    QVERIFY(t.contains(
+        QRegularExpression(QStringLiteral("^Name Qty Amount$"), QRegularExpression::MultilineOption)));
     for (const char *absent : {"Expiry", "HSN", "MRP", "Rate/Unit", "GST/Unit", "GST Total:", "GSTIN"})
         QVERIFY2(!t.contains(QLatin1String(absent)), absent);
     QVERIFY(t.contains(QStringLiteral("Rice 2.0 100.0")));
@@ -189,9 +191,9 @@ void TestInvoiceDocuments::a4PageAndTotals()
     QVERIFY(t.contains(QStringLiteral("Thank you for your business")));
 
     // An empty Sub Total prints 0.0 for the sub and net totals.
-    const QString empty = text(keep(renderInvoicePdf(order, QString(), false, QStringLiteral("null"), QString(),
-                                                     QStringLiteral("18.00"), QString(), OrderType::sale, QString(),
-                                                     shop())));
+    const QString empty = text(
+        keep(renderInvoicePdf(order, QString(), false, QStringLiteral("null"), QString(),
+                              QStringLiteral("18.00"), QString(), OrderType::sale, QString(), shop())));
     QVERIFY(empty.contains(QStringLiteral("Sub Total: 0.0")));
     QVERIFY(empty.contains(QStringLiteral("Net Total: 0.0")));
 }
@@ -202,10 +204,21 @@ void TestInvoiceDocuments::a4OptionalColumns_data()
     QTest::addColumn<QString>("headings");
     QTest::addColumn<QString>("firstRow");  // the line that has the value
     QTest::addColumn<QString>("secondRow"); // a line without it: an empty cell
-    QTest::newRow("expiry") << "expiry" << "Name Qty Expiry Amount" << "Milk 2.0 5/3/2026 100.0" << "Salt 1.0 20.0";
-    QTest::newRow("hsn") << "hsn" << "Name Qty HSN Amount" << "Milk 2.0 0401 100.0" << "Salt 1.0 20.0";
-    QTest::newRow("mrp") << "mrp" << "Name Qty MRP Amount" << "Milk 2.0 55.0 100.0" << "Salt 1.0 20.0";
-    QTest::newRow("gst") << "gst" << "Name Qty Rate/Unit GST/Unit Amount" << "Milk 2.0 100.0 18.00 236.0"
+    QTest::newRow("expiry") << "expiry"
+                            << "Name Qty Expiry Amount"
+                            << "Milk 2.0 5/3/2026 100.0"
+                            << "Salt 1.0 20.0";
+    QTest::newRow("hsn") << "hsn"
+                         << "Name Qty HSN Amount"
+                         << "Milk 2.0 0401 100.0"
+                         << "Salt 1.0 20.0";
+    QTest::newRow("mrp") << "mrp"
+                         << "Name Qty MRP Amount"
+                         << "Milk 2.0 55.0 100.0"
+                         << "Salt 1.0 20.0";
+    QTest::newRow("gst") << "gst"
+                         << "Name Qty Rate/Unit GST/Unit Amount"
+                         << "Milk 2.0 100.0 18.00 236.0"
                          << "Salt 1.0 20.0 N/A 20.0";
 }
 
@@ -227,9 +240,10 @@ void TestInvoiceDocuments::a4OptionalColumns()
         milk.mrp = 55;
     if (kind == u"gst")
         milk = taxedProduct(QStringLiteral("Milk"));
-    const QString t = text(keep(renderInvoicePdf(orderOf({line(milk, 2), line(salt, 1)}), QStringLiteral("Sharma Stores"),
-                                                 false, QStringLiteral("null"), QString(), QStringLiteral("36.00"),
-                                                 QString(), OrderType::sale, QStringLiteral("220.00"), shop())));
+    const QString t = text(
+        keep(renderInvoicePdf(orderOf({line(milk, 2), line(salt, 1)}), QStringLiteral("Sharma Stores"), false,
+                              QStringLiteral("null"), QString(), QStringLiteral("36.00"), QString(),
+                              OrderType::sale, QStringLiteral("220.00"), shop())));
     QVERIFY2(t.contains(QRegularExpression(u'^' + QRegularExpression::escape(headings) + u'$',
                                            QRegularExpression::MultilineOption)),
              qPrintable(t));
@@ -257,10 +271,10 @@ void TestInvoiceDocuments::a4Dates()
     QFETCH(QString, created);
     QFETCH(bool, convert);
     QFETCH(QString, date);
-    const QString t = text(keep(renderInvoicePdf(orderOf({line(product(QStringLiteral("Tea"), 10), 1)}), QString(),
-                                                 convert, created, QString(), QString(), QStringLiteral("Estimate No: 7"),
-                                                 OrderType::estimate, QStringLiteral("10.00"), shop(),
-                                                 QDate(2025, 3, 5))));
+    const QString t = text(
+        keep(renderInvoicePdf(orderOf({line(product(QStringLiteral("Tea"), 10), 1)}), QString(), convert,
+                              created, QString(), QString(), QStringLiteral("Estimate No: 7"),
+                              OrderType::estimate, QStringLiteral("10.00"), shop(), QDate(2025, 3, 5))));
     QVERIFY2(t.contains(QStringLiteral("Estimate No: 7 Date: ") + date), qPrintable(t));
 }
 
@@ -274,7 +288,8 @@ void TestInvoiceDocuments::a4UnitRates_data()
     QTest::newRow("sale: base null") << OrderType::sale << "null" << 59.0 << "Oil 2.0 118.0 18.00 236.0";
     QTest::newRow("sale return") << OrderType::saleReturn << "100.00" << 59.0 << "Oil 2.0 100.0 18.00 236.0";
     QTest::newRow("purchase: base") << OrderType::purchase << "100.00" << 59.0 << "Oil 2.0 50.0 9.00 118.0";
-    QTest::newRow("purchase: base null") << OrderType::purchase << "null" << 59.0 << "Oil 2.0 59.0 9.00 118.0";
+    QTest::newRow("purchase: base null")
+        << OrderType::purchase << "null" << 59.0 << "Oil 2.0 59.0 9.00 118.0";
     QTest::newRow("purchase: free") << OrderType::purchase << "100.00" << 0.0 << "Oil 2.0 0.0 9.00 0.0";
 }
 
@@ -288,9 +303,9 @@ void TestInvoiceDocuments::a4UnitRates()
     if (base == u"null")
         oil.baseSellingPrice = oil.basePurchasePrice = base;
     oil.purchasePrice = purchasePrice;
-    const QString t = text(keep(renderInvoicePdf(orderOf({line(oil, 2)}), QString(), false, QStringLiteral("null"),
-                                                 QString(), QStringLiteral("36.00"), QString(), type,
-                                                 QStringLiteral("200.00"), shop())));
+    const QString t = text(
+        keep(renderInvoicePdf(orderOf({line(oil, 2)}), QString(), false, QStringLiteral("null"), QString(),
+                              QStringLiteral("36.00"), QString(), type, QStringLiteral("200.00"), shop())));
     QVERIFY2(t.contains(row), qPrintable(t));
 }
 
@@ -302,23 +317,24 @@ void TestInvoiceDocuments::a4ShopAndBuyerBlocks()
     order.gst = QStringLiteral("27AAAAA0000A1Z5");
     User user = shop();
     user.dlNum = QStringLiteral("KA-DL-77");
-    const QString t = text(keep(renderInvoicePdf(order, QStringLiteral("Sharma Stores"), false, QStringLiteral("null"),
-                                                 QStringLiteral("DL-9"), QString(), QString(), OrderType::sale,
-                                                 QStringLiteral("10.00"), user)));
-    for (const char *piece : {"From:", "Billed to:", "Sharma Stores", "Name: Anil Kumar", "locality: MG Road",
-                              "city:Bengaluru", "state:Karnataka", "country:India", "GSTIN: 27AAAAA0000A1Z5",
-                              "DL Number: DL-9", "Email: shop@example.in", "Phone: 9876543210",
-                              "DL Number: KA-DL-77"})
+    const QString t = text(keep(renderInvoicePdf(order, QStringLiteral("Sharma Stores"), false,
+                                                 QStringLiteral("null"), QStringLiteral("DL-9"), QString(),
+                                                 QString(), OrderType::sale, QStringLiteral("10.00"), user)));
+    for (const char *piece :
+         {"From:", "Billed to:", "Sharma Stores", "Name: Anil Kumar", "locality: MG Road", "city:Bengaluru",
+          "state:Karnataka", "country:India", "GSTIN: 27AAAAA0000A1Z5", "DL Number: DL-9",
+          "Email: shop@example.in", "Phone: 9876543210", "DL Number: KA-DL-77"})
         QVERIFY2(t.contains(QString::fromUtf8(piece)), qPrintable(QString::fromUtf8(piece) + u'\n' + t));
     QVERIFY(!t.contains(QStringLiteral("Business Name:")));
 
     // A short address prints the parts it has; no buyer details, no heading; a "null" DL number is blank.
     user.address = Json("12 Market Street, Mysuru");
     user.dlNum = QStringLiteral("null");
-    const QString s = text(keep(renderInvoicePdf(orderOf({line(product(QStringLiteral("Tea"), 10), 1)}), QString(),
-                                                 false, QStringLiteral("null"), QString(), QString(), QString(),
-                                                 OrderType::sale, QStringLiteral("10.00"), user)));
-    QVERIFY2(s.contains(QStringLiteral("12 Market Street")) && s.contains(QStringLiteral("Mysuru")), qPrintable(s));
+    const QString s = text(keep(renderInvoicePdf(
+        orderOf({line(product(QStringLiteral("Tea"), 10), 1)}), QString(), false, QStringLiteral("null"),
+        QString(), QString(), QString(), OrderType::sale, QStringLiteral("10.00"), user)));
+    QVERIFY2(s.contains(QStringLiteral("12 Market Street")) && s.contains(QStringLiteral("Mysuru")),
+             qPrintable(s));
     QVERIFY(!s.contains(QStringLiteral("Billed to:")));
     QVERIFY(!s.contains(QStringLiteral("null")));
 }
@@ -328,9 +344,9 @@ void TestInvoiceDocuments::a4ContinuesOnFurtherPages()
     QList<OrderItemInput> lines;
     for (int i = 1; i <= 300; ++i)
         lines << line(product(QStringLiteral("Item %1").arg(i, 3, 10, QLatin1Char('0')), i), 1);
-    const QString path = keep(renderInvoicePdf(orderOf(lines), QString(), false, QStringLiteral("null"), QString(),
-                                               QString(), QStringLiteral("Invoice No: 1"), OrderType::sale,
-                                               QStringLiteral("45150.00"), shop()));
+    const QString path = keep(renderInvoicePdf(orderOf(lines), QString(), false, QStringLiteral("null"),
+                                               QString(), QString(), QStringLiteral("Invoice No: 1"),
+                                               OrderType::sale, QStringLiteral("45150.00"), shop()));
     const QStringList sizes = pageSizes(path);
     QVERIFY2(sizes.size() > 1, qPrintable(sizes.join(u',')));
     for (const QString &s : sizes)
@@ -357,17 +373,20 @@ void TestInvoiceDocuments::rupeeSignPrints()
     User user = shop();
     user.businessName = QStringLiteral("₹ Ten Store");
     const QByteArray pdf = renderInvoicePdf(orderOf({line(product(QStringLiteral("Tea ₹5"), 5), 1)}),
-                                            *user.businessName, false, QStringLiteral("null"), QString(), QString(),
-                                            QString(), OrderType::sale, QStringLiteral("5.00"), user);
+                                            *user.businessName, false, QStringLiteral("null"), QString(),
+                                            QString(), QString(), OrderType::sale, QStringLiteral("5.00"),
+                                            user);
     const QString path = keep(pdf, QStringLiteral("rupee.pdf"));
     const QString t = text(path);
-    QVERIFY2(t.contains(QStringLiteral("₹ Ten Store")) && t.contains(QStringLiteral("Tea ₹5")), qPrintable(t));
+    QVERIFY2(t.contains(QStringLiteral("₹ Ten Store")) && t.contains(QStringLiteral("Tea ₹5")),
+             qPrintable(t));
     const QString fonts = run(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.contains(QStringLiteral("OpenSans")) && fonts.contains(QStringLiteral("DejaVuSans")),
              qPrintable(fonts));
 
     const QString bill = keep(PdfUI::render(PdfUI::Roll::mm80, QDateTime::currentDateTime(), QString(),
-                                            QStringLiteral("1"), orderOf({line(product(QStringLiteral("₹ Pack"), 5), 1)}),
+                                            QStringLiteral("1"),
+                                            orderOf({line(product(QStringLiteral("₹ Pack"), 5), 1)}),
                                             QStringLiteral("5.00"), QStringLiteral("5.00"), user),
                               QStringLiteral("rupee-bill.pdf"));
     QVERIFY(text(bill).contains(QStringLiteral("₹ Pack")));
@@ -389,9 +408,9 @@ void TestInvoiceDocuments::rollWidthAndLength()
         QList<OrderItemInput> lines;
         for (int i = 0; i < count; ++i)
             lines << line(product(QStringLiteral("Item %1").arg(i), 10), 1);
-        const QStringList sizes = pageSizes(keep(PdfUI::render(roll, QDateTime::currentDateTime(), QString(),
-                                                               QStringLiteral("7"), orderOf(lines),
-                                                               QStringLiteral("10.00"), QStringLiteral("10.00"), shop())));
+        const QStringList sizes = pageSizes(
+            keep(PdfUI::render(roll, QDateTime::currentDateTime(), QString(), QStringLiteral("7"),
+                               orderOf(lines), QStringLiteral("10.00"), QStringLiteral("10.00"), shop())));
         if (sizes.size() != 1 || !sizes.first().startsWith(width + QStringLiteral(" x ")))
             return -1.0;
         return sizes.first().section(u' ', 2).toDouble();
@@ -425,12 +444,14 @@ void TestInvoiceDocuments::billGstinAndGstRow()
     User user = shop();
     user.GstIN = gstin;
     const Product p = taxed ? taxedProduct(QStringLiteral("Oil")) : product(QStringLiteral("Oil"), 118);
-    const QString t = text(keep(PdfUI::render(roll, QDateTime::currentDateTime(), QStringLiteral("18.00"),
-                                              QStringLiteral("7"), orderOf({line(p, 1)}), QStringLiteral("100.00"),
-                                              QStringLiteral("118.00"), user)));
+    const QString t = text(
+        keep(PdfUI::render(roll, QDateTime::currentDateTime(), QStringLiteral("18.00"), QStringLiteral("7"),
+                           orderOf({line(p, 1)}), QStringLiteral("100.00"), QStringLiteral("118.00"), user)));
     QCOMPARE(t.contains(QStringLiteral("GSTIN 29ABCDE1234F1Z5")), printed);
     QVERIFY(!t.contains(QStringLiteral("GSTIN"), Qt::CaseInsensitive) || printed);
-    QCOMPARE(t.contains(QRegularExpression(QStringLiteral("^GST 18.00$"), QRegularExpression::MultilineOption)), taxed);
+    QCOMPARE(
+        t.contains(QRegularExpression(QStringLiteral("^GST 18.00$"), QRegularExpression::MultilineOption)),
+        taxed);
     QVERIFY2(t.contains(QStringLiteral("Subtotal 100.00")), qPrintable(t));
     QVERIFY(t.contains(QStringLiteral("Grand Total 118.00")));
     QVERIFY(t.contains(QStringLiteral("Thank You and see you again.")));
@@ -440,9 +461,9 @@ void TestInvoiceDocuments::billAddressAndItems()
 {
     User user = shop();
     user.address = Json("Shop 4, MG Road, Bengaluru, Karnataka, India");
-    Order order = orderOf({line(product(QStringLiteral("Tea"), 12.5), 2),
-                           line(product(QStringLiteral("Masala Chai With Cardamom And Ginger Extra Strong"), 33.333),
-                                1.5)});
+    Order order = orderOf(
+        {line(product(QStringLiteral("Tea"), 12.5), 2),
+         line(product(QStringLiteral("Masala Chai With Cardamom And Ginger Extra Strong"), 33.333), 1.5)});
     const QDateTime time(QDate(2026, 12, 14), QTime(13, 5, 9));
     const QString t = text(keep(PdfUI::render(PdfUI::Roll::mm80, time, QString(), QStringLiteral("42"), order,
                                               QStringLiteral("58.33"), QStringLiteral("58.33"), user)));
@@ -462,12 +483,18 @@ void TestInvoiceDocuments::thermalNumbers_data()
     QTest::addColumn<OrderType>("type");
     QTest::addColumn<QString>("invoiceNum");
     QTest::addColumn<QString>("number");
-    QTest::newRow("new sale") << OrderType::sale << "" << "42";
-    QTest::newRow("sale invoice null") << OrderType::sale << "null" << "42";
-    QTest::newRow("stored sale") << OrderType::sale << "17" << "17";
-    QTest::newRow("purchase") << OrderType::purchase << "17" << "9";
-    QTest::newRow("new sale return") << OrderType::saleReturn << "" << "14122026130509";
-    QTest::newRow("stored sale return") << OrderType::saleReturn << "01012026101010" << "01012026101010";
+    QTest::newRow("new sale") << OrderType::sale << ""
+                              << "42";
+    QTest::newRow("sale invoice null") << OrderType::sale << "null"
+                                       << "42";
+    QTest::newRow("stored sale") << OrderType::sale << "17"
+                                 << "17";
+    QTest::newRow("purchase") << OrderType::purchase << "17"
+                              << "9";
+    QTest::newRow("new sale return") << OrderType::saleReturn << ""
+                                     << "14122026130509";
+    QTest::newRow("stored sale return") << OrderType::saleReturn << "01012026101010"
+                                        << "01012026101010";
 }
 
 void TestInvoiceDocuments::thermalNumbers()
@@ -488,13 +515,20 @@ void TestInvoiceDocuments::invoiceNumberLines_data()
     QTest::addColumn<QString>("estimateNum");
     QTest::addColumn<bool>("convert");
     QTest::addColumn<QString>("line");
-    QTest::newRow("new sale") << OrderType::sale << "" << "" << false << "Invoice No: 42";
-    QTest::newRow("stored sale") << OrderType::sale << "17" << "" << false << "Invoice No: 17";
-    QTest::newRow("purchase") << OrderType::purchase << "17" << "" << false << "Invoice No: 9";
-    QTest::newRow("new estimate") << OrderType::estimate << "" << "null" << true << "Estimate No: 5";
-    QTest::newRow("converted estimate") << OrderType::estimate << "" << "3" << true << "Invoice No: 42";
-    QTest::newRow("stored estimate") << OrderType::estimate << "" << "3" << false << "Estimate No: 3";
-    QTest::newRow("sale return") << OrderType::saleReturn << "17" << "" << false << "";
+    QTest::newRow("new sale") << OrderType::sale << ""
+                              << "" << false << "Invoice No: 42";
+    QTest::newRow("stored sale") << OrderType::sale << "17"
+                                 << "" << false << "Invoice No: 17";
+    QTest::newRow("purchase") << OrderType::purchase << "17"
+                              << "" << false << "Invoice No: 9";
+    QTest::newRow("new estimate") << OrderType::estimate << ""
+                                  << "null" << true << "Estimate No: 5";
+    QTest::newRow("converted estimate") << OrderType::estimate << ""
+                                        << "3" << true << "Invoice No: 42";
+    QTest::newRow("stored estimate") << OrderType::estimate << ""
+                                     << "3" << false << "Estimate No: 3";
+    QTest::newRow("sale return") << OrderType::saleReturn << "17"
+                                 << "" << false << "";
 }
 
 void TestInvoiceDocuments::invoiceNumberLines()
@@ -524,7 +558,8 @@ void TestInvoiceDocuments::kotTicket()
 {
     QFETCH(PdfKotUI::Roll, roll);
     QFETCH(QString, width);
-    const QList<Json> lines = {Json::parse(R"({"name":"Coffee","qty":2})"), Json::parse(R"({"name":"Cake","qty":1.5})")};
+    const QList<Json> lines = {Json::parse(R"({"name":"Coffee","qty":2})"),
+                               Json::parse(R"({"name":"Cake","qty":1.5})")};
     const QString path = keep(PdfKotUI::render(roll, QDateTime(QDate(2026, 12, 14), QTime(13, 5, 9)),
                                                {QStringLiteral("Item"), QStringLiteral("Qty")}, lines,
                                                QStringLiteral("5"), shop()));
@@ -532,8 +567,8 @@ void TestInvoiceDocuments::kotTicket()
     QCOMPARE(sizes.size(), 1);
     QVERIFY2(sizes.first().startsWith(width + QStringLiteral(" x ")), qPrintable(sizes.first()));
     const QString t = text(path);
-    for (const char *piece : {"KOT", "Sharma Stores", "Dec 14, 2026", "01:05:09 PM", "Table No: 5", "Item Qty",
-                              "Coffee 2", "Cake 1.5"})
+    for (const char *piece : {"KOT", "Sharma Stores", "Dec 14, 2026", "01:05:09 PM", "Table No: 5",
+                              "Item Qty", "Coffee 2", "Cake 1.5"})
         QVERIFY2(t.contains(QString::fromUtf8(piece)), qPrintable(QString::fromUtf8(piece) + u'\n' + t));
 }
 
@@ -544,20 +579,23 @@ void TestInvoiceDocuments::kotShortListGap()
         QList<Json> lines;
         for (int i = 0; i < count; ++i)
             lines << Json{{"name", "Tea"}, {"qty", 1}};
-        const QStringList sizes = pageSizes(keep(PdfKotUI::render(PdfKotUI::Roll::mm80, QDateTime::currentDateTime(),
-                                                                  {QStringLiteral("Item"), QStringLiteral("Qty")},
-                                                                  lines, QString(), User())));
+        const QStringList sizes = pageSizes(keep(
+            PdfKotUI::render(PdfKotUI::Roll::mm80, QDateTime::currentDateTime(),
+                             {QStringLiteral("Item"), QStringLiteral("Qty")}, lines, QString(), User())));
         return sizes.size() == 1 ? sizes.first().section(u' ', 2).toDouble() : -1.0;
     };
     const double none = height(0), three = height(3), four = height(4);
     QVERIFY(none > 0);
     const double row = (three - none) / 3;
     QVERIFY2(row > 10 && row < 30, qPrintable(QString::number(row)));
-    QVERIFY2(qAbs(four - (three + row - 30)) < 0.02, qPrintable(QStringLiteral("%1 %2").arg(three).arg(four)));
+    QVERIFY2(qAbs(four - (three + row - 30)) < 0.02,
+             qPrintable(QStringLiteral("%1 %2").arg(three).arg(four)));
     // An empty table number prints the label alone.
-    QVERIFY(text(keep(PdfKotUI::render(PdfKotUI::Roll::mm57, QDateTime::currentDateTime(),
-                                       {QStringLiteral("Item"), QStringLiteral("Qty")}, {}, QString(), User())))
-                .contains(QRegularExpression(QStringLiteral("^Table No:$"), QRegularExpression::MultilineOption)));
+    QVERIFY(
+        text(keep(PdfKotUI::render(PdfKotUI::Roll::mm57, QDateTime::currentDateTime(),
+                                   {QStringLiteral("Item"), QStringLiteral("Qty")}, {}, QString(), User())))
+            .contains(
+                QRegularExpression(QStringLiteral("^Table No:$"), QRegularExpression::MultilineOption)));
 }
 
 void TestInvoiceDocuments::documentsReplaceAndOpen()
@@ -569,13 +607,15 @@ void TestInvoiceDocuments::documentsReplaceAndOpen()
     QCOMPARE(pageSizes(invoice), QStringList{QStringLiteral("595.28 x 841.89")});
 
     // A bill printed next replaces the invoice in the same file.
-    const QString bill = PdfUI::generate57mmPdf(QDateTime::currentDateTime(), QString(), QStringLiteral("1"), order,
-                                                QStringLiteral("10.00"), QStringLiteral("10.00"), shop());
+    const QString bill = PdfUI::generate57mmPdf(QDateTime::currentDateTime(), QString(), QStringLiteral("1"),
+                                                order, QStringLiteral("10.00"), QStringLiteral("10.00"),
+                                                shop());
     QCOMPARE(bill, invoice);
     QVERIFY(pageSizes(bill).value(0).startsWith(QStringLiteral("161.57 x ")));
 
-    const QString kot = PdfKotUI::generate80mmKot(QDateTime::currentDateTime(), {QStringLiteral("Item"), QStringLiteral("Qty")},
-                                                  {}, QStringLiteral("2"), shop());
+    const QString kot = PdfKotUI::generate80mmKot(QDateTime::currentDateTime(),
+                                                  {QStringLiteral("Item"), QStringLiteral("Qty")}, {},
+                                                  QStringLiteral("2"), shop());
     QCOMPARE(kot, platform::documentsFolder() + QStringLiteral("/KOT.pdf"));
     QCOMPARE(opener.opened, (QStringList{invoice, invoice, kot}));
 

@@ -35,7 +35,8 @@ namespace {
 
 struct RecordingFileOpener : platform::FileOpener {
     QStringList opened;
-    bool open(const QString &path) override {
+    bool open(const QString &path) override
+    {
         opened << path;
         return true;
     }
@@ -44,7 +45,8 @@ struct RecordingFileOpener : platform::FileOpener {
 struct RecordingUrlOpener : platform::UrlOpener {
     QList<QUrl> opened;
     bool canOpen(const QUrl &) override { return true; }
-    bool open(const QUrl &url) override {
+    bool open(const QUrl &url) override
+    {
         opened << url;
         return true;
     }
@@ -57,7 +59,8 @@ Json payment(const char *mode, int amount) { return Json{{"mode", mode}, {"amoun
 // The checkout screen below the dialog, and the value it hands the dialog.
 class FakeCheckout : public Page {
 public:
-    FakeCheckout() : Page(QStringLiteral("Checkout")) {
+    FakeCheckout() : Page(QStringLiteral("Checkout"))
+    {
         setObjectName(QStringLiteral("checkout"));
         OrderItemInput line;
         line.product = tea();
@@ -72,7 +75,8 @@ public:
     bool convert = false;
     User shop;
 
-    ShareOrder value() const {
+    ShareOrder value() const
+    {
         ShareOrder v;
         v.orderType = type;
         v.order = theOrder;
@@ -90,7 +94,8 @@ public:
     }
 };
 
-QCoro::Task<> recordEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
+QCoro::Task<> recordEnd(QCoro::Task<> task, std::shared_ptr<bool> done)
+{
     co_await std::move(task);
     *done = true;
 }
@@ -113,17 +118,22 @@ class TestShareDialog : public QObject {
     QPointer<FakeCheckout> checkout;
     std::shared_ptr<bool> dialogEnded;
 
-    template <class T = QWidget> T *find(const QString &name) const { return navigator->findChild<T *>(name); }
+    template <class T = QWidget> T *find(const QString &name) const
+    {
+        return navigator->findChild<T *>(name);
+    }
     QWidget *shareDialog() const { return find(QStringLiteral("shareDialog")); }
 
-    void click(const QString &name) {
+    void click(const QString &name)
+    {
         auto *button = find<QAbstractButton>(name);
         QVERIFY2(button, qPrintable(name));
         QVERIFY2(button->isVisible(), qPrintable(name));
         button->click();
     }
 
-    void open(bool saved, User user = {}) {
+    void open(bool saved, User user = {})
+    {
         if (!user.businessName)
             user.businessName = QStringLiteral("Chai Point");
         dialogEnded = std::make_shared<bool>(false);
@@ -136,7 +146,8 @@ class TestShareDialog : public QObject {
     // The delayed way back to the first screen, while it is pending.
     QTimer *backTimer() const { return find<QTimer>(QStringLiteral("backToFirst")); }
 
-    static QString runTool(const QString &tool, const QStringList &arguments) {
+    static QString runTool(const QString &tool, const QStringList &arguments)
+    {
         QProcess p;
         p.start(tool, arguments);
         if (!p.waitForFinished(30000) || p.exitCode() != 0)
@@ -145,7 +156,8 @@ class TestShareDialog : public QObject {
     }
 
     // The document last opened, told apart by its page width.
-    Doc lastDocument() const {
+    Doc lastDocument() const
+    {
         if (files.opened.isEmpty())
             return Doc::none;
         const QString info = runTool(QStringLiteral("pdfinfo"), {files.opened.last()});
@@ -160,16 +172,22 @@ class TestShareDialog : public QObject {
         return Doc::none;
     }
 
-    QString lastDocumentText() const {
-        return files.opened.isEmpty() ? QString() : runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), files.opened.last(), QStringLiteral("-")});
+    QString lastDocumentText() const
+    {
+        return files.opened.isEmpty()
+                   ? QString()
+                   : runTool(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-layout"), files.opened.last(), QStringLiteral("-")});
     }
 
-    QString sentMessage(int index = -1) const {
+    QString sentMessage(int index = -1) const
+    {
         const QUrl url = urls.opened.at(index < 0 ? urls.opened.size() - 1 : index);
         return QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
     }
 
-    void setDefaultBill(const QString &size) {
+    void setDefaultBill(const QString &size)
+    {
         if (size.isNull())
             QSettings().remove(preferences::defaultBill);
         else
@@ -177,7 +195,8 @@ class TestShareDialog : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(settingsDir.isValid());
         QCoreApplication::setOrganizationName(QStringLiteral("vantrel-tests"));
@@ -190,12 +209,14 @@ private Q_SLOTS:
         responder = new ScriptedResponder(this);
     }
 
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         platform::FileOpener::setInstance(nullptr);
         platform::UrlOpener::setInstance(nullptr);
     }
 
-    void init() {
+    void init()
+    {
         QSettings().clear();
         files.opened.clear();
         urls.opened.clear();
@@ -223,7 +244,8 @@ private Q_SLOTS:
 
     void cleanup() { navigator.reset(); }
 
-    void printChoice_data() {
+    void printChoice_data()
+    {
         QTest::addColumn<OrderType>("type");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("defaultBill"); // null: never chosen
@@ -236,10 +258,12 @@ private Q_SLOTS:
         QTest::newRow("A4 saved") << OrderType::sale << true << "A4" << Doc::a4 << true;
         QTest::newRow("A4 unsaved") << OrderType::sale << false << "A4" << Doc::a4 << false;
         QTest::newRow("estimate ignores 57mm") << OrderType::estimate << true << "57mm" << Doc::a4 << true;
-        QTest::newRow("estimate, never chosen") << OrderType::estimate << false << QString() << Doc::a4 << false;
+        QTest::newRow("estimate, never chosen")
+            << OrderType::estimate << false << QString() << Doc::a4 << false;
     }
 
-    void printChoice() {
+    void printChoice()
+    {
         QFETCH(OrderType, type);
         QFETCH(bool, saved);
         QFETCH(QString, defaultBill);
@@ -265,7 +289,8 @@ private Q_SLOTS:
         }
     }
 
-    void otherStoredSizePrintsNothing() {
+    void otherStoredSizePrintsNothing()
+    {
         setDefaultBill(QStringLiteral("Letter"));
         open(true);
         click(QStringLiteral("sharePrint"));
@@ -276,7 +301,8 @@ private Q_SLOTS:
         QCOMPARE(navigator->top(), shareDialog());
     }
 
-    void sizeChooser_data() {
+    void sizeChooser_data()
+    {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<Doc>("document");
@@ -288,7 +314,8 @@ private Q_SLOTS:
         }
     }
 
-    void sizeChooser() {
+    void sizeChooser()
+    {
         QFETCH(QString, choice);
         QFETCH(bool, saved);
         QFETCH(Doc, document);
@@ -322,7 +349,8 @@ private Q_SLOTS:
         QVERIFY(!store.contains(preferences::defaultBill)); // the choice is not stored
     }
 
-    void chooserClosedOutsideMakesNothing() {
+    void chooserClosedOutsideMakesNothing()
+    {
         open(true);
         click(QStringLiteral("sharePrint"));
         QWidget *chooser = find(QStringLiteral("billSizeChooser"));
@@ -335,7 +363,8 @@ private Q_SLOTS:
         QVERIFY(files.opened.isEmpty());
     }
 
-    void numbering_data() {
+    void numbering_data()
+    {
         QTest::addColumn<OrderType>("type");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("viewOnly");
@@ -343,20 +372,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         // Counts: 41 sales, 7 purchases, 3 estimates.
-        QTest::newRow("A4 unsaved sale") << OrderType::sale << false << false << "A4" << "Invoice No: 42";
-        QTest::newRow("A4 saved sale") << OrderType::sale << true << false << "A4" << "Invoice No: 41";
-        QTest::newRow("A4 stored sale viewed") << OrderType::sale << false << true << "A4" << "Invoice No: 17";
-        QTest::newRow("A4 unsaved purchase") << OrderType::purchase << false << false << "A4" << "Invoice No: 8";
-        QTest::newRow("A4 new estimate") << OrderType::estimate << false << false << "" << "Estimate No: 4";
-        QTest::newRow("80mm unsaved sale") << OrderType::sale << false << false << "80mm" << "Invoice No: 42";
-        QTest::newRow("80mm stored sale viewed") << OrderType::sale << false << true << "80mm" << "Invoice No: 17";
-        QTest::newRow("57mm saved purchase") << OrderType::purchase << true << false << "57mm" << "Invoice No: 7";
+        QTest::newRow("A4 unsaved sale") << OrderType::sale << false << false << "A4"
+                                         << "Invoice No: 42";
+        QTest::newRow("A4 saved sale") << OrderType::sale << true << false << "A4"
+                                       << "Invoice No: 41";
+        QTest::newRow("A4 stored sale viewed") << OrderType::sale << false << true << "A4"
+                                               << "Invoice No: 17";
+        QTest::newRow("A4 unsaved purchase") << OrderType::purchase << false << false << "A4"
+                                             << "Invoice No: 8";
+        QTest::newRow("A4 new estimate") << OrderType::estimate << false << false << ""
+                                         << "Estimate No: 4";
+        QTest::newRow("80mm unsaved sale") << OrderType::sale << false << false << "80mm"
+                                           << "Invoice No: 42";
+        QTest::newRow("80mm stored sale viewed") << OrderType::sale << false << true << "80mm"
+                                                 << "Invoice No: 17";
+        QTest::newRow("57mm saved purchase") << OrderType::purchase << true << false << "57mm"
+                                             << "Invoice No: 7";
         // The stamp is too long for its cell on the roll and wraps around the date.
         QTest::newRow("80mm sale return") << OrderType::saleReturn << false << false << "80mm"
                                           << "Invoice No: 0503202 .* 4140709";
     }
 
-    void numbering() {
+    void numbering()
+    {
         QFETCH(OrderType, type);
         QFETCH(bool, saved);
         QFETCH(bool, viewOnly);
@@ -374,7 +412,8 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QRegularExpression(expected)), qPrintable(text));
     }
 
-    void failedCountMakesNoDocument_data() {
+    void failedCountMakesNoDocument_data()
+    {
         QTest::addColumn<QString>("defaultBill");
         QTest::addColumn<QByteArray>("failing");
         QTest::newRow("A4, estimates count") << "A4" << QByteArray("/api/v1/estimatesNum");
@@ -382,7 +421,8 @@ private Q_SLOTS:
         QTest::newRow("chooser 58mm, sales count") << "" << QByteArray("/api/v1/salesNum");
     }
 
-    void failedCountMakesNoDocument() {
+    void failedCountMakesNoDocument()
+    {
         QFETCH(QString, defaultBill);
         QFETCH(QByteArray, failing);
         setDefaultBill(defaultBill.isEmpty() ? QString() : defaultBill);
@@ -399,15 +439,18 @@ private Q_SLOTS:
         QCOMPARE(navigator->depth(), 4);
     }
 
-    void closing_data() {
+    void closing_data()
+    {
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("gesture");
         for (bool saved : {true, false})
             for (const char *gesture : {"icon", "escape", "outside"})
-                QTest::addRow("%s, %s", saved ? "saved" : "unsaved", gesture) << saved << QString::fromLatin1(gesture);
+                QTest::addRow("%s, %s", saved ? "saved" : "unsaved", gesture)
+                    << saved << QString::fromLatin1(gesture);
     }
 
-    void closing() {
+    void closing()
+    {
         QFETCH(bool, saved);
         QFETCH(QString, gesture);
         open(saved);
@@ -415,7 +458,8 @@ private Q_SLOTS:
         if (gesture == QLatin1String("icon")) {
             click(QStringLiteral("shareClose"));
         } else if (gesture == QLatin1String("escape")) {
-            QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == dialog);
+            QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget())
+                        || QApplication::focusWidget() == dialog);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         } else {
             QTest::mouseClick(dialog->parentWidget()->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
@@ -437,7 +481,8 @@ private Q_SLOTS:
         }
     }
 
-    void savedAndUnsavedForms_data() {
+    void savedAndUnsavedForms_data()
+    {
         QTest::addColumn<OrderType>("type");
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("viewOnly");
@@ -448,21 +493,22 @@ private Q_SLOTS:
 
         QTest::newRow("sale saved") << OrderType::sale << true << false << "" << false << false
                                     << "Order created successfully";
-        QTest::newRow("sale return saved") << OrderType::saleReturn << true << false << "" << false << false
-                                           << "Order created successfully";
+        QTest::newRow("sale return saved")
+            << OrderType::saleReturn << true << false << "" << false << false << "Order created successfully";
         QTest::newRow("new estimate") << OrderType::estimate << true << false << "" << false << false
                                       << "Estimate created successfully";
-        QTest::newRow("estimate converted") << OrderType::estimate << true << false << "5" << true << false
-                                            << "Estimate converted to Sale";
+        QTest::newRow("estimate converted")
+            << OrderType::estimate << true << false << "5" << true << false << "Estimate converted to Sale";
         QTest::newRow("estimate updated") << OrderType::estimate << true << false << "5" << false << false
                                           << "Estimate updated successfully";
-        QTest::newRow("saved, view-only") << OrderType::sale << true << true << "" << false << true
-                                          << "Order created successfully";
+        QTest::newRow("saved, view-only")
+            << OrderType::sale << true << true << "" << false << true << "Order created successfully";
         QTest::newRow("unsaved") << OrderType::sale << false << false << "" << false << true << "";
         QTest::newRow("unsaved, view-only") << OrderType::sale << false << true << "" << false << true << "";
     }
 
-    void savedAndUnsavedForms() {
+    void savedAndUnsavedForms()
+    {
         QFETCH(OrderType, type);
         QFETCH(bool, saved);
         QFETCH(bool, viewOnly);
@@ -495,7 +541,8 @@ private Q_SLOTS:
     }
 
     // The animation is ours: a green disc that grows in, then a white check drawn over it, played once.
-    void checkAnimationPlaysOnce() {
+    void checkAnimationPlaysOnce()
+    {
         open(true);
         auto *check = find<platform::AnimationView>(QStringLiteral("shareAnimation"));
         QVERIFY(check);
@@ -515,7 +562,8 @@ private Q_SLOTS:
         QCOMPARE(last.pixelColor(66, 98), QColor(Qt::white)); // on the stroke's corner
     }
 
-    void whatsappSend_data() {
+    void whatsappSend_data()
+    {
         QTest::addColumn<bool>("viewOnly");
         QTest::addColumn<bool>("pressYes");
         QTest::addColumn<int>("rebuilt");
@@ -527,7 +575,8 @@ private Q_SLOTS:
         QTest::newRow("viewed sale: Enter") << true << false << 0 << "Payment Method: UPI : 50";
     }
 
-    void whatsappSend() {
+    void whatsappSend()
+    {
         QFETCH(bool, viewOnly);
         QFETCH(bool, pressYes);
         QFETCH(int, rebuilt);
@@ -566,7 +615,8 @@ private Q_SLOTS:
         QCOMPARE(navigator->top(), shareDialog());
     }
 
-    void whatsappNumberMustBeTenDigits_data() {
+    void whatsappNumberMustBeTenDigits_data()
+    {
         QTest::addColumn<QString>("typed");
         QTest::newRow("nine digits") << "987654321";
         QTest::newRow("eleven digits") << "98765432101";
@@ -576,7 +626,8 @@ private Q_SLOTS:
         QTest::newRow("other digits") << QStringLiteral("٩٨٧٦٥٤٣٢١٠");
     }
 
-    void whatsappNumberMustBeTenDigits() {
+    void whatsappNumberMustBeTenDigits()
+    {
         QFETCH(QString, typed);
         open(true);
         click(QStringLiteral("shareWhatsApp"));
@@ -590,15 +641,18 @@ private Q_SLOTS:
         QVERIFY(!backTimer());
     }
 
-    void whatsappChatHostIsASetting() {
-        QSettings().setValue(QLatin1String(whatsappChatBaseKey), QStringLiteral("https://chat.example.test/"));
+    void whatsappChatHostIsASetting()
+    {
+        QSettings().setValue(QLatin1String(whatsappChatBaseKey),
+                             QStringLiteral("https://chat.example.test/"));
         open(false);
         click(QStringLiteral("shareWhatsApp"));
         auto *field = find<QLineEdit>(QStringLiteral("whatsappNumberField"));
         QTest::keyClicks(field, QStringLiteral("9876543210"));
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(urls.opened.size(), 1);
-        QCOMPARE(urls.opened.first().toString(QUrl::RemoveQuery), QStringLiteral("https://chat.example.test/919876543210"));
+        QCOMPARE(urls.opened.first().toString(QUrl::RemoveQuery),
+                 QStringLiteral("https://chat.example.test/919876543210"));
     }
 };
 

@@ -48,38 +48,30 @@ private Q_SLOTS:
 
 void TestWhatsappInvoice::exampleOrder()
 {
-    const QList<Json> payments = {Json{{"mode", "Cash"}, {"amount", 100.0}}, Json{{"mode", "UPI"}, {"amount", 200.0}}};
+    const QList<Json> payments = {Json{{"mode", "Cash"}, {"amount", 100.0}},
+                                  Json{{"mode", "UPI"}, {"amount", 200.0}}};
     const QString address = whatsappInvoiceAddress(
         QStringLiteral("9876543210"), shop(), payments, QStringLiteral("254.24"), QStringLiteral("45.76"),
-        QStringLiteral("5.00"), {line(QStringLiteral("Tomato"), 150, 2.0), line(QStringLiteral("Rice"), 0.5, 1)},
-        QDate(2025, 3, 5), QStringLiteral("https://chat.example/"));
+        QStringLiteral("5.00"),
+        {line(QStringLiteral("Tomato"), 150, 2.0), line(QStringLiteral("Rice"), 0.5, 1)}, QDate(2025, 3, 5),
+        QStringLiteral("https://chat.example/"));
 
     // Written out piece by piece as the shop's customer receives the message, with the values encoded.
     const QString rule = "%0A------------------------------------";
     const QString equals = "%0A%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%0A";
-    const QString expected = "https://chat.example/919876543210?text=" + equals
+    const QString expected =
+        "https://chat.example/919876543210?text=" + equals
         + "%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20%20INVOICE" + equals
-        + "Date%3A%20" + "05%20March%202025"
-        + "%0ACustomer%20Name%3A%20" + "Sharma%20Stores"
-        + "%0AEmail%3A%20" + "shop%40example.in"
-        + "%0AMobile%20Number%3A%20" + "9876543210"
-        + rule
-        + "%0A%20%20%20%20%20ITEM%20%20%20%20%20QTY%20%20%20%20%20PRICE%20%20%20%20%20TOTAL"
-        + rule
+        + "Date%3A%20" + "05%20March%202025" + "%0ACustomer%20Name%3A%20" + "Sharma%20Stores"
+        + "%0AEmail%3A%20" + "shop%40example.in" + "%0AMobile%20Number%3A%20" + "9876543210" + rule
+        + "%0A%20%20%20%20%20ITEM%20%20%20%20%20QTY%20%20%20%20%20PRICE%20%20%20%20%20TOTAL" + rule
         + "%0A%09%09%09" + "Toma" + "%09%09%20%09%09%09" + "2.0" + "%09%09%09%09%09%09" + "150.0"
-        + "%09%09%09%09%09%09%09" + "300.0" + "%0A%09%09%09" + "to"
-        + "%0A%09%09%09" + "Rice" + "%09%09%20%09%09%09" + "1.0" + "%09%09%09%09%09%09" + "0.5"
-        + "%09%09%09%09%09%09%09" + "0.5"
-        + rule
-        + "%0ASubtotal%3A%20%E2%82%B9%20" + "254.24"
-        + "%0AGST%20Charges%3A%20%E2%82%B9%20" + "45.76"
-        + "%0ADiscount%3A%20%E2%82%B9%20" + "5.00"
-        + "%0AGrand%20Total%3A%20%E2%82%B9%20" + "300.0"
-        + rule
-        + "%0A%20%20%20%20%20%20%20%20%20%20%20%20%20%20PAYMENT%20DETAILS"
-        + rule
-        + "%0APayment%20Method%3A%20" + "Cash%20%3A%20100.0%2C%20UPI%20%3A%20200.0"
-        + rule
+        + "%09%09%09%09%09%09%09" + "300.0" + "%0A%09%09%09" + "to" + "%0A%09%09%09" + "Rice"
+        + "%09%09%20%09%09%09" + "1.0" + "%09%09%09%09%09%09" + "0.5" + "%09%09%09%09%09%09%09" + "0.5" + rule
+        + "%0ASubtotal%3A%20%E2%82%B9%20" + "254.24" + "%0AGST%20Charges%3A%20%E2%82%B9%20" + "45.76"
+        + "%0ADiscount%3A%20%E2%82%B9%20" + "5.00" + "%0AGrand%20Total%3A%20%E2%82%B9%20" + "300.0" + rule
+        + "%0A%20%20%20%20%20%20%20%20%20%20%20%20%20%20PAYMENT%20DETAILS" + rule
+        + "%0APayment%20Method%3A%20" + "Cash%20%3A%20100.0%2C%20UPI%20%3A%20200.0" + rule
         + "%0AThank%20you%20for%20your%20business%21%0A";
     QCOMPARE(address, expected);
     QVERIFY(decodedText(address).contains(QStringLiteral("Grand Total: ₹ 300.0\n")));
@@ -92,12 +84,11 @@ void TestWhatsappInvoice::valuesAreEncoded()
     user.businessName = QStringLiteral("A+B #1 & Co");
     user.email.reset();
     user.phoneNumber.reset();
-    const QString address = whatsappInvoiceAddress(QStringLiteral("9876543210"), user, std::nullopt,
-                                                   QStringLiteral("10.00"), QStringLiteral("0.00"),
-                                                   QStringLiteral("0.00"),
-                                                   {line(QStringLiteral("Salt & Pepper"), 10, 1),
-                                                    line(QStringLiteral("🍅🍅🍅🍅🍅"), 20, 1)},
-                                                   QDate(2025, 3, 5));
+    const QString address = whatsappInvoiceAddress(
+        QStringLiteral("9876543210"), user, std::nullopt, QStringLiteral("10.00"), QStringLiteral("0.00"),
+        QStringLiteral("0.00"),
+        {line(QStringLiteral("Salt & Pepper"), 10, 1), line(QStringLiteral("🍅🍅🍅🍅🍅"), 20, 1)},
+        QDate(2025, 3, 5));
     QVERIFY(address.startsWith(QStringLiteral("https://wa.me/919876543210?text=")));
     QVERIFY2(address.contains(QStringLiteral("%0A%09%09%09Salt%09")), qPrintable(address));
     QVERIFY(address.contains(QStringLiteral("%0A%09%09%09%20%26%20Pepper")));
@@ -120,11 +111,14 @@ void TestWhatsappInvoice::payments_data()
 {
     QTest::addColumn<QString>("entries"); // JSON list
     QTest::addColumn<QString>("shown");
-    QTest::newRow("one") << R"([{"mode":"Cash","amount":118.0}])" << "Cash : 118.0";
+    QTest::newRow("one") << R"([{"mode":"Cash","amount":118.0}])"
+                         << "Cash : 118.0";
     QTest::newRow("blank row amount") << R"([{"mode":"UPI","amount":"0"},{"mode":"Cash","amount":50}])"
                                       << "UPI : 0, Cash : 50";
-    QTest::newRow("no mode, no amount") << R"([{"amount":10.5},{"mode":"Credit"}])" << "N/A : 10.5, Credit : ";
-    QTest::newRow("empty list") << "[]" << "";
+    QTest::newRow("no mode, no amount") << R"([{"amount":10.5},{"mode":"Credit"}])"
+                                        << "N/A : 10.5, Credit : ";
+    QTest::newRow("empty list") << "[]"
+                                << "";
 }
 
 void TestWhatsappInvoice::payments()
@@ -145,15 +139,23 @@ void TestWhatsappInvoice::number_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("number"); // empty: refused
-    QTest::newRow("ten digits") << "9876543210" << "9876543210";
-    QTest::newRow("blanks around") << "  9876543210 " << "9876543210";
-    QTest::newRow("nine") << "987654321" << "";
-    QTest::newRow("eleven") << "98765432100" << "";
-    QTest::newRow("country code") << "+919876543" << "";
-    QTest::newRow("inner blank") << "98765 4321" << "";
-    QTest::newRow("sign") << "-987654321" << "";
+    QTest::newRow("ten digits") << "9876543210"
+                                << "9876543210";
+    QTest::newRow("blanks around") << "  9876543210 "
+                                   << "9876543210";
+    QTest::newRow("nine") << "987654321"
+                          << "";
+    QTest::newRow("eleven") << "98765432100"
+                            << "";
+    QTest::newRow("country code") << "+919876543"
+                                  << "";
+    QTest::newRow("inner blank") << "98765 4321"
+                                 << "";
+    QTest::newRow("sign") << "-987654321"
+                          << "";
     QTest::newRow("other digits") << QString::fromUtf8("٩٨٧٦٥٤٣٢١٠") << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestWhatsappInvoice::number()

@@ -60,13 +60,15 @@ class TestEntriesRealServer : public QObject {
     {
         product["purchasePrice"] = "40";
         product["hsn"] = "1006";
-        const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+        const ApiReply reply = awaitTask(
+            ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
         return text(reply.body.at("inventory").at("_id"));
     }
 
     double stockOf(const QString &id)
     {
-        return Product::fromMap(awaitTask(ProductService::shared().getProduct(id)).body.at("inventory")).quantity;
+        return Product::fromMap(awaitTask(ProductService::shared().getProduct(id)).body.at("inventory"))
+            .quantity;
     }
 
     template <class Screen> Screen *open(const QString &route, std::any argument = {})
@@ -75,7 +77,6 @@ class TestEntriesRealServer : public QObject {
         Q_UNUSED(pushed);
         return qobject_cast<Screen *>(navigator->topPage());
     }
-
 
     QList<ScriptedRequest> sent(const QByteArray &method, const QByteArray &path) const
     {
@@ -152,7 +153,8 @@ private Q_SLOTS:
         card->quantityField()->selectAll();
         QTest::keyClicks(card->quantityField(), QStringLiteral("12"));
         QTest::keyClick(card->quantityField(), Qt::Key_Return);
-        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
+        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("continueButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(page->cards().size(), 1);
         QCOMPARE(page->order().orderItems[0].quantity, 12.0);
         QTest::mouseClick(page->cards()[0]->plusButton(), Qt::LeftButton);
@@ -204,7 +206,8 @@ private Q_SLOTS:
         QTest::keyClicks(dialog->totalField()->lineEdit(), QStringLiteral("100"));
         dialog->submit();
         QTRY_COMPARE(page->order().orderItems[0].product->sellingPrice, 100.0);
-        QCOMPARE(page->order().orderItems[0].product->baseSellingPrice.value_or(QString()), QStringLiteral("84.7457627118644"));
+        QCOMPARE(page->order().orderItems[0].product->baseSellingPrice.value_or(QString()),
+                 QStringLiteral("84.7457627118644"));
 
         CheckoutPage *checkout = toCheckout(page);
         QVERIFY(checkout);
@@ -224,7 +227,8 @@ private Q_SLOTS:
     {
         Order estimate;
         estimate.tableNo = QStringLiteral("-1");
-        auto *page = open<CreateEstimate>(QStringLiteral("/create_estimate"), EstimateBillingPageArgs{estimate, false});
+        auto *page = open<CreateEstimate>(QStringLiteral("/create_estimate"),
+                                          EstimateBillingPageArgs{estimate, false});
         QVERIFY(page);
         scanner.code = QStringLiteral("5550");
         click(page->scanButton());

@@ -7,7 +7,6 @@
 #include "scripted_responder.h"
 #include "test_application.h"
 
-#include "services/detach.h"
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "pages/checkout.h"
@@ -16,6 +15,7 @@
 #include "pages/create_sale_return.h"
 #include "pages/search_result.h"
 #include "services/api_v1.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "widgets/add_discount_dialog.h"
 #include "widgets/custom_button.h"
@@ -53,7 +53,10 @@ OrderItemInput line(Product p, double quantity, const QString &discount = QStrin
 Json inventory(const char *id, double stock)
 {
     return Json{{"inventory",
-                 {{"_id", id}, {"name", "Scanned"}, {"createdAt", "2024-03-05T10:00:00.000Z"}, {"sellingPrice", 20},
+                 {{"_id", id},
+                  {"name", "Scanned"},
+                  {"createdAt", "2024-03-05T10:00:00.000Z"},
+                  {"sellingPrice", 20},
                   {"quantity", stock}}}};
 }
 
@@ -98,15 +101,15 @@ class TestEntryScreens : public QObject {
         return page;
     }
 
-    bool pick(OrderEntryPage *screen, QList<Product> picked) { return pickWith(*navigator, screen, std::move(picked)); }
+    bool pick(OrderEntryPage *screen, QList<Product> picked)
+    {
+        return pickWith(*navigator, screen, std::move(picked));
+    }
 
     QString snack() const { return shownSnack(*navigator); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        platform::CameraScanner::setInstance(&scanner);
-    }
+    void initTestCase() { platform::CameraScanner::setInstance(&scanner); }
 
     void cleanupTestCase() { platform::CameraScanner::setInstance(nullptr); }
 
@@ -144,7 +147,11 @@ private Q_SLOTS:
         QTRY_COMPARE(snack(), QStringLiteral("No Products added"));
         QCOMPARE(navigator->topPage(), page);
 
-        QVERIFY(pick(page, {[] { Product p = product("b1", 5); p.quantityToBeSold = 2; return p; }()}));
+        QVERIFY(pick(page, {[] {
+                         Product p = product("b1", 5);
+                         p.quantityToBeSold = 2;
+                         return p;
+                     }()}));
         page->continueButton()->click();
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/checkout"));
         auto *checkout = qobject_cast<CheckoutPage *>(navigator->topPage());
@@ -171,34 +178,63 @@ private Q_SLOTS:
         QTest::addColumn<double>("newQuantity");
         QTest::addColumn<QString>("newDiscount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("purchase plus past the stock") << "purchase" << 5.0 << "0" << "+" << 1 << 6.0 << "0" << "";
-        QTest::newRow("purchase plus rounds") << "purchase" << 1.23456 << "0" << "+" << 1 << 2.2346 << "0" << "";
-        QTest::newRow("purchase minus") << "purchase" << 3.0 << "0" << "-" << 1 << 2.0 << "0" << "";
-        QTest::newRow("purchase minus at 1 removes") << "purchase" << 1.0 << "0" << "-" << 0 << 0.0 << "" << "";
-        QTest::newRow("purchase typed past the stock") << "purchase" << 1.0 << "0" << "7.5" << 1 << 7.5 << "0" << "";
-        QTest::newRow("purchase typed negative")
-            << "purchase" << 2.0 << "0" << "-1" << 1 << 2.0 << "0" << "Quantity cannot be negative";
-        QTest::newRow("purchase typed 0 removes") << "purchase" << 2.0 << "0" << "0" << 0 << 0.0 << "" << "";
+        QTest::newRow("purchase plus past the stock") << "purchase" << 5.0 << "0"
+                                                      << "+" << 1 << 6.0 << "0"
+                                                      << "";
+        QTest::newRow("purchase plus rounds") << "purchase" << 1.23456 << "0"
+                                              << "+" << 1 << 2.2346 << "0"
+                                              << "";
+        QTest::newRow("purchase minus") << "purchase" << 3.0 << "0"
+                                        << "-" << 1 << 2.0 << "0"
+                                        << "";
+        QTest::newRow("purchase minus at 1 removes") << "purchase" << 1.0 << "0"
+                                                     << "-" << 0 << 0.0 << ""
+                                                     << "";
+        QTest::newRow("purchase typed past the stock") << "purchase" << 1.0 << "0"
+                                                       << "7.5" << 1 << 7.5 << "0"
+                                                       << "";
+        QTest::newRow("purchase typed negative") << "purchase" << 2.0 << "0"
+                                                 << "-1" << 1 << 2.0 << "0"
+                                                 << "Quantity cannot be negative";
+        QTest::newRow("purchase typed 0 removes") << "purchase" << 2.0 << "0"
+                                                  << "0" << 0 << 0.0 << ""
+                                                  << "";
 
-        QTest::newRow("estimate minus keeps the discount per unit")
-            << "estimate" << 4.0 << "20.00" << "-" << 1 << 3.0 << "15.00" << "";
-        QTest::newRow("estimate plus keeps the discount per unit")
-            << "estimate" << 2.0 << "10.00" << "+" << 1 << 3.0 << "15.00" << "";
-        QTest::newRow("estimate plus at the stock")
-            << "estimate" << 5.0 << "10.00" << "+" << 1 << 5.0 << "10.00" << "Quantity not available";
-        QTest::newRow("estimate typed past the stock")
-            << "estimate" << 1.0 << "0" << "6" << 1 << 1.0 << "0" << "Quantity not available";
-        QTest::newRow("estimate typed negative removes") << "estimate" << 2.0 << "0" << "-1" << 0 << 0.0 << "" << "";
+        QTest::newRow("estimate minus keeps the discount per unit") << "estimate" << 4.0 << "20.00"
+                                                                    << "-" << 1 << 3.0 << "15.00"
+                                                                    << "";
+        QTest::newRow("estimate plus keeps the discount per unit") << "estimate" << 2.0 << "10.00"
+                                                                   << "+" << 1 << 3.0 << "15.00"
+                                                                   << "";
+        QTest::newRow("estimate plus at the stock") << "estimate" << 5.0 << "10.00"
+                                                    << "+" << 1 << 5.0 << "10.00"
+                                                    << "Quantity not available";
+        QTest::newRow("estimate typed past the stock") << "estimate" << 1.0 << "0"
+                                                       << "6" << 1 << 1.0 << "0"
+                                                       << "Quantity not available";
+        QTest::newRow("estimate typed negative removes") << "estimate" << 2.0 << "0"
+                                                         << "-1" << 0 << 0.0 << ""
+                                                         << "";
 
         // A return's lines come from its picker, so they carry no discount yet: minus leaves "0" as it is.
-        QTest::newRow("return minus leaves the discount") << "return" << 3.0 << "0" << "-" << 1 << 2.0 << "0" << "";
-        QTest::newRow("return plus") << "return" << 3.0 << "0" << "+" << 1 << 4.0 << "0.00" << "";
-        QTest::newRow("return plus at the stock")
-            << "return" << 5.0 << "0" << "+" << 1 << 5.0 << "0" << "Quantity not available";
-        QTest::newRow("return typed the stock") << "return" << 1.0 << "0" << "5" << 1 << 5.0 << "0" << "";
-        QTest::newRow("return typed past the stock")
-            << "return" << 1.0 << "0" << "5.5" << 1 << 1.0 << "0" << "Quantity not available";
-        QTest::newRow("return typed 0 removes") << "return" << 2.0 << "0" << "0" << 0 << 0.0 << "" << "";
+        QTest::newRow("return minus leaves the discount") << "return" << 3.0 << "0"
+                                                          << "-" << 1 << 2.0 << "0"
+                                                          << "";
+        QTest::newRow("return plus") << "return" << 3.0 << "0"
+                                     << "+" << 1 << 4.0 << "0.00"
+                                     << "";
+        QTest::newRow("return plus at the stock") << "return" << 5.0 << "0"
+                                                  << "+" << 1 << 5.0 << "0"
+                                                  << "Quantity not available";
+        QTest::newRow("return typed the stock") << "return" << 1.0 << "0"
+                                                << "5" << 1 << 5.0 << "0"
+                                                << "";
+        QTest::newRow("return typed past the stock") << "return" << 1.0 << "0"
+                                                     << "5.5" << 1 << 1.0 << "0"
+                                                     << "Quantity not available";
+        QTest::newRow("return typed 0 removes") << "return" << 2.0 << "0"
+                                                << "0" << 0 << 0.0 << ""
+                                                << "";
     }
 
     void quantitySteps()
@@ -295,15 +331,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("result");
         for (const char *screen : {"estimate", "return"}) {
             const QByteArray s(screen);
-            QTest::newRow(s + " present") << screen << " 111 " << false << "GET /api/v1/inventory/barcode/%20111%20"
-                                          << "present";
-            QTest::newRow(s + " new") << screen << "222" << false << "GET /api/v1/inventory/barcode/222" << "new";
-            QTest::newRow(s + " no inventory") << screen << "333" << false << "GET /api/v1/inventory/barcode/333"
-                                               << "none";
-            QTest::newRow(s + " unknown code") << screen << "444" << false << "GET /api/v1/inventory/barcode/444"
-                                               << "none";
-            QTest::newRow(s + " cancelled") << screen << "" << false << "" << "none";
-            QTest::newRow(s + " no camera") << screen << "111" << true << "" << "none";
+            QTest::newRow(s + " present")
+                << screen << " 111 " << false << "GET /api/v1/inventory/barcode/%20111%20"
+                << "present";
+            QTest::newRow(s + " new") << screen << "222" << false << "GET /api/v1/inventory/barcode/222"
+                                      << "new";
+            QTest::newRow(s + " no inventory")
+                << screen << "333" << false << "GET /api/v1/inventory/barcode/333"
+                << "none";
+            QTest::newRow(s + " unknown code")
+                << screen << "444" << false << "GET /api/v1/inventory/barcode/444"
+                << "none";
+            QTest::newRow(s + " cancelled") << screen << "" << false << ""
+                                            << "none";
+            QTest::newRow(s + " no camera") << screen << "111" << true << ""
+                                            << "none";
         }
     }
 
@@ -312,7 +354,8 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         QFETCH(QString, code);
         QFETCH(bool, noCamera);
-        responder->on("GET", "/api/v1/inventory/barcode/%20111%20", ScriptedReply::json(200, inventory("b1", 2)));
+        responder->on("GET", "/api/v1/inventory/barcode/%20111%20",
+                      ScriptedReply::json(200, inventory("b1", 2)));
         responder->on("GET", "/api/v1/inventory/barcode/222", ScriptedReply::json(200, inventory("n1", 0)));
         responder->on("GET", "/api/v1/inventory/barcode/333", ScriptedReply::json(200, R"({"product":{}})"));
         responder->on("GET", "/api/v1/inventory/barcode/444",
@@ -372,10 +415,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("igst");
         QTest::addColumn<QString>("half");
-        QTest::newRow("18 %") << true << "18" << 118.0 << 118.0 << "100.0" << "18.00" << "9.00";
-        QTest::newRow("5 %") << true << "5" << 100.0 << 100.0 << "95.23809523809524" << "4.76" << "2.38";
-        QTest::newRow("price to two decimals") << true << "null" << 99.999 << 100.0 << "100.0" << "0.00" << "0.00";
-        QTest::newRow("new estimate untouched") << false << "18" << 118.0 << 50.0 << "null" << "null" << "null";
+        QTest::newRow("18 %") << true << "18" << 118.0 << 118.0 << "100.0"
+                              << "18.00"
+                              << "9.00";
+        QTest::newRow("5 %") << true << "5" << 100.0 << 100.0 << "95.23809523809524"
+                             << "4.76"
+                             << "2.38";
+        QTest::newRow("price to two decimals") << true << "null" << 99.999 << 100.0 << "100.0"
+                                               << "0.00"
+                                               << "0.00";
+        QTest::newRow("new estimate untouched") << false << "18" << 118.0 << 50.0 << "null"
+                                                << "null"
+                                                << "null";
     }
 
     void storedEstimateReDerivesPrices()
@@ -404,7 +455,8 @@ private Q_SLOTS:
 
     void purchaseScreenAsDrawn()
     {
-        auto *page = qobject_cast<CreatePurchase *>(open(QStringLiteral("purchase"), {line(product("b1", 5), 2, "7")}));
+        auto *page = qobject_cast<CreatePurchase *>(
+            open(QStringLiteral("purchase"), {line(product("b1", 5), 2, "7")}));
         QVERIFY(page);
         QCOMPARE(page->title(), QStringLiteral("Purchase"));
         QCOMPARE(page->addManuallyButton()->text(), QStringLiteral("Add Product"));
@@ -415,7 +467,8 @@ private Q_SLOTS:
         // No discount on a purchase card, and a long press opens nothing.
         ProductCardPurchase *card = page->cards().value(0);
         QVERIFY(card);
-        QVERIFY2(!card->rowValue(QStringLiteral("Discount")).contains(QLatin1Char('7')), qPrintable(card->rowValue(QStringLiteral("Discount"))));
+        QVERIFY2(!card->rowValue(QStringLiteral("Discount")).contains(QLatin1Char('7')),
+                 qPrintable(card->rowValue(QStringLiteral("Discount"))));
         QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
         QCoreApplication::sendEvent(card, &press);
         QTest::qWait(0);

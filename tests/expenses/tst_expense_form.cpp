@@ -92,7 +92,8 @@ private Q_SLOTS:
                            {"id", nullptr}};
         QVERIFY2(sent.body.startsWith(bodyUpToDate(head)), sent.body.constData());
         const QString sentDate = QString::fromStdString(sent.json()["date"].get<std::string>());
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?$"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?$"))
                      .match(sentDate)
                      .hasMatch(),
                  qPrintable(sentDate));
@@ -130,9 +131,9 @@ private Q_SLOTS:
         QCOMPARE(writes().size(), 1);
         QCOMPARE(writes().first().method, QByteArray("PUT"));
         QCOMPARE(writes().first().path(), ("/api/v1/update/expense/" + id).toUtf8());
-        const Json edited = {{"header", "Rent"},          {"description", "March"},
-                             {"modeOfPayment", "Bank Transfer"}, {"amount", "8500.75"},
-                             {"id", id.toStdString()},         {"date", "2024-03-05T10:00:00.000"}};
+        const Json edited = {
+            {"header", "Rent"},    {"description", "March"}, {"modeOfPayment", "Bank Transfer"},
+            {"amount", "8500.75"}, {"id", id.toStdString()}, {"date", "2024-03-05T10:00:00.000"}};
         QCOMPARE(writes().first().body, QByteArray::fromStdString(edited.dump()));
         const Json stored = awaitTask(ExpenseService::shared().getExpenseById(id)).body["expense"];
         QCOMPARE(stored["amount"].dump(), std::string("8500.75"));
@@ -146,7 +147,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("message");
         QTest::newRow("every text empty") << QString() << QString() << "Amount is required";
-        QTest::newRow("no number") << "Tea leaves" << "12..5" << "Amount must be a number";
+        QTest::newRow("no number") << "Tea leaves"
+                                   << "12..5"
+                                   << "Amount must be a number";
     }
     void aRefusedAmountKeepsTheFormOpen()
     {
@@ -236,13 +239,15 @@ private Q_SLOTS:
         PartyFixture::tap(page->saveButton());
         QTRY_VERIFY(outcome->done);
         QCOMPARE(writes().size(), 1);
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(), std::size_t(1));
+        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
+                 std::size_t(1));
     }
 
     // A failed load leaves the form empty; a Save then stores a new expense.
     void aFailedLoadLeavesTheFormEmpty()
     {
-        f->server->proxy().on("GET", "/api/v1/expense/abc", ScriptedReply::json(404, R"({"message":"Expense not found"})"));
+        f->server->proxy().on("GET", "/api/v1/expense/abc",
+                              ScriptedReply::json(404, R"({"message":"Expense not found"})"));
         CreateExpensePage *page = open(QStringLiteral("abc"));
         QTRY_COMPARE(f->backendMessages, QStringList{"Expense not found"});
         QCOMPARE(page->headerField()->text(), QString());

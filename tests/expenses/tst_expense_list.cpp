@@ -71,7 +71,8 @@ class TstExpenseList : public QObject {
         auto *field = dialog->findChild<PinCodeField *>(QStringLiteral("pinField"));
         field->setFocus();
         QTest::keyClicks(field, pin);
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")),
+                          Qt::LeftButton);
     }
 
     // No card of an earlier build is left behind once the list has redrawn.
@@ -92,10 +93,12 @@ private Q_SLOTS:
 
     void newestFirstTwoToARow()
     {
-        storeExpense(QStringLiteral("Milk"), QStringLiteral("1234.5"), QStringLiteral("2024-03-01T09:05:00.000"));
+        storeExpense(QStringLiteral("Milk"), QStringLiteral("1234.5"),
+                     QStringLiteral("2024-03-01T09:05:00.000"));
         storeExpense(QStringLiteral("Rent"), QStringLiteral("80"), QStringLiteral("2024-03-03T17:08:00.000"),
                      std::nullopt, QStringLiteral("Bank Transfer"));
-        storeExpense(QStringLiteral("Gas"), QStringLiteral("500.00"), QStringLiteral("2024-03-02T00:30:00.000"));
+        storeExpense(QStringLiteral("Gas"), QStringLiteral("500.00"),
+                     QStringLiteral("2024-03-02T00:30:00.000"));
         f->server->proxy().clearRequests();
         ExpensePage *list = openList();
         QVERIFY(list);
@@ -126,8 +129,9 @@ private Q_SLOTS:
     void aZonedTimeShowsOneLocalMoment()
     {
         f->server->proxy().on("GET", "/api/v1/expense/all",
-                              ScriptedReply::json(200, R"({"allExpense":[{"_id":"e1","header":"Tea","amount":20,)"
-                                                       R"("date":"2024-03-01T20:00:00.000Z"}]})"));
+                              ScriptedReply::json(200,
+                                                  R"({"allExpense":[{"_id":"e1","header":"Tea","amount":20,)"
+                                                  R"("date":"2024-03-01T20:00:00.000Z"}]})"));
         ExpensePage *list = openList();
         QCOMPARE(list->cards().size(), 1);
         QCOMPARE(list->cards()[0]->dateText(), QStringLiteral("Date : 02-03-2024"));
@@ -140,7 +144,8 @@ private Q_SLOTS:
         ExpensePage *list = openList();
         QVERIFY(std::holds_alternative<ExpenseListRender>(list->cubit()->state()));
         QVERIFY(list->cards().isEmpty());
-        f->server->proxy().on("GET", "/api/v1/expense/all", ScriptedReply::json(500, R"({"message":"Database busy"})"));
+        f->server->proxy().on("GET", "/api/v1/expense/all",
+                              ScriptedReply::json(500, R"({"message":"Database busy"})"));
         detach(list->cubit()->getExpense(), "reloading");
         QTRY_COMPARE(f->backendMessages, QStringList{"Database busy"});
         QVERIFY(list->showsProgress());
@@ -178,7 +183,8 @@ private Q_SLOTS:
     // Edit opens the form of the card's expense; going back reloads.
     void editFromTheMenu()
     {
-        const QString id = storeExpense(QStringLiteral("Milk"), QStringLiteral("30"), QStringLiteral("2024-03-01T09:05:00.000"));
+        const QString id = storeExpense(QStringLiteral("Milk"), QStringLiteral("30"),
+                                        QStringLiteral("2024-03-01T09:05:00.000"));
         ExpensePage *list = openList();
         f->server->proxy().clearRequests();
         pick(card(QStringLiteral("Milk")), QStringLiteral("Edit"));
@@ -188,26 +194,31 @@ private Q_SLOTS:
         QTRY_COMPARE(form->amountField()->text(), QStringLiteral("30"));
         QTest::mouseClick(form->backButton(), Qt::LeftButton);
         QTRY_COMPARE(f->navigator->top(), static_cast<QWidget *>(list));
-        QTRY_COMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "GET /api/v1/expense/" + id, listRead}));
+        QTRY_COMPARE(f->lines(),
+                     (QStringList{"GET /api/v1/pinstatus", "GET /api/v1/expense/" + id, listRead}));
     }
 
     void deleteFromTheMenu()
     {
         storeExpense(QStringLiteral("Milk"), QStringLiteral("30"), QStringLiteral("2024-03-01T09:05:00.000"));
-        const QString gas = storeExpense(QStringLiteral("Gas"), QStringLiteral("900"), QStringLiteral("2024-03-02T09:05:00.000"));
+        const QString gas = storeExpense(QStringLiteral("Gas"), QStringLiteral("900"),
+                                         QStringLiteral("2024-03-02T09:05:00.000"));
         QVERIFY(openList());
         f->server->proxy().clearRequests();
         pick(card(QStringLiteral("Gas")), QStringLiteral("Delete"));
-        QTRY_COMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/del/expense/" + gas, listRead}));
+        QTRY_COMPARE(f->lines(),
+                     (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/del/expense/" + gas, listRead}));
         QTRY_COMPARE(headers(), QStringList{"Milk"});
         noStaleCards();
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(), std::size_t(1));
+        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
+                 std::size_t(1));
     }
 
     // With the PIN lock on a wrong PIN does nothing; the right one lets the action run.
     void theMenuAsksForThePin()
     {
-        const QString milk = storeExpense(QStringLiteral("Milk"), QStringLiteral("30"), QStringLiteral("2024-03-01T09:05:00.000"));
+        const QString milk = storeExpense(QStringLiteral("Milk"), QStringLiteral("30"),
+                                          QStringLiteral("2024-03-01T09:05:00.000"));
         awaitTask(PinService().setPin(482913));
         ExpensePage *list = openList();
         f->server->proxy().clearRequests();
@@ -216,7 +227,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f->snack(), QStringLiteral("Incorrect pin"));
         QTRY_COMPARE(f->navigator->top(), static_cast<QWidget *>(list));
         QCOMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "POST /api/v1/verifypin"}));
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(), std::size_t(1));
+        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
+                 std::size_t(1));
 
         pick(card(QStringLiteral("Milk")), QStringLiteral("Edit"));
         enterPin(QStringLiteral("111111"));
@@ -234,13 +246,15 @@ private Q_SLOTS:
     // A failed delete shows the failure and the list comes back as the backend holds it.
     void aFailedDeleteReloads()
     {
-        const QString milk = storeExpense(QStringLiteral("Milk"), QStringLiteral("30"), QStringLiteral("2024-03-01T09:05:00.000"));
+        const QString milk = storeExpense(QStringLiteral("Milk"), QStringLiteral("30"),
+                                          QStringLiteral("2024-03-01T09:05:00.000"));
         ExpensePage *list = openList();
         f->server->proxy().on("DELETE", "/api/v1/del/expense/" + milk.toUtf8(),
                               ScriptedReply::json(500, R"({"message":"Database busy"})"));
         f->server->proxy().clearRequests();
         pick(card(QStringLiteral("Milk")), QStringLiteral("Delete"));
-        QTRY_COMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/del/expense/" + milk, listRead}));
+        QTRY_COMPARE(f->lines(),
+                     (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/del/expense/" + milk, listRead}));
         QCOMPARE(f->backendMessages, QStringList{"Database busy"});
         QTRY_VERIFY(!list->showsProgress());
         QCOMPARE(headers(), QStringList{"Milk"});

@@ -14,8 +14,9 @@ namespace {
 
 Json expenseBody(const Json &amount, const Json &date = "2024-03-05T10:00:00.000")
 {
-    return Json{{"header", "Milk"}, {"description", "2 litres"}, {"modeOfPayment", "Cash"},
-                {"amount", amount}, {"id", nullptr},             {"date", date}};
+    return Json{{"header", "Milk"},        {"description", "2 litres"},
+                {"modeOfPayment", "Cash"}, {"amount", amount},
+                {"id", nullptr},           {"date", date}};
 }
 
 Json all(const Shop &s) { return bodyOf(s.get("/expense/all"))["allExpense"]; }

@@ -24,14 +24,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // A key press and release as a keyboard sends them: the key, its modifiers and the text it types.
-void key(QWidget *target, Qt::Key code, const QString &text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void key(QWidget *target, Qt::Key code, const QString &text = QString(),
+         Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
     QKeyEvent press(QEvent::KeyPress, code, mods, text);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, code, mods, text);
     QApplication::sendEvent(target, &release);
 }
 
-void type(QWidget *target, const QString &characters) {
+void type(QWidget *target, const QString &characters)
+{
     for (QChar c : characters)
         key(target, Qt::Key(c.toUpper().unicode()), QString(c));
 }
@@ -52,7 +55,8 @@ class TestBarcodeListener : public QObject {
         qint64 clock = 0;
     };
 
-    std::unique_ptr<Screen> mount(std::chrono::milliseconds window = 4000ms) {
+    std::unique_ptr<Screen> mount(std::chrono::milliseconds window = 4000ms)
+    {
         auto s = std::make_unique<Screen>();
         s->window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(s->window.get());
@@ -73,7 +77,8 @@ class TestBarcodeListener : public QObject {
     }
 
 private Q_SLOTS:
-    void shiftedKeysKeepTheirCase() {
+    void shiftedKeysKeepTheirCase()
+    {
         auto s = mount();
         QWidget *target = s->target;
         key(target, Qt::Key_A, QStringLiteral("a"));
@@ -86,13 +91,15 @@ private Q_SLOTS:
         QCOMPARE(s->listener->pending(), QString());
     }
 
-    void codesEndOnEnterOrReturn_data() {
+    void codesEndOnEnterOrReturn_data()
+    {
         QTest::addColumn<int>("endKey");
         QTest::newRow("Return") << int(Qt::Key_Return);
         QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
     }
 
-    void codesEndOnEnterOrReturn() {
+    void codesEndOnEnterOrReturn()
+    {
         QFETCH(int, endKey);
         auto s = mount();
         type(s->target, QStringLiteral("8901234567890"));
@@ -100,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(s->scans, QStringList({QStringLiteral("8901234567890")}));
     }
 
-    void aPauseLongerThanTheWindowStartsANewCode() {
+    void aPauseLongerThanTheWindowStartsANewCode()
+    {
         auto s = mount();
         type(s->target, QStringLiteral("12"));
         s->clock += 4001;
@@ -114,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(s->scans, QStringList({QStringLiteral("34"), QStringLiteral("56")}));
     }
 
-    void keysThatTypeNothingAddNothing() {
+    void keysThatTypeNothingAddNothing()
+    {
         auto s = mount();
         QWidget *t = s->target;
         key(t, Qt::Key_X, QStringLiteral("x"));
@@ -130,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(s->scans, QStringList({QStringLiteral("xz")}));
     }
 
-    void anEmptyCodeIsNotLookedUp() {
+    void anEmptyCodeIsNotLookedUp()
+    {
         auto s = mount();
         enter(s->target);
         type(s->target, QStringLiteral("7"));
@@ -139,7 +149,8 @@ private Q_SLOTS:
         QVERIFY(s->scans.isEmpty());
     }
 
-    void keysAnywhereInTheApplicationCount() {
+    void keysAnywhereInTheApplicationCount()
+    {
         auto s = mount();
         // Another window, as a screen pushed on top would be.
         QWidget other;
@@ -152,7 +163,8 @@ private Q_SLOTS:
         QCOMPARE(s->scans, QStringList({QStringLiteral("ab")}));
     }
 
-    void secretFieldsAreNeverScanned_data() {
+    void secretFieldsAreNeverScanned_data()
+    {
         QTest::addColumn<int>("echoMode");
         QTest::addColumn<int>("hints");
         QTest::newRow("password field") << int(QLineEdit::Password) << 0;
@@ -161,7 +173,8 @@ private Q_SLOTS:
         QTest::newRow("field marked hidden") << int(QLineEdit::Normal) << int(Qt::ImhHiddenText);
     }
 
-    void secretFieldsAreNeverScanned() {
+    void secretFieldsAreNeverScanned()
+    {
         QFETCH(int, echoMode);
         QFETCH(int, hints);
         auto s = mount();
@@ -196,7 +209,8 @@ private Q_SLOTS:
     }
 
     // A number typed into a field and confirmed with Enter is the field's; a read-only field takes no typing.
-    void keysIntoATextFieldAreNoScan() {
+    void keysIntoATextFieldAreNoScan()
+    {
         auto s = mount();
         QApplication::setActiveWindow(s->window.get());
         s->field->setFocus();
@@ -212,7 +226,8 @@ private Q_SLOTS:
         QCOMPARE(s->scans, QStringList({QStringLiteral("890")}));
     }
 
-    void onlyTheTopMostScreensListenerActs() {
+    void onlyTheTopMostScreensListenerActs()
+    {
         Navigator navigator;
         navigator.resize(600, 400);
         QStringList lower, upper;
@@ -239,7 +254,8 @@ private Q_SLOTS:
     }
 
     // The PIN dialog over a screen that listens: the PIN and its Enter never become a lookup.
-    void aPinTypedIntoThePinDialogIsNoScan() {
+    void aPinTypedIntoThePinDialogIsNoScan()
+    {
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         responder.on("POST", "/api/v1/verifypin", ScriptedReply::json(200, R"({"success":true})"));
@@ -282,7 +298,8 @@ private Q_SLOTS:
         globalServices().navigatorKey->current = nullptr;
     }
 
-    void childIsShownUnchanged() {
+    void childIsShownUnchanged()
+    {
         auto s = mount();
         QCOMPARE(s->listener->child()->parentWidget(), s->listener);
         QVERIFY(s->target->isVisible());

@@ -18,8 +18,8 @@
 #include "widgets/spinner.h"
 
 #include "await_task.h"
-#include "scripted_responder.h"
 #include "real_server.h"
+#include "scripted_responder.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -38,7 +38,8 @@ const QByteArray userBody = R"({"user":{"_id":"u1","email":"owner@shop.in","busi
     "address":"14 MG Road","phoneNumber":9876543210,"GstIN":"23ABCDE1234F1Z5"}})";
 
 // The shop the user body above describes, on the real backend.
-RealServer::Account sharmaStores() {
+RealServer::Account sharmaStores()
+{
     RealServer::Account account;
     account.email = QStringLiteral("owner@shop.in");
     account.businessName = QStringLiteral("Sharma Stores");
@@ -49,7 +50,8 @@ RealServer::Account sharmaStores() {
     return account;
 }
 
-QString snack(Navigator *navigator) {
+QString snack(Navigator *navigator)
+{
     auto *host = navigator->findChild<SnackBarHost *>();
     return host ? host->currentText() : QString();
 }
@@ -62,13 +64,15 @@ class TestHome : public QObject {
     std::unique_ptr<Navigator> navigator;
 
     // "/home" and the preferences are the real screens; every other route is a stand-in keeping its argument.
-    void mount() {
+    void mount()
+    {
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/home") || name == QLatin1String("default-preferences"))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/home") || name == QLatin1String("default-preferences"))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
         navigator->resize(1280, 800);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -76,37 +80,49 @@ class TestHome : public QObject {
         Q_UNUSED(root);
     }
 
-    HomePage *openHome() {
+    HomePage *openHome()
+    {
         auto pushed = navigator->push(QStringLiteral("/home"));
         Q_UNUSED(pushed);
         return qobject_cast<HomePage *>(navigator->top());
     }
 
-    static bool rendered(HomePage *home) { return std::holds_alternative<HomeRender>(home->cubit()->state()); }
+    static bool rendered(HomePage *home)
+    {
+        return std::holds_alternative<HomeRender>(home->cubit()->state());
+    }
 
-    template <class T> static T *child(QWidget *root, const QString &name) { return root->findChild<T *>(name); }
+    template <class T> static T *child(QWidget *root, const QString &name)
+    {
+        return root->findChild<T *>(name);
+    }
 
-    void scriptUser(ScriptedResponder &responder, const QByteArray &body = userBody) {
+    void scriptUser(ScriptedResponder &responder, const QByteArray &body = userBody)
+    {
         responder.on("GET", "/api/v1/me", ScriptedReply::json(200, body));
         responder.on("GET", "/api/v1/get-token", ScriptedReply::json(200, R"({"token":"t-1"})"));
     }
 
-    QAbstractButton *drawerEntry(HomePage *home, const QString &title) {
+    QAbstractButton *drawerEntry(HomePage *home, const QString &title)
+    {
         return qobject_cast<QAbstractButton *>(home->drawer()->entry(title));
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         QSettings().clear();
         mount();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         navigator.reset();
         ApiV1Service::clearInterceptors();
     }
 
-    void loadsTheUserAndWritesTheThreeDefaults() {
+    void loadsTheUserAndWritesTheThreeDefaults()
+    {
         RealServer shop(sharmaStores());
         shop.signIn();
         shop.proxy().clearRequests();
@@ -128,7 +144,8 @@ private Q_SLOTS:
         QSettings store;
         QStringList keys = store.allKeys();
         keys.sort();
-        QCOMPARE(keys, QStringList({preferences::barcodeButton, preferences::pendingOrders, preferences::shareButton}));
+        QCOMPARE(keys, QStringList({preferences::barcodeButton, preferences::pendingOrders,
+                                    preferences::shareButton}));
         QCOMPARE(store.value(preferences::barcodeButton).toBool(), true);
         QCOMPARE(store.value(preferences::pendingOrders).toBool(), false);
         QCOMPARE(store.value(preferences::shareButton).toBool(), false);
@@ -138,7 +155,8 @@ private Q_SLOTS:
         QVERIFY(home->isDrawerOpen());
         auto *account = drawerEntry(home, QStringLiteral("Sharma Stores"));
         QVERIFY(!account); // the account tile is found by its role, not its title
-        QCOMPARE(home->drawer()->entry(QStringLiteral("account"))->accessibleName(), QStringLiteral("Sharma Stores"));
+        QCOMPARE(home->drawer()->entry(QStringLiteral("account"))->accessibleName(),
+                 QStringLiteral("Sharma Stores"));
         drawerEntry(home, QStringLiteral("Preferences"))->click();
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("default-preferences"));
         QCOMPARE(QSettings().allKeys().size(), 5);
@@ -148,7 +166,8 @@ private Q_SLOTS:
         QVERIFY(home->isDrawerOpen());
     }
 
-    void storedFlagsAreLeftAlone() {
+    void storedFlagsAreLeftAlone()
+    {
         QSettings().setValue(preferences::barcodeButton, false);
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
@@ -158,25 +177,49 @@ private Q_SLOTS:
         QCOMPARE(QSettings().value(preferences::barcodeButton).toBool(), false);
     }
 
-    void cardsAndButtonsOpenTheirScreens_data() {
+    void cardsAndButtonsOpenTheirScreens_data()
+    {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("argument");
         QTest::addColumn<bool>("drawerAfter");
-        QTest::newRow("Products") << "card:Products" << "/search-product-list-screen" << "catalogue" << false;
-        QTest::newRow("Party") << "card:Party" << "/party_list" << "" << false;
-        QTest::newRow("Expense") << "card:Expense" << "/expense" << "" << false;
-        QTest::newRow("Reports") << "card:Reports" << "/reports_page" << "" << false;
-        QTest::newRow("Purchase") << "invoice:Purchase" << "/create_purchase" << "" << false;
-        QTest::newRow("Sale") << "invoice:Sale" << "/create_sale" << "new sale" << false;
-        QTest::newRow("Sale held") << "hold:invoice:Sale" << "/create_sale_return" << "" << false;
-        QTest::newRow("account") << "drawer:account" << "Switch_Account" << "" << true;
-        QTest::newRow("Estimates") << "drawer:Estimates" << "/create_estimate" << "new estimate" << true;
-        QTest::newRow("About") << "drawer:About" << "about" << "" << true;
-        QTest::newRow("Change Password") << "drawer:Change Password" << "changepassword" << "user" << false;
+        QTest::newRow("Products") << "card:Products"
+                                  << "/search-product-list-screen"
+                                  << "catalogue" << false;
+        QTest::newRow("Party") << "card:Party"
+                               << "/party_list"
+                               << "" << false;
+        QTest::newRow("Expense") << "card:Expense"
+                                 << "/expense"
+                                 << "" << false;
+        QTest::newRow("Reports") << "card:Reports"
+                                 << "/reports_page"
+                                 << "" << false;
+        QTest::newRow("Purchase") << "invoice:Purchase"
+                                  << "/create_purchase"
+                                  << "" << false;
+        QTest::newRow("Sale") << "invoice:Sale"
+                              << "/create_sale"
+                              << "new sale" << false;
+        QTest::newRow("Sale held") << "hold:invoice:Sale"
+                                   << "/create_sale_return"
+                                   << "" << false;
+        QTest::newRow("account") << "drawer:account"
+                                 << "Switch_Account"
+                                 << "" << true;
+        QTest::newRow("Estimates") << "drawer:Estimates"
+                                   << "/create_estimate"
+                                   << "new estimate" << true;
+        QTest::newRow("About") << "drawer:About"
+                               << "about"
+                               << "" << true;
+        QTest::newRow("Change Password") << "drawer:Change Password"
+                                         << "changepassword"
+                                         << "user" << false;
     }
 
-    void cardsAndButtonsOpenTheirScreens() {
+    void cardsAndButtonsOpenTheirScreens()
+    {
         QFETCH(QString, control);
         QFETCH(QString, route);
         QFETCH(QString, argument);
@@ -232,7 +275,8 @@ private Q_SLOTS:
         QTRY_COMPARE(home->isDrawerOpen(), drawerAfter);
     }
 
-    void aShopWithoutANameShowsEmptyTitles() {
+    void aShopWithoutANameShowsEmptyTitles()
+    {
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         scriptUser(responder, R"({"user":{"_id":"u1"}})");
@@ -244,12 +288,14 @@ private Q_SLOTS:
         QCOMPARE(account->text(), QString());
     }
 
-    void aFailedUserFetchOffersRetryAndLogout() {
+    void aFailedUserFetchOffersRetryAndLogout()
+    {
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         awaitTask(ApiV1Service::initCookiesManager());
         responder.on("GET", "/api/v1/me", ScriptedReply::json(500, R"({"message":"Database unavailable"})"));
-        responder.on("GET", "/api/v1/get-token", ScriptedReply::json(500, R"({"message":"Database unavailable"})"));
+        responder.on("GET", "/api/v1/get-token",
+                     ScriptedReply::json(500, R"({"message":"Database unavailable"})"));
         HomePage *home = openHome();
         QTRY_VERIFY(std::holds_alternative<HomeError>(home->cubit()->state()));
         QCOMPARE(snack(navigator.get()), QStringLiteral("Database unavailable"));
@@ -276,7 +322,8 @@ private Q_SLOTS:
         QCOMPARE(navigator->depth(), 1);
     }
 
-    void logoutEndsTheSessionAndClearsTheStack() {
+    void logoutEndsTheSessionAndClearsTheStack()
+    {
         RealServer shop(sharmaStores());
         shop.signIn();
         HomePage *home = openHome();
@@ -292,7 +339,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(UserService::me()));
     }
 
-    void preferencesAreBehindThePin() {
+    void preferencesAreBehindThePin()
+    {
         RealServer shop(sharmaStores());
         shop.signIn();
         awaitTask(ApiV1Service::postRequest(QStringLiteral("/getpin"), Json{{"pin", 123456}}));
@@ -320,7 +368,8 @@ private Q_SLOTS:
     }
 
     // The home screen and its drawer as drawn, for a person to look at (VANTREL_SCREENSHOT_DIR).
-    void asDrawn() {
+    void asDrawn()
+    {
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         scriptUser(responder);

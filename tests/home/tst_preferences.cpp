@@ -16,15 +16,16 @@
 class TestPreferences : public QObject {
     Q_OBJECT
 
-
-    std::unique_ptr<DefaultPreferences> open() {
+    std::unique_ptr<DefaultPreferences> open()
+    {
         auto page = std::make_unique<DefaultPreferences>();
         page->resize(900, 900);
         page->show();
         return page;
     }
 
-    static void choose(CustomDropDownField *field, const QString &choice) {
+    static void choose(CustomDropDownField *field, const QString &choice)
+    {
         QComboBox *combo = field->comboBox();
         const int index = combo->findText(choice);
         QVERIFY(index >= 0);
@@ -35,19 +36,21 @@ class TestPreferences : public QObject {
 private Q_SLOTS:
     void init() { QSettings().clear(); }
 
-    void firstOpeningWritesTheFiveFlagDefaults() {
+    void firstOpeningWritesTheFiveFlagDefaults()
+    {
         auto page = open();
         QSettings store;
-        const QStringList expected = {preferences::shareButton, preferences::barcodeButton, preferences::pendingOrders,
-                                      preferences::readyOrders, preferences::refreshPendingOrders};
+        const QStringList expected = {preferences::shareButton, preferences::barcodeButton,
+                                      preferences::pendingOrders, preferences::readyOrders,
+                                      preferences::refreshPendingOrders};
         QStringList keys = store.allKeys();
         keys.sort();
         QStringList sortedExpected = expected;
         sortedExpected.sort();
         QCOMPARE(keys, sortedExpected);
         QCOMPARE(store.value(preferences::barcodeButton).toBool(), true);
-        for (const QString &key : {preferences::shareButton, preferences::pendingOrders, preferences::readyOrders,
-                                   preferences::refreshPendingOrders}) {
+        for (const QString &key : {preferences::shareButton, preferences::pendingOrders,
+                                   preferences::readyOrders, preferences::refreshPendingOrders}) {
             QCOMPARE(store.value(key).toBool(), false);
             QCOMPARE(page->flagSwitch(key)->isChecked(), false);
         }
@@ -67,7 +70,8 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("57mm"), QStringLiteral("80mm")}));
     }
 
-    void storedValuesAreShownAndKept() {
+    void storedValuesAreShownAndKept()
+    {
         {
             QSettings store;
             store.setValue(preferences::barcodeButton, false);
@@ -78,19 +82,22 @@ private Q_SLOTS:
         auto page = open();
         QCOMPARE(page->flagSwitch(preferences::barcodeButton)->isChecked(), false);
         QCOMPARE(page->flagSwitch(preferences::refreshPendingOrders)->isChecked(), true);
-        QCOMPARE(page->sizeField(preferences::defaultKot)->currentChoice(), std::optional(QStringLiteral("80mm")));
+        QCOMPARE(page->sizeField(preferences::defaultKot)->currentChoice(),
+                 std::optional(QStringLiteral("80mm")));
         QSettings store;
         QCOMPARE(store.value(preferences::barcodeButton).toBool(), false);
         QVERIFY(!store.contains(preferences::defaultBill));
     }
 
-    void switchWritesItsKey_data() {
+    void switchWritesItsKey_data()
+    {
         QTest::addColumn<QString>("key");
         for (const preferences::FlagPreference &flag : preferences::flags())
             QTest::newRow(qPrintable(flag.key)) << flag.key;
     }
 
-    void switchWritesItsKey() {
+    void switchWritesItsKey()
+    {
         QFETCH(QString, key);
         auto page = open();
         QAbstractButton *toggle = page->flagSwitch(key);
@@ -105,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(page->flagSwitch(key)->isChecked(), !before);
     }
 
-    void chosenSizePersistsAndCanBeChanged() {
+    void chosenSizePersistsAndCanBeChanged()
+    {
         auto page = open();
         choose(page->sizeField(preferences::defaultBill), QStringLiteral("A4"));
         QCOMPARE(QSettings().value(preferences::defaultBill).toString(), QStringLiteral("A4"));
@@ -116,11 +124,13 @@ private Q_SLOTS:
         QCOMPARE(field->currentChoice(), std::optional(QStringLiteral("A4")));
         QCOMPARE(field->comboBox()->currentText(), QStringLiteral("A4"));
         choose(field, QStringLiteral("57mm"));
-        QCOMPARE(preferences::readSize(QSettings(), preferences::defaultBill), std::optional(QStringLiteral("57mm")));
+        QCOMPARE(preferences::readSize(QSettings(), preferences::defaultBill),
+                 std::optional(QStringLiteral("57mm")));
     }
 
     // The screen as drawn, for a person to look at (VANTREL_SCREENSHOT_DIR).
-    void asDrawn() {
+    void asDrawn()
+    {
         QSettings().setValue(preferences::defaultBill, QStringLiteral("A4"));
         auto page = open();
         page->resize(1100, 760);
@@ -134,7 +144,8 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(thumb), QColor(0x00, 0x47, 0xFF));
     }
 
-    void absentFlagsReadAsTheirDefaults() {
+    void absentFlagsReadAsTheirDefaults()
+    {
         QSettings store;
         QCOMPARE(preferences::readFlag(store, preferences::barcodeButton), true);
         QCOMPARE(preferences::readFlag(store, preferences::shareButton), false);

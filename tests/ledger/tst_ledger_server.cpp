@@ -18,9 +18,9 @@ Json entryBody(const std::string &partyId, const char *mode, const Json &amount,
                const Json &createdAt = "2024-03-05T10:00:00.000")
 {
     // the body as the till sends it: a party record holding the entry
-    return Json{{"name", nullptr},   {"phoneNumber", nullptr}, {"_id", partyId},   {"type", nullptr},
-                {"createdAt", createdAt}, {"modeOfPayment", mode}, {"amount", amount}, {"total", amount},
-                {"address", nullptr}, {"balance", nullptr},    {"__v", nullptr}};
+    return Json{{"name", nullptr},        {"phoneNumber", nullptr}, {"_id", partyId},   {"type", nullptr},
+                {"createdAt", createdAt}, {"modeOfPayment", mode},  {"amount", amount}, {"total", amount},
+                {"address", nullptr},     {"balance", nullptr},     {"__v", nullptr}};
 }
 
 struct Ledger {
@@ -70,13 +70,15 @@ private Q_SLOTS:
         const auto tea = a.product("Tea", "100");
         const auto asha = a.party("Asha", "customer");
         const auto id = idOf(asha);
-        const auto onCredit = a.created(
-            "/salesOrder/new",
-            shop::saleBody({shop::saleLine(tea, 1)}, "1",
-                           Json::array({{{"mode", "Cash"}, {"amount", 600.0}}, {{"mode", "Credit"}, {"amount", 400.0}}}),
-                           id),
-            "salesOrder");
-        a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "2", Json::array({{{"mode", "Cash"}, {"amount", 118.0}}}), id),
+        const auto onCredit = a.created("/salesOrder/new",
+                                        shop::saleBody({shop::saleLine(tea, 1)}, "1",
+                                                       Json::array({{{"mode", "Cash"}, {"amount", 600.0}},
+                                                                    {{"mode", "Credit"}, {"amount", 400.0}}}),
+                                                       id),
+                                        "salesOrder");
+        a.created("/salesOrder/new",
+                  shop::saleBody({shop::saleLine(tea, 1)}, "2",
+                                 Json::array({{{"mode", "Cash"}, {"amount", 118.0}}}), id),
                   "salesOrder");
         QCOMPARE(sales.balance(id), std::string("400"));
 
@@ -121,7 +123,8 @@ private Q_SLOTS:
         const auto tea = a.product("Tea", "100");
         const auto id = idOf(a.party("Rajan", "supplier"));
         a.created("/purchaseOrder/new",
-                  shop::purchaseBody({shop::purchaseLine(tea, 1)}, "P1", Json::array({{{"mode", "Credit"}, {"amount", 59.0}}}), id),
+                  shop::purchaseBody({shop::purchaseLine(tea, 1)}, "P1",
+                                     Json::array({{{"mode", "Credit"}, {"amount", 59.0}}}), id),
                   "purchaseOrder");
         const auto given = purchases.add(id, "Settle", 100);
         QCOMPARE(purchases.entries(id).size(), std::size_t(2));
@@ -169,17 +172,20 @@ private Q_SLOTS:
         const auto rajan = idOf(a.party("Rajan", "supplier"));
         const auto sale = a.created("/salesOrder/new",
                                     shop::saleBody({shop::saleLine(tea, 1)}, "1",
-                                                   Json::array({{{"mode", "Credit"}, {"amount", 118.0}}}), asha),
+                                                   Json::array({{{"mode", "Credit"}, {"amount", 118.0}}}),
+                                                   asha),
                                     "salesOrder");
         const auto purchase = a.created(
             "/purchaseOrder/new",
-            shop::purchaseBody({shop::purchaseLine(tea, 1)}, "P1", Json::array({{{"mode", "Credit"}, {"amount", 59.0}}}), rajan),
+            shop::purchaseBody({shop::purchaseLine(tea, 1)}, "P1",
+                               Json::array({{{"mode", "Credit"}, {"amount", 59.0}}}), rajan),
             "purchaseOrder");
         const Ledger sales{a, "sales"};
         const Ledger purchases{a, "purchase"};
-        for (const auto &r : {sales.remove(idOf(sale)), sales.change(idOf(sale), Json{{"total", 1}}),
-                              purchases.remove(idOf(purchase)), purchases.change(idOf(purchase), Json{{"total", 1}}),
-                              purchases.remove(idOf(sale))}) {
+        for (const auto &r :
+             {sales.remove(idOf(sale)), sales.change(idOf(sale), Json{{"total", 1}}),
+              purchases.remove(idOf(purchase)), purchases.change(idOf(purchase), Json{{"total", 1}}),
+              purchases.remove(idOf(sale))}) {
             QVERIFY(r);
             QCOMPARE(r->status, 400);
             QVERIFY(shop::hasMessage(r));
@@ -244,8 +250,8 @@ private Q_SLOTS:
         const Ledger sales{a, "sales"};
         const auto id = idOf(a.party("Asha", "customer"));
         const auto entry = sales.add(id, "Credit", 500);
-        const auto r = s.client()->Put(("/api/v1/upd/salesOrder/" + idOf(entry)).c_str(), withToken(a.token), body,
-                                       "application/json");
+        const auto r = s.client()->Put(("/api/v1/upd/salesOrder/" + idOf(entry)).c_str(), withToken(a.token),
+                                       body, "application/json");
         QCOMPARE(r->status, 400);
         QVERIFY(shop::hasMessage(r));
         QCOMPARE(sales.balance(id), std::string("500"));
@@ -262,10 +268,11 @@ private Q_SLOTS:
         const auto id = idOf(a.party("Asha", "customer"));
         const auto entry = mine.add(id, "Credit", 500);
         const auto path = shop::segment(id);
-        for (const auto &r : {b.get("/sales/credit-history/" + path), b.get("/party/sale/credit/" + path),
-                              b.get("/purchase/credit-history/" + path), b.get("/party/purchase/credit/" + path),
-                              b.post("/sales/credit-history/" + path, entryBody(id, "Settle", 500)),
-                              theirs.change(idOf(entry), Json{{"total", 1}}), theirs.remove(idOf(entry))}) {
+        for (const auto &r :
+             {b.get("/sales/credit-history/" + path), b.get("/party/sale/credit/" + path),
+              b.get("/purchase/credit-history/" + path), b.get("/party/purchase/credit/" + path),
+              b.post("/sales/credit-history/" + path, entryBody(id, "Settle", 500)),
+              theirs.change(idOf(entry), Json{{"total", 1}}), theirs.remove(idOf(entry))}) {
             QVERIFY(r);
             QCOMPARE(r->status, 404);
             QVERIFY(shop::hasMessage(r));

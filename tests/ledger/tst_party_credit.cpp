@@ -32,10 +32,7 @@ struct RecordingUrlOpener : platform::UrlOpener {
 const QColor green{0x4C, 0xAF, 0x50};
 const QColor red{0xF4, 0x43, 0x36};
 
-QString reads(const char *side, const QString &partyId)
-{
-    return QString::fromLatin1(side) + partyId;
-}
+QString reads(const char *side, const QString &partyId) { return QString::fromLatin1(side) + partyId; }
 
 } // namespace
 
@@ -84,28 +81,36 @@ class TstPartyCredit : public QObject {
     // A stored sale (or purchase) of one product at this price, to the party, with these payments.
     Json storeOrder(const Party &party, bool sale, double price, Json payments)
     {
-        const Json product = {{"name", "Rice sack"}, {"sellingPrice", QByteArray::number(price).toStdString()},
+        const Json product = {{"name", "Rice sack"},
+                              {"sellingPrice", QByteArray::number(price).toStdString()},
                               {"purchasePrice", QByteArray::number(price).toStdString()},
-                              {"quantity", "50"},   {"GSTRate", "0"}};
-        const ApiReply stored = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+                              {"quantity", "50"},
+                              {"GSTRate", "0"}};
+        const ApiReply stored = awaitTask(
+            ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
         const Json id = stored.body["inventory"]["_id"];
-        Json body = {{"kotId", ""}, {"orderItems", Json::array({Json{{"price", price}, {"quantity", 1.0}, {"product", id}}})},
-                     {"modeOfPayment", std::move(payments)}, {"party", party.id->toStdString()},
-                     {"invoiceNum", sale ? "1" : "P1"}};
+        Json body = {
+            {"kotId", ""},
+            {"orderItems", Json::array({Json{{"price", price}, {"quantity", 1.0}, {"product", id}}})},
+            {"modeOfPayment", std::move(payments)},
+            {"party", party.id->toStdString()},
+            {"invoiceNum", sale ? "1" : "P1"}};
         const QString path = sale ? QStringLiteral("/salesOrder/new") : QStringLiteral("/purchaseOrder/new");
         return awaitTask(ApiV1Service::postRequest(path, body)).body[sale ? "salesOrder" : "purchaseOrder"];
     }
 
     // A manual entry as the screen writes it, at the given local time.
-    Json storeEntry(const Party &party, const char *mode, double amount, const QString &at, bool customer = true)
+    Json storeEntry(const Party &party, const char *mode, double amount, const QString &at,
+                    bool customer = true)
     {
         Party entry;
         entry.id = party.id;
         entry.modeOfPayment = QString::fromLatin1(mode);
         entry.total = amount;
         entry.createdAt = wire::parseDateTime(at);
-        const QString path = (customer ? QStringLiteral("/sales/credit-history/") : QStringLiteral("/purchase/credit-history/")) +
-                             *party.id;
+        const QString path = (customer ? QStringLiteral("/sales/credit-history/")
+                                       : QStringLiteral("/purchase/credit-history/"))
+                             + *party.id;
         return awaitTask(ApiV1Service::postRequest(path, entry.toMap())).body["entry"];
     }
 
@@ -113,11 +118,15 @@ class TstPartyCredit : public QObject {
     {
         QVERIFY(bubble);
         QWidget *target = bubble->bubble();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), target->mapToGlobal(QPoint(10, 10)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                target->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(target, &event);
     }
 
-    QWidget *find(const char *name) const { return f->navigator->findChild<QWidget *>(QString::fromLatin1(name)); }
+    QWidget *find(const char *name) const
+    {
+        return f->navigator->findChild<QWidget *>(QString::fromLatin1(name));
+    }
 
     void pick(const char *entry)
     {
@@ -139,26 +148,27 @@ class TstPartyCredit : public QObject {
         auto *field = dialog->findChild<PinCodeField *>(QStringLiteral("pinField"));
         field->setFocus();
         QTest::keyClicks(field, pin);
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")),
+                          Qt::LeftButton);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        platform::UrlOpener::setInstance(&urls);
-    }
+    void initTestCase() { platform::UrlOpener::setInstance(&urls); }
     void cleanupTestCase() { platform::UrlOpener::setInstance(nullptr); }
 
     void init()
     {
         f = std::make_unique<PartyFixture>();
-        f->navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/party_credit"))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
-        asha = f->storeParty(QStringLiteral("Asha Stores"), QStringLiteral("9123456789"), QStringLiteral("customer"));
-        ravi = f->storeParty(QStringLiteral("Ravi Traders"), QStringLiteral("9888877777"), QStringLiteral("supplier"));
+        f->navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/party_credit"))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
+        asha = f->storeParty(QStringLiteral("Asha Stores"), QStringLiteral("9123456789"),
+                             QStringLiteral("customer"));
+        ravi = f->storeParty(QStringLiteral("Ravi Traders"), QStringLiteral("9888877777"),
+                             QStringLiteral("supplier"));
         urls.opened.clear();
         f->server->proxy().clearRequests();
     }
@@ -169,7 +179,9 @@ private Q_SLOTS:
     // cannot be edited; the balance is what is on credit.
     void aSaleOnCredit()
     {
-        storeOrder(asha, true, 1000, Json::array({{{"mode", "Cash"}, {"amount", 600.0}}, {{"mode", "Credit"}, {"amount", 400.0}}}));
+        storeOrder(
+            asha, true, 1000,
+            Json::array({{{"mode", "Cash"}, {"amount", 600.0}}, {{"mode", "Credit"}, {"amount", 400.0}}}));
         f->server->proxy().clearRequests();
         PartyCreditPage *ledger = open(asha, 0);
         QVERIFY(ledger);
@@ -205,8 +217,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("balance");
         QTest::addColumn<bool>("left");
-        QTest::newRow("received") << "receivedButton" << "Settle" << "Balance Advance" << "100.00" << true;
-        QTest::newRow("given") << "givenButton" << "Credit" << "Balance Due" << "₹ 900.00" << false;
+        QTest::newRow("received") << "receivedButton"
+                                  << "Settle"
+                                  << "Balance Advance"
+                                  << "100.00" << true;
+        QTest::newRow("given") << "givenButton"
+                               << "Credit"
+                               << "Balance Due"
+                               << "₹ 900.00" << false;
     }
     void addingAnAmount()
     {
@@ -215,7 +233,9 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, balance);
         QFETCH(bool, left);
-        storeOrder(asha, true, 1000, Json::array({{{"mode", "Cash"}, {"amount", 600.0}}, {{"mode", "Credit"}, {"amount", 400.0}}}));
+        storeOrder(
+            asha, true, 1000,
+            Json::array({{{"mode", "Cash"}, {"amount", 600.0}}, {{"mode", "Credit"}, {"amount", 400.0}}}));
         PartyCreditPage *ledger = open(asha, 0);
         f->server->proxy().clearRequests();
         QTest::mouseClick(qobject_cast<QAbstractButton *>(find(button.toLatin1())), Qt::LeftButton);
@@ -233,10 +253,11 @@ private Q_SLOTS:
         QStringList keys;
         for (const auto &item : body.items())
             keys << QString::fromStdString(item.key());
-        QCOMPARE(keys, (QStringList{"name", "phoneNumber", "_id", "type", "createdAt", "modeOfPayment", "amount", "total",
-                                    "address", "balance", "__v"}));
+        QCOMPARE(keys, (QStringList{"name", "phoneNumber", "_id", "type", "createdAt", "modeOfPayment",
+                                    "amount", "total", "address", "balance", "__v"}));
         QVERIFY(sent.contains("\"_id\":\"" + asha.id->toUtf8() + "\""));
-        QVERIFY(sent.contains("\"modeOfPayment\":\"" + mode.toUtf8() + "\",\"amount\":500.0,\"total\":500.0"));
+        QVERIFY(
+            sent.contains("\"modeOfPayment\":\"" + mode.toUtf8() + "\",\"amount\":500.0,\"total\":500.0"));
         QVERIFY(sent.startsWith(R"({"name":null,"phoneNumber":null,)"));
         const auto at = wire::parseDateTime(QString::fromStdString(body["createdAt"].get<std::string>()));
         QVERIFY(at && at->timeSpec() == Qt::LocalTime);
@@ -260,11 +281,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("letters") << "abc" << "Enter a valid number";
-        QTest::newRow("comma") << "1,000" << "Enter a valid number";
-        QTest::newRow("empty") << "" << "Enter a valid number";
-        QTest::newRow("zero") << "0" << "Enter an amount above 0";
-        QTest::newRow("negative") << "-5" << "Enter an amount above 0";
+        QTest::newRow("letters") << "abc"
+                                 << "Enter a valid number";
+        QTest::newRow("comma") << "1,000"
+                               << "Enter a valid number";
+        QTest::newRow("empty") << ""
+                               << "Enter a valid number";
+        QTest::newRow("zero") << "0"
+                              << "Enter an amount above 0";
+        QTest::newRow("negative") << "-5"
+                                  << "Enter an amount above 0";
     }
     void anAmountThatIsNone()
     {
@@ -302,9 +328,10 @@ private Q_SLOTS:
         QTest::keyClicks(amountField(), QStringLiteral("750"));
         QTest::keyClick(amountField(), Qt::Key_Return);
         const QString entryId = *shown().first()->entry().objectId;
-        QTRY_COMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "PUT /api/v1/upd/salesOrder/" + entryId,
-                                              reads("GET /api/v1/sales/credit-history/", *asha.id),
-                                              reads("GET /api/v1/party/sale/credit/", *asha.id)}));
+        QTRY_COMPARE(f->lines(),
+                     (QStringList{"GET /api/v1/pinstatus", "PUT /api/v1/upd/salesOrder/" + entryId,
+                                  reads("GET /api/v1/sales/credit-history/", *asha.id),
+                                  reads("GET /api/v1/party/sale/credit/", *asha.id)}));
         QCOMPARE(f->lastBody("PUT"), QByteArray(R"({"total":750.0})"));
         QTRY_COMPARE(amounts(), QStringList{" ₹ 750"});
         QCOMPARE(ledger->balanceAmount(), QStringLiteral("₹ 750.00"));
@@ -374,10 +401,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("advance") << "Settle" << 300.0 << "Balance Advance" << "300.00" << green;
-        QTest::newRow("nothing") << "" << 0.0 << "Balance Due" << "₹ 0.00" << red;
-        QTest::newRow("due with paise") << "Credit" << 99.75 << "Balance Due" << "₹ 99.75" << red;
-        QTest::newRow("advance below a rupee") << "Settle" << 0.4 << "Balance Advance" << "0.40" << green;
+        QTest::newRow("advance") << "Settle" << 300.0 << "Balance Advance"
+                                 << "300.00" << green;
+        QTest::newRow("nothing") << "" << 0.0 << "Balance Due"
+                                 << "₹ 0.00" << red;
+        QTest::newRow("due with paise") << "Credit" << 99.75 << "Balance Due"
+                                        << "₹ 99.75" << red;
+        QTest::newRow("advance below a rupee") << "Settle" << 0.4 << "Balance Advance"
+                                               << "0.40" << green;
     }
     void balanceLine()
     {
@@ -421,7 +452,8 @@ private Q_SLOTS:
         f->server->proxy().clearRequests();
         pick("entryMenuDelete");
         QTRY_COMPARE(amounts(), QStringList{" ₹ 800"});
-        QCOMPARE(f->lines().mid(0, 2), (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/purchaseOrder/" + entryId}));
+        QCOMPARE(f->lines().mid(0, 2),
+                 (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/purchaseOrder/" + entryId}));
         QCOMPARE(ledger->balanceAmount(), QStringLiteral("₹ 800.00"));
     }
 
@@ -453,7 +485,8 @@ private Q_SLOTS:
         f->push(QStringLiteral("/party_credit"), ScreenArguments{*asha.id, *asha.name, *asha.phoneNumber, 0});
         auto *ledger = qobject_cast<PartyCreditPage *>(f->navigator->top());
         QTRY_VERIFY(std::holds_alternative<SpecificPartyError>(ledger->cubit()->state()));
-        QCOMPARE(std::get<SpecificPartyError>(ledger->cubit()->state()).message, QStringLiteral("Error fetching parties"));
+        QCOMPARE(std::get<SpecificPartyError>(ledger->cubit()->state()).message,
+                 QStringLiteral("Error fetching parties"));
         QVERIFY(ledger->showsProgress());
         QCOMPARE(ledger->balanceTitle(), QStringLiteral("Balance Due"));
         QCOMPARE(ledger->balanceAmount(), QStringLiteral("₹ 0.00"));
@@ -468,9 +501,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("encodedName");
         QTest::addColumn<QString>("rupees");
-        QTest::newRow("due") << "Ravi Stores" << "Credit" << 1250.5 << "Ravi%20Stores" << "1250.50";
-        QTest::newRow("a name with signs of a link") << "Salt & Pepper #1+" << "Settle" << 1250.5
-                                                     << "Salt%20%26%20Pepper%20%231%2B" << "1250.50";
+        QTest::newRow("due") << "Ravi Stores"
+                             << "Credit" << 1250.5 << "Ravi%20Stores"
+                             << "1250.50";
+        QTest::newRow("a name with signs of a link") << "Salt & Pepper #1+"
+                                                     << "Settle" << 1250.5 << "Salt%20%26%20Pepper%20%231%2B"
+                                                     << "1250.50";
     }
     void theReminder()
     {
@@ -479,8 +515,10 @@ private Q_SLOTS:
         QFETCH(double, amount);
         QFETCH(QString, encodedName);
         QFETCH(QString, rupees);
-        f->server->proxy().on("GET", "/api/v1/me",
-                              ScriptedReply::json(200, Json{{"user", {{"_id", "u1"}, {"businessName", business.toStdString()}}}}));
+        f->server->proxy().on(
+            "GET", "/api/v1/me",
+            ScriptedReply::json(200,
+                                Json{{"user", {{"_id", "u1"}, {"businessName", business.toStdString()}}}}));
         storeEntry(asha, mode.toLatin1().constData(), amount, QStringLiteral("2024-03-05T10:00:00.000"));
         PartyCreditPage *ledger = open(asha, 0);
         ledger->reminderTimer().setInterval(50);
@@ -488,25 +526,29 @@ private Q_SLOTS:
         QVERIFY(urls.opened.isEmpty());
         QTRY_COMPARE(urls.opened.size(), 1);
         const QString address = urls.opened.first().toString(QUrl::FullyEncoded);
-        QCOMPARE(address,
-                 "https://wa.me/+919123456789?text=Dear%20customer%2C%20your%20credit%20balance%20with%20" + encodedName +
-                     "%20is%20rupees%20" + rupees +
-                     ".%20Please%20pay%20the%20amount%20as%20soon%20as%20possible.%20Thank%20you%20for%20your%20"
-                     "business.%0A%0A%2APowered%20by%20Vantrel%2A");
+        QCOMPARE(
+            address,
+            "https://wa.me/+919123456789?text=Dear%20customer%2C%20your%20credit%20balance%20with%20"
+                + encodedName + "%20is%20rupees%20" + rupees
+                + ".%20Please%20pay%20the%20amount%20as%20soon%20as%20possible.%20Thank%20you%20for%20your%20"
+                  "business.%0A%0A%2APowered%20by%20Vantrel%2A");
         const QUrlQuery query(urls.opened.first());
         QCOMPARE(query.queryItems().size(), 1);
-        QVERIFY(query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded).contains(business + " is rupees "));
+        QVERIFY(query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+                    .contains(business + " is rupees "));
     }
 
     void theReminderHost()
     {
-        QSettings().setValue(QStringLiteral("whatsapp/chatBase"), QStringLiteral("https://chat.example.test/"));
+        QSettings().setValue(QStringLiteral("whatsapp/chatBase"),
+                             QStringLiteral("https://chat.example.test/"));
         PartyCreditPage *ledger = open(asha, 0);
         ledger->reminderTimer().setInterval(10);
         QTest::mouseClick(ledger->reminderButton(), Qt::LeftButton);
         QTRY_COMPARE(urls.opened.size(), 1);
         QSettings().remove(QStringLiteral("whatsapp/chatBase"));
-        QCOMPARE(urls.opened.first().toString(QUrl::RemoveQuery), QStringLiteral("https://chat.example.test/+919123456789"));
+        QCOMPARE(urls.opened.first().toString(QUrl::RemoveQuery),
+                 QStringLiteral("https://chat.example.test/+919123456789"));
     }
 
     // A number that is not ten digits opens nothing and says why.

@@ -4,15 +4,9 @@
 
 #include <QTest>
 
-static Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
+static Json parse(const QByteArray &text) { return Json::parse(text.toStdString()); }
 
-static QString opt(const std::optional<QString> &v)
-{
-    return v ? *v : QStringLiteral("<none>");
-}
+static QString opt(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
 
 // The fields of an order but its creation time and lines, joined by "|".
 static QString summary(const Order &o)
@@ -25,8 +19,9 @@ static QString summary(const Order &o)
                        opt(o.objectId),
                        opt(o.id),
                        o.party ? "party " + opt(o.party->id) + " " + opt(o.party->name) : "<no party>",
-                       o.user ? "user " + opt(o.user->id) + " " + opt(o.user->taxFile) + " " + opt(o.user->email)
-                              : "<no user>",
+                       o.user
+                           ? "user " + opt(o.user->id) + " " + opt(o.user->taxFile) + " " + opt(o.user->email)
+                           : "<no user>",
                        opt(o.invoiceNum),
                        opt(o.estimateNum),
                        opt(o.total),
@@ -157,10 +152,12 @@ void TestOrderRecords::ledgerEntryFromMapForParty_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("expected"); // "<error>" when the read fails
     QTest::newRow("entry: its own id makes the party, no table")
-        << QByteArray(R"({"_id":"o1","id":"x","orderItems":[],"total":500,"createdAt":"2024-03-05T14:07:09.120Z",
+        << QByteArray(
+               R"({"_id":"o1","id":"x","orderItems":[],"total":500,"createdAt":"2024-03-05T14:07:09.120Z",
                           "kotId":"k","tableNo":"7","invoiceNum":"12","estimateNum":"3","businessName":"B",
                           "user":{"_id":"u1","taxFile":"monthly"},"orderReady":true})")
-        << "true|<none>|o1|x|party o1 <none>|user u1 monthly <none>|<none>|<none>|500|<none>|<none>|<none>|<none>|"
+        << "true|<none>|o1|x|party o1 <none>|user u1 monthly "
+           "<none>|<none>|<none>|500|<none>|<none>|<none>|<none>|"
            "-1|[]|0";
     QTest::newRow("entry without id or time")
         << QByteArray(R"({"orderItems":[],"modeOfPayment":[{"mode":"Cash","amount":5}]})")
@@ -244,9 +241,11 @@ void TestOrderRecords::lineBodies_data()
         << QByteArray(R"({"price":90.0,"discount":0,"quantity":2.0,"product":"i1"})")
         << R"({"price":105.0,"quantity":2.0,"product":"i1",)" + returnId + "}";
     QTest::newRow("product without GST: zeros, base counts 0")
-        << withProduct(R"({"price":0,"quantity":1.5,"product":PRODUCT,"discountAmt":"0"})", kProductWithoutGst)
-        << QByteArray(R"({"price":20.0,"quantity":1.5,"product":"i2","saleCGST":"0","saleSGST":"0",)"
-                      R"("baseSellingPrice":"0","saleIGST":"0","discountAmt":"0","originalbaseSellingPrice":"0.0"})")
+        << withProduct(R"({"price":0,"quantity":1.5,"product":PRODUCT,"discountAmt":"0"})",
+                       kProductWithoutGst)
+        << QByteArray(
+               R"({"price":20.0,"quantity":1.5,"product":"i2","saleCGST":"0","saleSGST":"0",)"
+               R"("baseSellingPrice":"0","saleIGST":"0","discountAmt":"0","originalbaseSellingPrice":"0.0"})")
         << QByteArray(R"({"price":15.0,"discount":0,"quantity":1.5,"product":"i2"})")
         << R"({"price":20.0,"quantity":1.5,"product":"i2",)" + returnId + "}";
     QTest::newRow("discount read as null counts 0 and is sent as 0")
@@ -257,9 +256,10 @@ void TestOrderRecords::lineBodies_data()
         << QByteArray(R"({"price":90.0,"discount":0,"quantity":1.0,"product":"i1"})")
         << R"({"price":105.0,"quantity":1.0,"product":"i1",)" + returnId + "}";
     QTest::newRow("the line's own price and GST texts are not sent")
-        << withProduct(R"({"price":50,"quantity":3,"product":PRODUCT,"saleCGST":"9.99","baseSellingPrice":"1.00",
+        << withProduct(
+               R"({"price":50,"quantity":3,"product":PRODUCT,"saleCGST":"9.99","baseSellingPrice":"1.00",
                           "discountAmt":"12.50"})",
-                       kProductWithGst)
+               kProductWithGst)
         << QByteArray(R"({"price":105.0,"quantity":3.0,"product":"i1","saleCGST":"2.50","saleSGST":"2.50",)"
                       R"("baseSellingPrice":"100.00","saleIGST":"5.00","discountAmt":"12.50",)"
                       R"("originalbaseSellingPrice":"112.5"})")
@@ -323,7 +323,8 @@ static Order checkedOutBill()
     party.name = "Ravi";
     o.party = party;
     o.user = User{};
-    o.modeOfPayment = QList<Json>{parse(R"({"mode":"Cash","amount":100.0})"), parse(R"({"mode":"UPI","amount":"0"})")};
+    o.modeOfPayment = QList<Json>{parse(R"({"mode":"Cash","amount":100.0})"),
+                                  parse(R"({"mode":"UPI","amount":"0"})")};
     o.reciverName = "R";
     o.businessName = "B";
     o.businessAddress = "A";
@@ -338,14 +339,15 @@ void TestOrderRecords::pendingBillBody_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("new sale")
         << false
-        << QByteArray(R"({"orderReady":null,"id":null,"kotId":"2024-03-05 14:07:09.120345","orderItems":[)"
-                      R"({"price":20.0,"quantity":2.0,"product":{"name":"Bun","sellingPrice":20.0,"barCode":null,)"
-                      R"("image":null,"quantity":5.0,"user":null,"hsn":null,"_id":"i2","purchasePrice":15.0,)"
-                      R"("createdAt":"2024-03-05 14:07:09.120Z","__v":null,"sellerName":"null",)"
-                      R"("batchNumber":null,"quantityToBeSold":null},"saleCGST":"0","saleSGST":"0",)"
-                      R"("baseSellingPrice":"0","saleIGST":"0","discountAmt":"0","originalbaseSellingPrice":"0.0"}],)"
-                      R"("modeOfPayment":null,"party":null,"reciverName":null,"businessName":null,)"
-                      R"("businessAddress":null,"gst":null,"tableNo":""})");
+        << QByteArray(
+               R"({"orderReady":null,"id":null,"kotId":"2024-03-05 14:07:09.120345","orderItems":[)"
+               R"({"price":20.0,"quantity":2.0,"product":{"name":"Bun","sellingPrice":20.0,"barCode":null,)"
+               R"("image":null,"quantity":5.0,"user":null,"hsn":null,"_id":"i2","purchasePrice":15.0,)"
+               R"("createdAt":"2024-03-05 14:07:09.120Z","__v":null,"sellerName":"null",)"
+               R"("batchNumber":null,"quantityToBeSold":null},"saleCGST":"0","saleSGST":"0",)"
+               R"("baseSellingPrice":"0","saleIGST":"0","discountAmt":"0","originalbaseSellingPrice":"0.0"}],)"
+               R"("modeOfPayment":null,"party":null,"reciverName":null,"businessName":null,)"
+               R"("businessAddress":null,"gst":null,"tableNo":""})");
     QTest::newRow("party travels as its id; stored fields are not written")
         << true
         << QByteArray(R"({"orderReady":true,"id":"x","kotId":"k","orderItems":[],)"
@@ -365,8 +367,9 @@ void TestOrderRecords::copyReadsBack()
 {
     const QDateTime before = QDateTime::currentDateTime();
     const Order sale = Order::fromMap(newSale().toMapForCopy());
-    QCOMPARE(summary(sale), "false|2024-03-05 14:07:09.120345|null|<none>|<no party>|<no user>|<none>|null|null|"
-                            "|||||[]|1");
+    QCOMPARE(summary(sale),
+             "false|2024-03-05 14:07:09.120345|null|<none>|<no party>|<no user>|<none>|null|null|"
+             "|||||[]|1");
     QVERIFY(*sale.createdAt >= before.addMSecs(-1));
     const OrderItemInput &line = sale.orderItems.at(0);
     QCOMPARE(line.price, 20.0);

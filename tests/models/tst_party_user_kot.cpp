@@ -6,15 +6,9 @@
 
 #include <QTest>
 
-static Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
+static Json parse(const QByteArray &text) { return Json::parse(text.toStdString()); }
 
-static QString opt(const std::optional<QString> &v)
-{
-    return v ? *v : QStringLiteral("<none>");
-}
+static QString opt(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
 
 static const QDateTime kLocal(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::LocalTime);
 
@@ -52,19 +46,23 @@ void TestPartyUserKot::partyFromMap_data()
         << QByteArray(R"({"_id":"p1","name":"Ravi","phoneNumber":"9876543210","type":"customer",
                           "createdAt":"2024-03-05T14:07:09.120Z","balance":250,"total":"100.5","address":"MG Road",
                           "__v":0,"totalCreditAmount":5,"totalSettleAmount":6})")
-        << QByteArray(R"({"name":"Ravi","phoneNumber":"9876543210","_id":"p1","type":"customer",)"
-                      R"("createdAt":"2024-03-05T14:07:09.120Z","modeOfPayment":null,"amount":100.5,"total":100.5,)"
-                      R"("address":"MG Road","balance":250.0,"__v":"0"})");
+        << QByteArray(
+               R"({"name":"Ravi","phoneNumber":"9876543210","_id":"p1","type":"customer",)"
+               R"("createdAt":"2024-03-05T14:07:09.120Z","modeOfPayment":null,"amount":100.5,"total":100.5,)"
+               R"("address":"MG Road","balance":250.0,"__v":"0"})");
     QTest::newRow("missing amounts read 0, missing texts read null")
         << QByteArray(R"({"createdAt":"2024-03-05T14:07:09.120Z"})")
-        << QByteArray(R"({"name":null,"phoneNumber":"null","_id":null,"type":null,)"
-                      R"("createdAt":"2024-03-05T14:07:09.120Z","modeOfPayment":null,"amount":0.0,"total":0.0,)"
-                      R"("address":null,"balance":0.0,"__v":"null"})");
+        << QByteArray(
+               R"({"name":null,"phoneNumber":"null","_id":null,"type":null,)"
+               R"("createdAt":"2024-03-05T14:07:09.120Z","modeOfPayment":null,"amount":0.0,"total":0.0,)"
+               R"("address":null,"balance":0.0,"__v":"null"})");
     QTest::newRow("phone number sent as a number reads as its digits")
-        << QByteArray(R"({"createdAt":"2024-03-05T14:07:09.120Z","phoneNumber":9876543210,"balance":"-12.5"})")
-        << QByteArray(R"({"name":null,"phoneNumber":"9876543210","_id":null,"type":null,)"
-                      R"("createdAt":"2024-03-05T14:07:09.120Z","modeOfPayment":null,"amount":0.0,"total":0.0,)"
-                      R"("address":null,"balance":-12.5,"__v":"null"})");
+        << QByteArray(
+               R"({"createdAt":"2024-03-05T14:07:09.120Z","phoneNumber":9876543210,"balance":"-12.5"})")
+        << QByteArray(
+               R"({"name":null,"phoneNumber":"9876543210","_id":null,"type":null,)"
+               R"("createdAt":"2024-03-05T14:07:09.120Z","modeOfPayment":null,"amount":0.0,"total":0.0,)"
+               R"("address":null,"balance":-12.5,"__v":"null"})");
 }
 
 void TestPartyUserKot::partyFromMap()
@@ -157,9 +155,14 @@ void TestPartyUserKot::userFromMap()
     QString got;
     try {
         const User u = User::fromMap(parse(reply));
-        got = QStringList{opt(u.email), u.address ? QString::fromStdString(wire::dump(*u.address)) : "<none>",
-                          opt(u.businessName), u.phoneNumber ? QString::number(*u.phoneNumber) : "<none>",
-                          opt(u.id), opt(u.taxFile), opt(u.GstIN), opt(u.dlNum)}
+        got = QStringList{opt(u.email),
+                          u.address ? QString::fromStdString(wire::dump(*u.address)) : "<none>",
+                          opt(u.businessName),
+                          u.phoneNumber ? QString::number(*u.phoneNumber) : "<none>",
+                          opt(u.id),
+                          opt(u.taxFile),
+                          opt(u.GstIN),
+                          opt(u.dlNum)}
                   .join(u'|');
     } catch (const ReadError &) {
         got = QStringLiteral("<error>");
@@ -205,7 +208,8 @@ void TestPartyUserKot::kotFromMapFails_data()
     QTest::newRow("item no list") << QByteArray(R"({"item":{"name":"Tea"}})");
     QTest::newRow("element no object") << QByteArray(R"({"item":["Tea"]})");
     QTest::newRow("no quantity") << QByteArray(R"({"item":[{"name":"Tea","createdAt":"2024-03-05"}]})");
-    QTest::newRow("quantity as text") << QByteArray(R"({"item":[{"quantity":"2","createdAt":"2024-03-05"}]})");
+    QTest::newRow("quantity as text")
+        << QByteArray(R"({"item":[{"quantity":"2","createdAt":"2024-03-05"}]})");
     QTest::newRow("no creation time") << QByteArray(R"({"item":[{"quantity":2}]})");
     QTest::newRow("creation time no date") << QByteArray(R"({"item":[{"quantity":2,"createdAt":"now"}]})");
     QTest::newRow("KOT id no text") << QByteArray(R"({"kotId":12,"item":[]})");
@@ -227,7 +231,8 @@ void TestPartyUserKot::itemBody_data()
                                   << QByteArray(R"({"name":"Printed","quantity":0.0,)"
                                                 R"("createdAt":"2024-03-05 14:07:09.120345"})");
     QTest::newRow("reduction, whole milliseconds")
-        << "Tea" << -1.5 << 0 << QByteArray(R"({"name":"Tea","quantity":-1.5,"createdAt":"2024-03-05 14:07:09.120"})");
+        << "Tea" << -1.5 << 0
+        << QByteArray(R"({"name":"Tea","quantity":-1.5,"createdAt":"2024-03-05 14:07:09.120"})");
 }
 
 void TestPartyUserKot::itemBody()
@@ -249,10 +254,10 @@ void TestPartyUserKot::expenseFromMap_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("expected"); // header|amount|description|mode|id|date, or <error>
-    QTest::newRow("date wins over creation time")
-        << QByteArray(R"({"header":"Rent","amount":1200,"description":"March","modeOfPayment":"Cash","_id":"e1",
+    QTest::newRow("date wins over creation time") << QByteArray(
+        R"({"header":"Rent","amount":1200,"description":"March","modeOfPayment":"Cash","_id":"e1",
                           "date":"2024-03-01T10:00:00.000","createdAt":"2024-03-05T14:07:09.120Z"})")
-        << "Rent|1200.0|March|Cash|e1|2024-03-01 10:00:00.000";
+                                                  << "Rent|1200.0|March|Cash|e1|2024-03-01 10:00:00.000";
     QTest::newRow("creation time when no date")
         << QByteArray(R"({"amount":12.5,"date":null,"createdAt":"2024-03-05T14:07:09.120Z"})")
         << "<none>|12.5|<none>|<none>|<none>|2024-03-05 14:07:09.120Z";
@@ -260,8 +265,10 @@ void TestPartyUserKot::expenseFromMap_data()
     QTest::newRow("unparsable date fails")
         << QByteArray(R"({"amount":12.5,"date":"March","createdAt":"2024-03-05"})") << "<error>";
     QTest::newRow("no amount fails") << QByteArray(R"({"date":"2024-03-01"})") << "<error>";
-    QTest::newRow("amount as text fails") << QByteArray(R"({"amount":"12.5","date":"2024-03-01"})") << "<error>";
-    QTest::newRow("header no text fails") << QByteArray(R"({"header":1,"amount":1,"date":"2024-03-01"})") << "<error>";
+    QTest::newRow("amount as text fails")
+        << QByteArray(R"({"amount":"12.5","date":"2024-03-01"})") << "<error>";
+    QTest::newRow("header no text fails")
+        << QByteArray(R"({"header":1,"amount":1,"date":"2024-03-01"})") << "<error>";
 }
 
 void TestPartyUserKot::expenseFromMap()
@@ -272,7 +279,7 @@ void TestPartyUserKot::expenseFromMap()
     try {
         const Expense e = Expense::fromMap(parse(reply));
         got = QStringList{opt(e.header), wire::numberText(e.amount), opt(e.description), opt(e.modeOfPayment),
-                          opt(e.id), wire::localTimeText(e.date)}
+                          opt(e.id),     wire::localTimeText(e.date)}
                   .join(u'|');
     } catch (const ReadError &) {
         got = QStringLiteral("<error>");

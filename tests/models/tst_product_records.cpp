@@ -4,15 +4,9 @@
 
 #include <QTest>
 
-static Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
+static Json parse(const QByteArray &text) { return Json::parse(text.toStdString()); }
 
-static QString opt(const std::optional<QString> &v)
-{
-    return v ? *v : QStringLiteral("<none>");
-}
+static QString opt(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
 
 class TestProductRecords : public QObject {
     Q_OBJECT
@@ -37,7 +31,8 @@ private Q_SLOTS:
 };
 
 // Kept below the class: moc misreads a multi-line raw string ahead of it.
-static const QByteArray kFullProduct = R"({"_id":"i1","name":"Tea","sellingPrice":120,"barCode":"890","quantity":10,
+static const QByteArray kFullProduct =
+    R"({"_id":"i1","name":"Tea","sellingPrice":120,"barCode":"890","quantity":10,
     "purchasePrice":"100.5","user":"u1","image":"https://img.example/t.png","hsn":"0902","mrp":130,
     "createdAt":"2024-03-05T14:07:09.120Z","__v":3,"GSTRate":"5","saleCGST":"2.86","saleSGST":"2.86",
     "saleIGST":"5.71","baseSellingPrice":"114.29","purchaseCGST":"2.39","purchaseSGST":"2.39",
@@ -52,26 +47,29 @@ void TestProductRecords::productFromMap_data()
     QTest::addColumn<QString>("expiry");
     QTest::newRow("full product")
         << kFullProduct
-        << QByteArray(R"({"name":"Tea","sellingPrice":120.0,"barCode":"890","image":"https://img.example/t.png",)"
-                      R"("quantity":10.0,"user":"u1","hsn":"0902","mrp":130.0,"_id":"i1","purchasePrice":100.5,)"
-                      R"("createdAt":"2024-03-05 14:07:09.120Z","__v":3,"GSTRate":"5","saleSGST":"2.86",)"
-                      R"("saleCGST":"2.86","saleIGST":"5.71","baseSellingPrice":"114.29","purchaseSGST":"2.39",)"
-                      R"("purchaseCGST":"2.39","purchaseIGST":"4.79","basePurchasePrice":"95.71",)"
-                      R"("sellerName":"Acme","batchNumber":"B1","quantityToBeSold":2.0})")
+        << QByteArray(
+               R"({"name":"Tea","sellingPrice":120.0,"barCode":"890","image":"https://img.example/t.png",)"
+               R"("quantity":10.0,"user":"u1","hsn":"0902","mrp":130.0,"_id":"i1","purchasePrice":100.5,)"
+               R"("createdAt":"2024-03-05 14:07:09.120Z","__v":3,"GSTRate":"5","saleSGST":"2.86",)"
+               R"("saleCGST":"2.86","saleIGST":"5.71","baseSellingPrice":"114.29","purchaseSGST":"2.39",)"
+               R"("purchaseCGST":"2.39","purchaseIGST":"4.79","basePurchasePrice":"95.71",)"
+               R"("sellerName":"Acme","batchNumber":"B1","quantityToBeSold":2.0})")
         << "2025-06-30";
     QTest::newRow("missing amounts read 0; no GST, no mrp")
         << QByteArray(R"({"createdAt":"2024-03-05 14:07:09.120345","GSTRate":null})")
-        << QByteArray(R"({"name":null,"sellingPrice":0.0,"barCode":null,"image":null,"quantity":0.0,"user":null,)"
-                      R"("hsn":null,"_id":null,"purchasePrice":0.0,"createdAt":"2024-03-05 14:07:09.120345",)"
-                      R"("__v":null,"sellerName":"null","batchNumber":null,"quantityToBeSold":null})")
+        << QByteArray(
+               R"({"name":null,"sellingPrice":0.0,"barCode":null,"image":null,"quantity":0.0,"user":null,)"
+               R"("hsn":null,"_id":null,"purchasePrice":0.0,"createdAt":"2024-03-05 14:07:09.120345",)"
+               R"("__v":null,"sellerName":"null","batchNumber":null,"quantityToBeSold":null})")
         << "<none>";
     QTest::newRow("GST sent as numbers reads as their text")
         << QByteArray(R"({"createdAt":"2024-03-05","GSTRate":18,"saleCGST":9.0,"sellingPrice":"99.5",)"
                       R"("expiryDate":"2025-01-31"})")
-        << QByteArray(R"({"name":null,"sellingPrice":99.5,"barCode":null,"image":null,"quantity":0.0,"user":null,)"
-                      R"("hsn":null,"_id":null,"purchasePrice":0.0,"createdAt":"2024-03-05 00:00:00.000",)"
-                      R"("__v":null,"GSTRate":"18","saleCGST":"9.0","sellerName":"null","batchNumber":null,)"
-                      R"("quantityToBeSold":null})")
+        << QByteArray(
+               R"({"name":null,"sellingPrice":99.5,"barCode":null,"image":null,"quantity":0.0,"user":null,)"
+               R"("hsn":null,"_id":null,"purchasePrice":0.0,"createdAt":"2024-03-05 00:00:00.000",)"
+               R"("__v":null,"GSTRate":"18","saleCGST":"9.0","sellerName":"null","batchNumber":null,)"
+               R"("quantityToBeSold":null})")
         << "2025-01-31";
 }
 
@@ -88,8 +86,8 @@ void TestProductRecords::productFromMap()
 void TestProductRecords::productWithoutGstHoldsNullTexts()
 {
     const Product p = Product::fromMap(parse(R"({"createdAt":"2024-03-05"})"));
-    for (const auto *text : {&p.GSTRate, &p.saleSGST, &p.saleCGST, &p.saleIGST, &p.baseSellingPrice, &p.purchaseSGST,
-                             &p.purchaseCGST, &p.purchaseIGST, &p.basePurchasePrice})
+    for (const auto *text : {&p.GSTRate, &p.saleSGST, &p.saleCGST, &p.saleIGST, &p.baseSellingPrice,
+                             &p.purchaseSGST, &p.purchaseCGST, &p.purchaseIGST, &p.basePurchasePrice})
         QCOMPARE(opt(*text), "null");
     QVERIFY(!p.mrp && !p.quantityToBeSold && !p.revision && !p.expiryDate);
 }
@@ -99,14 +97,18 @@ void TestProductRecords::productFromMapFails_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("no creation time") << QByteArray(R"({"name":"Tea"})");
     QTest::newRow("creation time no date") << QByteArray(R"({"createdAt":"2024/03/05"})");
-    QTest::newRow("selling price no number") << QByteArray(R"({"createdAt":"2024-03-05","sellingPrice":"abc"})");
-    QTest::newRow("purchase price the text null") << QByteArray(R"({"createdAt":"2024-03-05","purchasePrice":"null"})");
+    QTest::newRow("selling price no number")
+        << QByteArray(R"({"createdAt":"2024-03-05","sellingPrice":"abc"})");
+    QTest::newRow("purchase price the text null")
+        << QByteArray(R"({"createdAt":"2024-03-05","purchasePrice":"null"})");
     QTest::newRow("quantity as text") << QByteArray(R"({"createdAt":"2024-03-05","quantity":"10"})");
     QTest::newRow("mrp as text") << QByteArray(R"({"createdAt":"2024-03-05","mrp":"130"})");
-    QTest::newRow("picked quantity as text") << QByteArray(R"({"createdAt":"2024-03-05","quantityToBeSold":"2"})");
+    QTest::newRow("picked quantity as text")
+        << QByteArray(R"({"createdAt":"2024-03-05","quantityToBeSold":"2"})");
     QTest::newRow("revision as a double") << QByteArray(R"({"createdAt":"2024-03-05","__v":3.0})");
     QTest::newRow("expiry too short") << QByteArray(R"({"createdAt":"2024-03-05","expiryDate":"2025-06"})");
-    QTest::newRow("expiry no date") << QByteArray(R"({"createdAt":"2024-03-05","expiryDate":"June 30, 2025"})");
+    QTest::newRow("expiry no date") << QByteArray(
+        R"({"createdAt":"2024-03-05","expiryDate":"June 30, 2025"})");
     QTest::newRow("name no text") << QByteArray(R"({"createdAt":"2024-03-05","name":5})");
     QTest::newRow("no object") << QByteArray(R"("i1")");
 }
@@ -126,7 +128,8 @@ void TestProductRecords::billingFormReadsBack()
     QCOMPARE(back.createdAt->timeSpec(), Qt::UTC);
     QCOMPARE(*back.createdAt, *p.createdAt);
 
-    const Product bare = Product::fromMap(Product::fromMap(parse(R"({"createdAt":"2024-03-05"})")).toMapForBilling());
+    const Product bare = Product::fromMap(
+        Product::fromMap(parse(R"({"createdAt":"2024-03-05"})")).toMapForBilling());
     QCOMPARE(opt(bare.saleIGST), "null");
     QVERIFY(!bare.mrp);
 }
@@ -135,10 +138,12 @@ void TestProductRecords::subProduct_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("written"); // empty when the read fails
-    QTest::newRow("component") << QByteArray(R"({"name":"Milk","inventoryId":"i2","quantity":0.25,"_id":"s"})")
+    QTest::newRow("component") << QByteArray(
+        R"({"name":"Milk","inventoryId":"i2","quantity":0.25,"_id":"s"})")
                                << QByteArray(R"({"name":"Milk","inventoryId":"i2","quantity":0.25})");
-    QTest::newRow("integer quantity, no names") << QByteArray(R"({"quantity":1})")
-                                                << QByteArray(R"({"name":null,"inventoryId":null,"quantity":1.0})");
+    QTest::newRow("integer quantity, no names")
+        << QByteArray(R"({"quantity":1})")
+        << QByteArray(R"({"name":null,"inventoryId":null,"quantity":1.0})");
     QTest::newRow("no quantity fails") << QByteArray(R"({"name":"Milk"})") << QByteArray();
     QTest::newRow("quantity as text fails") << QByteArray(R"({"quantity":"1"})") << QByteArray();
     QTest::newRow("id no text fails") << QByteArray(R"({"inventoryId":2,"quantity":1})") << QByteArray();
@@ -196,18 +201,20 @@ void TestProductRecords::formFromMapDefaults_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("absent values")
         << QByteArray(R"({"name":"Tea"})")
-        << QByteArray(R"({"name":"Tea","sellingPrice":"null","quantity":"null","hsn":"null","id":"null",)"
-                      R"("GSTRate":"null","saleSGST":"null","saleCGST":"null","saleIGST":"null",)"
-                      R"("purchaseSGST":"null","purchaseCGST":"null","purchaseIGST":"null","condition":true,)"
-                      R"("baseSellingPrice":"null","basePurchasePrice":"null","sellerName":"null","available":true,)"
-                      R"("GSTincluded":true,"mrp":"","subProducts":[],"unit":""})");
+        << QByteArray(
+               R"({"name":"Tea","sellingPrice":"null","quantity":"null","hsn":"null","id":"null",)"
+               R"("GSTRate":"null","saleSGST":"null","saleCGST":"null","saleIGST":"null",)"
+               R"("purchaseSGST":"null","purchaseCGST":"null","purchaseIGST":"null","condition":true,)"
+               R"("baseSellingPrice":"null","basePurchasePrice":"null","sellerName":"null","available":true,)"
+               R"("GSTincluded":true,"mrp":"","subProducts":[],"unit":""})");
     QTest::newRow("null components read as none")
         << QByteArray(R"({"name":"Tea","subProducts":null,"available":false,"purchasePrice":150,"mrp":99.5})")
-        << QByteArray(R"({"name":"Tea","purchasePrice":"150","sellingPrice":"null","quantity":"null","hsn":"null",)"
-                      R"("id":"null","GSTRate":"null","saleSGST":"null","saleCGST":"null","saleIGST":"null",)"
-                      R"("purchaseSGST":"null","purchaseCGST":"null","purchaseIGST":"null","condition":true,)"
-                      R"("baseSellingPrice":"null","basePurchasePrice":"null","sellerName":"null",)"
-                      R"("available":false,"GSTincluded":true,"mrp":"99.5","subProducts":[],"unit":""})");
+        << QByteArray(
+               R"({"name":"Tea","purchasePrice":"150","sellingPrice":"null","quantity":"null","hsn":"null",)"
+               R"("id":"null","GSTRate":"null","saleSGST":"null","saleCGST":"null","saleIGST":"null",)"
+               R"("purchaseSGST":"null","purchaseCGST":"null","purchaseIGST":"null","condition":true,)"
+               R"("baseSellingPrice":"null","basePurchasePrice":"null","sellerName":"null",)"
+               R"("available":false,"GSTincluded":true,"mrp":"99.5","subProducts":[],"unit":""})");
 }
 
 void TestProductRecords::formFromMapDefaults()
@@ -276,19 +283,21 @@ void TestProductRecords::formBody_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("GST details, GST-included unset sends true, unit after the components")
         << "full"
-        << QByteArray(R"({"name":"Tea","purchasePrice":"100","sellingPrice":"120","barCode":"890","quantity":"10",)"
-                      R"("hsn":"0902","id":"i1","expiryDate":"2025-06-30T00:00:00.000","GSTRate":"5",)"
-                      R"("saleSGST":"2.86","saleCGST":"2.86","saleIGST":"5.71","purchaseSGST":"2.38",)"
-                      R"("purchaseCGST":"2.38","purchaseIGST":"4.76","condition":true,"baseSellingPrice":"114.29",)"
-                      R"("basePurchasePrice":"95.24","sellerName":"Acme","available":true,"GSTincluded":true,)"
-                      R"("batchNumber":"B1","mrp":"130",)"
-                      R"("subProducts":[{"name":"Milk","inventoryId":"i2","quantity":0.25}],"unit":"kg"})");
+        << QByteArray(
+               R"({"name":"Tea","purchasePrice":"100","sellingPrice":"120","barCode":"890","quantity":"10",)"
+               R"("hsn":"0902","id":"i1","expiryDate":"2025-06-30T00:00:00.000","GSTRate":"5",)"
+               R"("saleSGST":"2.86","saleCGST":"2.86","saleIGST":"5.71","purchaseSGST":"2.38",)"
+               R"("purchaseCGST":"2.38","purchaseIGST":"4.76","condition":true,"baseSellingPrice":"114.29",)"
+               R"("basePurchasePrice":"95.24","sellerName":"Acme","available":true,"GSTincluded":true,)"
+               R"("batchNumber":"B1","mrp":"130",)"
+               R"("subProducts":[{"name":"Milk","inventoryId":"i2","quantity":0.25}],"unit":"kg"})");
     QTest::newRow("no GST details: none of the eleven GST keys")
         << "noGst"
-        << QByteArray(R"({"name":"Tea","purchasePrice":"100","sellingPrice":"120","barCode":"890","quantity":"10",)"
-                      R"("hsn":"0902","id":"i1","expiryDate":"2025-06-30T00:00:00.000","sellerName":"Acme",)"
-                      R"("available":true,"batchNumber":"B1","mrp":"130",)"
-                      R"("subProducts":[{"name":"Milk","inventoryId":"i2","quantity":0.25}],"unit":"kg"})");
+        << QByteArray(
+               R"({"name":"Tea","purchasePrice":"100","sellingPrice":"120","barCode":"890","quantity":"10",)"
+               R"("hsn":"0902","id":"i1","expiryDate":"2025-06-30T00:00:00.000","sellerName":"Acme",)"
+               R"("available":true,"batchNumber":"B1","mrp":"130",)"
+               R"("subProducts":[{"name":"Milk","inventoryId":"i2","quantity":0.25}],"unit":"kg"})");
     QTest::newRow("blank purchase price and barcode omitted, null mrp sent empty")
         << "blanks"
         << QByteArray(R"({"name":"Tea","sellingPrice":"120","quantity":"10","hsn":"0902","id":"i1",)"
@@ -297,16 +306,18 @@ void TestProductRecords::formBody_data()
                       R"("subProducts":[{"name":"Milk","inventoryId":"i2","quantity":0.25}],"unit":"kg"})");
     QTest::newRow("new product, nothing else set")
         << "new"
-        << QByteArray(R"({"name":"Tea","sellingPrice":"120","quantity":"5","hsn":null,"id":null,"sellerName":null,)"
-                      R"("available":true,"mrp":"","subProducts":null})");
-    QTest::newRow("GST-excluded price") << "excluded"
-                                        << QByteArray(R"({"name":"Tea","sellingPrice":"120","quantity":"5",)"
-                                                      R"("hsn":null,"id":null,"GSTRate":"0","saleSGST":null,)"
-                                                      R"("saleCGST":null,"saleIGST":null,"purchaseSGST":null,)"
-                                                      R"("purchaseCGST":null,"purchaseIGST":null,"condition":true,)"
-                                                      R"("baseSellingPrice":null,"basePurchasePrice":null,)"
-                                                      R"("sellerName":null,"available":false,"GSTincluded":false,)"
-                                                      R"("mrp":"","subProducts":[],"unit":""})");
+        << QByteArray(
+               R"({"name":"Tea","sellingPrice":"120","quantity":"5","hsn":null,"id":null,"sellerName":null,)"
+               R"("available":true,"mrp":"","subProducts":null})");
+    QTest::newRow("GST-excluded price")
+        << "excluded"
+        << QByteArray(R"({"name":"Tea","sellingPrice":"120","quantity":"5",)"
+                      R"("hsn":null,"id":null,"GSTRate":"0","saleSGST":null,)"
+                      R"("saleCGST":null,"saleIGST":null,"purchaseSGST":null,)"
+                      R"("purchaseCGST":null,"purchaseIGST":null,"condition":true,)"
+                      R"("baseSellingPrice":null,"basePurchasePrice":null,)"
+                      R"("sellerName":null,"available":false,"GSTincluded":false,)"
+                      R"("mrp":"","subProducts":[],"unit":""})");
 }
 
 void TestProductRecords::formBody()

@@ -34,8 +34,8 @@ class TstOnlineOrderList : public QObject {
     QString add(const char *consumer, const char *createdAt, Json items)
     {
         const Json order{{"consumer", consumer}, {"createdAt", createdAt}, {"items", std::move(items)}};
-        return QString::fromStdString(
-            vserver::addOnlineOrder(f->server->databasePath().toStdString(), f->server->email().toStdString(), order.dump()));
+        return QString::fromStdString(vserver::addOnlineOrder(
+            f->server->databasePath().toStdString(), f->server->email().toStdString(), order.dump()));
     }
 
     OnlineOrderList *open()
@@ -92,7 +92,8 @@ class TstOnlineOrderList : public QObject {
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<ScreenFixture>(QStringList{QStringLiteral("/onlineorder_list"), QStringLiteral("/home")});
+        f = std::make_unique<ScreenFixture>(
+            QStringList{QStringLiteral("/onlineorder_list"), QStringLiteral("/home")});
     }
     void cleanup() { f.reset(); }
 
@@ -146,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(cardCount(), 3);
         auto *total = list->card(1)->findChild<QLabel *>(QStringLiteral("orderTotal"));
         QCOMPARE(total->text(), QStringLiteral("Total price: ₹330"));
-        QCOMPARE(list->card(1)->findChild<QLabel *>(QStringLiteral("orderDate"))->text(), QStringLiteral("2026-03-11"));
+        QCOMPARE(list->card(1)->findChild<QLabel *>(QStringLiteral("orderDate"))->text(),
+                 QStringLiteral("2026-03-11"));
         QVERIFY(buttons("acceptButton").isEmpty());
     }
 
@@ -187,7 +189,8 @@ private Q_SLOTS:
     void acceptingTheSecondCardRemovesExactlyThatOrder()
     {
         add("Asha", "2026-03-10T10:00:00", Json::array({line("Tea", 145, 1)}));
-        const QString ravi = add("Ravi", "2026-03-11T10:00:00", Json::array({line("Rice", 120, 2), line("Dal", 165, 1)}));
+        const QString ravi = add("Ravi", "2026-03-11T10:00:00",
+                                 Json::array({line("Rice", 120, 2), line("Dal", 165, 1)}));
         add("Done", "2026-03-11T11:00:00", Json::array({line("Milk", 28, 1, "delivered")}));
         add("Meena", "2026-03-12T10:00:00", Json::array({line("Oil", 180, 1)}));
         OnlineOrderList *list = open();

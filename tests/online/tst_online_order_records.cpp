@@ -48,11 +48,13 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(wire::dump(order.toJson())),
                  QByteArray(R"({"_id":null,"consumer":"Ravi","createdAt":null,"__v":null})"));
         // An empty list of lines is a list, not an absence.
-        QCOMPARE(QByteArray::fromStdString(wire::dump(OnlineOrder::fromJson(Json::parse(R"({"items":[]})")).toJson())),
+        QCOMPARE(QByteArray::fromStdString(
+                     wire::dump(OnlineOrder::fromJson(Json::parse(R"({"items":[]})")).toJson())),
                  QByteArray(R"({"_id":null,"items":[],"consumer":null,"createdAt":null,"__v":null})"));
-        QCOMPARE(QByteArray::fromStdString(wire::dump(Items{}.toJson())),
-                 QByteArray(R"({"productId":null,"productName":null,"productPrice":null,"productImage":null,)"
-                            R"("quantity":null,"status":null,"sellerId":null,"sellerName":null,"_id":null})"));
+        QCOMPARE(
+            QByteArray::fromStdString(wire::dump(Items{}.toJson())),
+            QByteArray(R"({"productId":null,"productName":null,"productPrice":null,"productImage":null,)"
+                       R"("quantity":null,"status":null,"sellerId":null,"sellerName":null,"_id":null})"));
     }
 
     void aValueOfAnotherTypeFailsTheRead_data()
@@ -79,12 +81,14 @@ private Q_SLOTS:
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         responder.on("GET", "/api/v1/myorders",
-                     ScriptedReply::json(200, R"([{"_id":"a","items":[{"productPrice":10,"quantity":1}]},)"
-                                              R"({"_id":"b","items":[{"productPrice":12.5,"quantity":1}]}])"));
+                     ScriptedReply::json(200,
+                                         R"([{"_id":"a","items":[{"productPrice":10,"quantity":1}]},)"
+                                         R"({"_id":"b","items":[{"productPrice":12.5,"quantity":1}]}])"));
         QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(OrderServices::orderHistory()));
         responder.on("GET", "/api/v1/myorders/acceptall/a%2Fb", ScriptedReply::json(200, R"({"orders":[]})"));
         QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(OrderStatus().orderAcceptAll(QStringLiteral("a/b"))));
-        QCOMPARE(responder.lines(), (QStringList{"GET /api/v1/myorders", "GET /api/v1/myorders/acceptall/a%2Fb"}));
+        QCOMPARE(responder.lines(),
+                 (QStringList{"GET /api/v1/myorders", "GET /api/v1/myorders/acceptall/a%2Fb"}));
     }
 };
 

@@ -18,7 +18,10 @@ std::string order(const std::string &consumer, const std::string &createdAt, Jso
 
 Json line(const std::string &name, std::int64_t price, std::int64_t quantity, const char *status = "pending")
 {
-    return Json{{"productId", "p-" + name}, {"productName", name}, {"productPrice", price}, {"quantity", quantity},
+    return Json{{"productId", "p-" + name},
+                {"productName", name},
+                {"productPrice", price},
+                {"quantity", quantity},
                 {"status", status}};
 }
 
@@ -41,8 +44,9 @@ private Q_SLOTS:
         TestServer server;
         shop::Shop a(server, "a@shop.in");
         shop::Shop b(server, "b@shop.in");
-        const auto later = vserver::addOnlineOrder(server.database, "a@shop.in",
-                                                   order("Meena", "2026-03-11T09:30:00", Json::array({line("Tea", 145, 2)})));
+        const auto later = vserver::addOnlineOrder(
+            server.database, "a@shop.in",
+            order("Meena", "2026-03-11T09:30:00", Json::array({line("Tea", 145, 2)})));
         const auto earlier = vserver::addOnlineOrder(
             server.database, "a@shop.in",
             Json{{"addresses", {{"name", "Asha"}, {"city", "Pune"}, {"phoneNumber", 9876543210LL}}},
@@ -51,7 +55,8 @@ private Q_SLOTS:
                  {"createdAt", "2026-03-10T18:05:00.250"},
                  {"items", Json::array({line("Rice", 120, 1), line("Dal", 165, 3)})}}
                 .dump());
-        vserver::addOnlineOrder(server.database, "b@shop.in", order("Ravi", "2026-03-09T10:00:00", Json::array({line("Oil", 180, 1)})));
+        vserver::addOnlineOrder(server.database, "b@shop.in",
+                                order("Ravi", "2026-03-09T10:00:00", Json::array({line("Oil", 180, 1)})));
 
         const auto r = a.get("/myorders");
         QVERIFY(r);
@@ -66,7 +71,8 @@ private Q_SLOTS:
         std::vector<std::string> keys;
         for (const auto &entry : list[0].items())
             keys.push_back(entry.key());
-        QCOMPARE(keys, (std::vector<std::string>{"addresses", "_id", "items", "consumer", "createdAt", "__v"}));
+        QCOMPARE(keys,
+                 (std::vector<std::string>{"addresses", "_id", "items", "consumer", "createdAt", "__v"}));
         QVERIFY(!list[1].contains("addresses"));
         QCOMPARE(list[0]["createdAt"].get<std::string>(), std::string("2026-03-10T18:05:00.250"));
         QCOMPARE(list[0]["addresses"]["phoneNumber"].get<std::int64_t>(), 9876543210LL);
@@ -96,11 +102,14 @@ private Q_SLOTS:
         shop::Shop b(server, "b@shop.in");
         const auto mixed = vserver::addOnlineOrder(
             server.database, "a@shop.in",
-            order("Asha", "2026-03-10T10:00:00", Json::array({line("Rice", 120, 1), line("Dal", 165, 1, "delivered")})));
-        const auto second = vserver::addOnlineOrder(server.database, "a@shop.in",
-                                                    order("Ravi", "2026-03-11T10:00:00", Json::array({line("Tea", 145, 2)})));
-        const auto theirs = vserver::addOnlineOrder(server.database, "b@shop.in",
-                                                    order("Imran", "2026-03-12T10:00:00", Json::array({line("Oil", 180, 1)})));
+            order("Asha", "2026-03-10T10:00:00",
+                  Json::array({line("Rice", 120, 1), line("Dal", 165, 1, "delivered")})));
+        const auto second = vserver::addOnlineOrder(
+            server.database, "a@shop.in",
+            order("Ravi", "2026-03-11T10:00:00", Json::array({line("Tea", 145, 2)})));
+        const auto theirs = vserver::addOnlineOrder(
+            server.database, "b@shop.in",
+            order("Imran", "2026-03-12T10:00:00", Json::array({line("Oil", 180, 1)})));
 
         const auto accepted = a.get("/myorders/acceptall/" + shop::segment(mixed));
         QCOMPARE(accepted->status, 200);
@@ -114,7 +123,8 @@ private Q_SLOTS:
         const auto again = a.get("/myorders/rejectall/" + shop::segment(mixed));
         QCOMPARE(again->status, 409);
         QVERIFY(shop::hasMessage(again));
-        QCOMPARE(statuses(bodyOf(a.get("/myorders"))[0]), (std::vector<std::string>{"confirmed", "delivered"}));
+        QCOMPARE(statuses(bodyOf(a.get("/myorders"))[0]),
+                 (std::vector<std::string>{"confirmed", "delivered"}));
 
         const auto rejected = a.get("/myorders/rejectall/" + shop::segment(second));
         QCOMPARE(rejected->status, 200);
@@ -134,34 +144,45 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("reason");
-        const auto with = [](const Json &l) { return QByteArray::fromStdString(Json{{"items", Json::array({l})}}.dump()); };
+        const auto with = [](const Json &l) {
+            return QByteArray::fromStdString(Json{{"items", Json::array({l})}}.dump());
+        };
         Json good = line("Tea", 145, 2);
         auto changed = [&](const char *key, Json value) {
             Json l = good;
             l[key] = std::move(value);
             return with(l);
         };
-        QTest::newRow("fractional price") << changed("productPrice", 12.5) << "\"productPrice\" must be a whole number";
-        QTest::newRow("whole price as a double") << changed("productPrice", 12.0) << "\"productPrice\" must be a whole number";
-        QTest::newRow("price as text") << changed("productPrice", "145") << "\"productPrice\" must be a whole number";
+        QTest::newRow("fractional price")
+            << changed("productPrice", 12.5) << "\"productPrice\" must be a whole number";
+        QTest::newRow("whole price as a double")
+            << changed("productPrice", 12.0) << "\"productPrice\" must be a whole number";
+        QTest::newRow("price as text")
+            << changed("productPrice", "145") << "\"productPrice\" must be a whole number";
         QTest::newRow("negative price") << changed("productPrice", -1) << "\"productPrice\" must be from 0";
         QTest::newRow("no quantity") << changed("quantity", nullptr) << "\"quantity\" is missing";
         QTest::newRow("quantity zero") << changed("quantity", 0) << "\"quantity\" must be from 1";
         QTest::newRow("numeric product id") << changed("productId", 42) << "\"productId\" must be a text";
         QTest::newRow("unknown status") << changed("status", "shipped") << "\"status\" must be one of";
-        QTest::newRow("another seller") << changed("sellerId", "someone-else") << "\"sellerId\" is not the shop's id";
+        QTest::newRow("another seller")
+            << changed("sellerId", "someone-else") << "\"sellerId\" is not the shop's id";
         QTest::newRow("misspelt key") << changed("quantitiy", 2) << "unknown key \"quantitiy\"";
         QTest::newRow("name with NUL") << changed("productName", std::string("Te\0a", 4)) << "NUL";
-        QTest::newRow("no lines") << QByteArray(R"({"items":[]})") << "\"items\" must be a list of at least one line";
+        QTest::newRow("no lines") << QByteArray(R"({"items":[]})")
+                                  << "\"items\" must be a list of at least one line";
         QTest::newRow("no items key") << QByteArray(R"({"consumer":"Asha"})") << "\"items\" must be a list";
-        QTest::newRow("bad date") << QByteArray(R"({"createdAt":"10/03/2026","items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
+        QTest::newRow("bad date") << QByteArray(
+            R"({"createdAt":"10/03/2026","items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
                                   << "\"createdAt\" must be a date-time";
-        QTest::newRow("no such day") << QByteArray(R"({"createdAt":"2026-02-30","items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
+        QTest::newRow("no such day") << QByteArray(
+            R"({"createdAt":"2026-02-30","items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
                                      << "\"createdAt\" must be a date-time";
-        QTest::newRow("phone as text") << QByteArray(R"({"addresses":{"phoneNumber":"98765"},"items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
+        QTest::newRow("phone as text") << QByteArray(
+            R"({"addresses":{"phoneNumber":"98765"},"items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
                                        << "\"phoneNumber\" must be a whole number";
-        QTest::newRow("id with a slash") << QByteArray(R"({"_id":"a/b","items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
-                                         << "\"_id\" must be 1 to 64";
+        QTest::newRow("id with a slash")
+            << QByteArray(R"({"_id":"a/b","items":[{"productName":"Tea","productPrice":1,"quantity":1}]})")
+            << "\"_id\" must be 1 to 64";
         QTest::newRow("a list") << QByteArray("[]") << "must be a JSON object";
         QTest::newRow("not JSON") << QByteArray("{\"items\": [") << "not valid JSON";
     }
@@ -185,10 +206,13 @@ private Q_SLOTS:
     {
         TestServer server;
         shop::Shop a(server, "a@shop.in");
-        const std::string json = R"({"_id":"web-7","items":[{"productName":"Tea","productPrice":5,"quantity":1}]})";
+        const std::string json =
+            R"({"_id":"web-7","items":[{"productName":"Tea","productPrice":5,"quantity":1}]})";
         QCOMPARE(vserver::addOnlineOrder(server.database, "a@shop.in", json), std::string("web-7"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, vserver::addOnlineOrder(server.database, "a@shop.in", json));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, vserver::addOnlineOrder(server.database, "nobody@shop.in", json));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 vserver::addOnlineOrder(server.database, "a@shop.in", json));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 vserver::addOnlineOrder(server.database, "nobody@shop.in", json));
         QCOMPARE(bodyOf(a.get("/myorders")).size(), std::size_t(1));
     }
 
@@ -200,7 +224,8 @@ private Q_SLOTS:
         shop::Shop a(server, "a@shop.in");
         auto run = [&](const QByteArray &input, const QString &email) {
             QProcess p;
-            p.start(program, {"add-online-order", "--database", QString::fromStdString(server.database), "--email", email});
+            p.start(program, {"add-online-order", "--database", QString::fromStdString(server.database),
+                              "--email", email});
             p.waitForStarted();
             p.write(input);
             p.closeWriteChannel();
@@ -208,12 +233,13 @@ private Q_SLOTS:
             return std::make_tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                                    QString::fromUtf8(p.readAllStandardError()));
         };
-        const auto [okCode, okOut, okErr] =
-            run(R"({"consumer":"Asha","items":[{"productName":"Tea","productPrice":145,"quantity":2}]})", "a@shop.in");
+        const auto [okCode, okOut, okErr] = run(
+            R"({"consumer":"Asha","items":[{"productName":"Tea","productPrice":145,"quantity":2}]})",
+            "a@shop.in");
         QCOMPARE(okCode, 0);
         QVERIFY2(okOut.startsWith("stored online order "), qPrintable(okOut + okErr));
-        const auto [badCode, badOut, badErr] =
-            run(R"({"items":[{"productName":"Tea","productPrice":12.5,"quantity":2}]})", "a@shop.in");
+        const auto [badCode, badOut, badErr] = run(
+            R"({"items":[{"productName":"Tea","productPrice":12.5,"quantity":2}]})", "a@shop.in");
         QCOMPARE(badCode, 1);
         QVERIFY2(badErr.contains("\"productPrice\" must be a whole number"), qPrintable(badErr));
         const Json list = bodyOf(a.get("/myorders"));
@@ -234,7 +260,8 @@ private Q_SLOTS:
         vserver::Server server(config);
         const int port = server.start();
         httplib::Client client("127.0.0.1", port);
-        const auto login = client.Post("/api/v1/login", Json{{"email", demo->email}, {"password", demo->password}}.dump(),
+        const auto login = client.Post("/api/v1/login",
+                                       Json{{"email", demo->email}, {"password", demo->password}}.dump(),
                                        "application/json");
         QCOMPARE(login->status, 200);
         const auto token = Json::parse(login->body)["token"].get<std::string>();

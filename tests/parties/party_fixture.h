@@ -11,8 +11,8 @@
 #include "services/api_v1.h"
 #include "services/dio_interceptor.h"
 #include "services/global.h"
-#include "test_application.h"
 #include "services/party_service.h"
+#include "test_application.h"
 #include "widgets/custom_button.h"
 #include "widgets/placeholder_page.h"
 #include "widgets/snack_bar.h"
@@ -44,11 +44,12 @@ public:
         server->signIn();
         CustomInterceptor::setMessageSink([this](const QString &m) { backendMessages << m; });
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/create_party") || name == QLatin1String("/party_list"))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/create_party") || name == QLatin1String("/party_list"))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
         navigator->resize(1000, 700);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();

@@ -34,10 +34,7 @@ Q_SIGNALS:
     void opened();
 };
 
-QCoro::Task<> waitFor(Gate *gate)
-{
-    co_await qCoro(gate, &Gate::opened);
-}
+QCoro::Task<> waitFor(Gate *gate) { co_await qCoro(gate, &Gate::opened); }
 
 class FakePartyService : public PartyService {
 public:
@@ -54,7 +51,8 @@ public:
     QCoro::Task<QList<Party>> getCreditSaleParties() const override
     {
         if (failRequests)
-            throw ApiError(QStringLiteral("GET"), QStringLiteral("/party/sale/credit"), ApiReply{500, Json()});
+            throw ApiError(QStringLiteral("GET"), QStringLiteral("/party/sale/credit"),
+                           ApiReply{500, Json()});
         Fetch fetch;
         if (!fetches.empty()) {
             fetch = fetches.front();
@@ -65,9 +63,18 @@ public:
         co_return fetch.customers;
     }
     QCoro::Task<QList<Party>> getCreditPurchaseParties() const override { co_return suppliers; }
-    QCoro::Task<ApiReply> createParty(PartyInput) const override { co_return co_await answer(QStringLiteral("POST")); }
-    QCoro::Task<ApiReply> updateParty(PartyInput) const override { co_return co_await answer(QStringLiteral("PUT")); }
-    QCoro::Task<ApiReply> deleteParty(Party) const override { co_return co_await answer(QStringLiteral("DELETE")); }
+    QCoro::Task<ApiReply> createParty(PartyInput) const override
+    {
+        co_return co_await answer(QStringLiteral("POST"));
+    }
+    QCoro::Task<ApiReply> updateParty(PartyInput) const override
+    {
+        co_return co_await answer(QStringLiteral("PUT"));
+    }
+    QCoro::Task<ApiReply> deleteParty(Party) const override
+    {
+        co_return co_await answer(QStringLiteral("DELETE"));
+    }
 
 private:
     QCoro::Task<ApiReply> answer(QString method) const
@@ -127,7 +134,8 @@ private Q_SLOTS:
         const QString error = QStringLiteral("error: ");
         QTest::newRow("create 201") << "create" << 201 << QStringList{"loading", "success"};
         QTest::newRow("create 300") << "create" << 300 << QStringList{"loading", "success"};
-        QTest::newRow("create 301") << "create" << 301 << QStringList{"loading", error + PartyCubit::createFailed};
+        QTest::newRow("create 301") << "create" << 301
+                                    << QStringList{"loading", error + PartyCubit::createFailed};
         QTest::newRow("update 200") << "update" << 200 << QStringList{"success"};
         QTest::newRow("update 302") << "update" << 302 << QStringList{error + PartyCubit::updateFailed};
         QTest::newRow("delete 200 reloads") << "delete" << 200 << QStringList{"loading", "list"};

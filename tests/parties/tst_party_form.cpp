@@ -44,8 +44,8 @@ class TstPartyForm : public QObject {
 
     bool fieldsEnabled() const
     {
-        return !form()->nameField()->isInputDisabled() && !form()->phoneField()->isInputDisabled() &&
-               !form()->addressField()->isInputDisabled();
+        return !form()->nameField()->isInputDisabled() && !form()->phoneField()->isInputDisabled()
+               && !form()->addressField()->isInputDisabled();
     }
 
 private Q_SLOTS:
@@ -61,13 +61,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("phoneError");
         const QString shortName = QStringLiteral("Minimum 3 character");
         const QString shortPhone = QStringLiteral("Minimum 10-digit");
-        QTest::newRow("three characters pass") << "Raj" << "9876543210" << "" << "";
-        QTest::newRow("blanks count") << " R " << "9876543210" << "" << "";
-        QTest::newRow("two characters") << "Ra" << "9876543210" << shortName << "";
-        QTest::newRow("empty name") << "" << "9876543210" << shortName << "";
-        QTest::newRow("nine characters") << "Ravi" << "987654321" << "" << shortPhone;
-        QTest::newRow("ten of any kind") << "Ravi" << "98-765 432" << "" << "";
-        QTest::newRow("both short") << "R" << "" << shortName << shortPhone;
+        QTest::newRow("three characters pass") << "Raj"
+                                               << "9876543210"
+                                               << ""
+                                               << "";
+        QTest::newRow("blanks count") << " R "
+                                      << "9876543210"
+                                      << ""
+                                      << "";
+        QTest::newRow("two characters") << "Ra"
+                                        << "9876543210" << shortName << "";
+        QTest::newRow("empty name") << ""
+                                    << "9876543210" << shortName << "";
+        QTest::newRow("nine characters") << "Ravi"
+                                         << "987654321"
+                                         << "" << shortPhone;
+        QTest::newRow("ten of any kind") << "Ravi"
+                                         << "98-765 432"
+                                         << ""
+                                         << "";
+        QTest::newRow("both short") << "R"
+                                    << "" << shortName << shortPhone;
     }
     void checksOnSave()
     {
@@ -170,8 +184,9 @@ private Q_SLOTS:
         QCOMPARE(std::any_cast<bool>(outcome->value), true);
         QCOMPARE(f->snack(), QStringLiteral("Party created"));
         QCOMPARE(f->lines(), QStringList{"PUT /api/v1/update/party/" + *stored.id});
-        QCOMPARE(f->lastBody("PUT"), QByteArray(R"({"name":"Meera Dairy","id":")") + stored.id->toUtf8() +
-                                         QByteArray(R"(","type":"customer","phoneNumber":"9988776655","address":"Ujjain"})"));
+        QCOMPARE(f->lastBody("PUT"),
+                 QByteArray(R"({"name":"Meera Dairy","id":")") + stored.id->toUtf8()
+                     + QByteArray(R"(","type":"customer","phoneNumber":"9988776655","address":"Ujjain"})"));
         QCOMPARE(f->findParty(QStringLiteral("Meera"), QStringLiteral("customer"))->address,
                  std::optional(QStringLiteral("Ujjain")));
     }

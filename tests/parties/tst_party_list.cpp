@@ -24,8 +24,14 @@ const QStringList creditReads{"GET /api/v1/party/sale/credit", "GET /api/v1/part
 // A party of a scripted credit list.
 Json listed(const char *id, const char *name, const Json &balance)
 {
-    return Json{{"_id", id},           {"name", name}, {"phoneNumber", "9876543210"}, {"type", "customer"},
-                {"balance", balance}, {"total", 0},    {"createdAt", "2024-03-05T10:00:00.000"}, {"__v", 0}};
+    return Json{{"_id", id},
+                {"name", name},
+                {"phoneNumber", "9876543210"},
+                {"type", "customer"},
+                {"balance", balance},
+                {"total", 0},
+                {"createdAt", "2024-03-05T10:00:00.000"},
+                {"__v", 0}};
 }
 
 } // namespace
@@ -51,14 +57,17 @@ class TstPartyList : public QObject {
     // A sale of one tea to the party, with this much on credit.
     void sellOnCredit(const Party &party, double credit)
     {
-        const Json product = {{"name", "Tea"},      {"sellingPrice", "118"}, {"purchasePrice", "90"},
-                              {"quantity", "100"},  {"hsn", "0902"},         {"GSTRate", "18"},
-                              {"saleSGST", "9.00"}, {"saleCGST", "9.00"},    {"saleIGST", "18.00"},
-                              {"baseSellingPrice", "100.00"}};
-        const ApiReply stored = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
-        const Json line = {{"price", 118.0},         {"quantity", 1.0},        {"product", stored.body["inventory"]["_id"]},
-                           {"saleCGST", "9.00"},     {"saleSGST", "9.00"},     {"baseSellingPrice", "100.00"},
-                           {"saleIGST", "18.00"},    {"discountAmt", "0"},     {"originalbaseSellingPrice", "100.0"}};
+        const Json product = {{"name", "Tea"},         {"sellingPrice", "118"},
+                              {"purchasePrice", "90"}, {"quantity", "100"},
+                              {"hsn", "0902"},         {"GSTRate", "18"},
+                              {"saleSGST", "9.00"},    {"saleCGST", "9.00"},
+                              {"saleIGST", "18.00"},   {"baseSellingPrice", "100.00"}};
+        const ApiReply stored = awaitTask(
+            ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+        const Json line = {
+            {"price", 118.0},      {"quantity", 1.0},    {"product", stored.body["inventory"]["_id"]},
+            {"saleCGST", "9.00"},  {"saleSGST", "9.00"}, {"baseSellingPrice", "100.00"},
+            {"saleIGST", "18.00"}, {"discountAmt", "0"}, {"originalbaseSellingPrice", "100.0"}};
         const Json sale = {{"kotId", ""},
                            {"orderItems", Json::array({line})},
                            {"modeOfPayment", Json::array({{{"mode", "Credit"}, {"amount", credit}}})},
@@ -78,7 +87,8 @@ class TstPartyList : public QObject {
     void openMenu(PartyRow *target)
     {
         QVERIFY(target);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10), target->mapToGlobal(QPoint(20, 10)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
+                                target->mapToGlobal(QPoint(20, 10)));
         QApplication::sendEvent(target, &event);
         QTRY_VERIFY(menu());
     }
@@ -118,10 +128,12 @@ private Q_SLOTS:
     void init()
     {
         f = std::make_unique<PartyFixture>();
-        asha = f->storeParty(QStringLiteral("Asha Stores"), QStringLiteral("9123456789"), QStringLiteral("customer"),
-                             QStringLiteral("Bhopal"));
-        bala = f->storeParty(QStringLiteral("Bala Kirana"), QStringLiteral("9000011111"), QStringLiteral("customer"));
-        ravi = f->storeParty(QStringLiteral("Ravi Traders"), QStringLiteral("9888877777"), QStringLiteral("supplier"));
+        asha = f->storeParty(QStringLiteral("Asha Stores"), QStringLiteral("9123456789"),
+                             QStringLiteral("customer"), QStringLiteral("Bhopal"));
+        bala = f->storeParty(QStringLiteral("Bala Kirana"), QStringLiteral("9000011111"),
+                             QStringLiteral("customer"));
+        ravi = f->storeParty(QStringLiteral("Ravi Traders"), QStringLiteral("9888877777"),
+                             QStringLiteral("supplier"));
         sellOnCredit(asha, 98);
         f->server->proxy().clearRequests();
     }
@@ -217,17 +229,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("request");
         QTest::addColumn<QStringList>("shown");
         const QStringList none{PartyTypeAhead::noItemsText};
-        QTest::newRow("digits") << 0 << "12345" << "" << none;
-        QTest::newRow("digits in blanks") << 0 << " 98765 " << "" << none;
-        QTest::newRow("hexadecimal") << 0 << "0x1F" << "" << none;
+        QTest::newRow("digits") << 0 << "12345"
+                                << "" << none;
+        QTest::newRow("digits in blanks") << 0 << " 98765 "
+                                          << "" << none;
+        QTest::newRow("hexadecimal") << 0 << "0x1F"
+                                     << "" << none;
         QTest::newRow("digits and letters")
-            << 0 << "12a" << "GET /api/v1/party/search?searchQuery=12a&limit=10&type=customer" << none;
-        QTest::newRow("customers") << 0 << "a" << "GET /api/v1/party/search?searchQuery=a&limit=10&type=customer"
+            << 0 << "12a"
+            << "GET /api/v1/party/search?searchQuery=12a&limit=10&type=customer" << none;
+        QTest::newRow("customers") << 0 << "a"
+                                   << "GET /api/v1/party/search?searchQuery=a&limit=10&type=customer"
                                    << QStringList{"Asha Stores", "Bala Kirana"};
-        QTest::newRow("suppliers") << 1 << "ra" << "GET /api/v1/party/search?searchQuery=ra&limit=10&type=supplier"
+        QTest::newRow("suppliers") << 1 << "ra"
+                                   << "GET /api/v1/party/search?searchQuery=ra&limit=10&type=supplier"
                                    << QStringList{"Ravi Traders"};
-        QTest::newRow("blanks travel") << 1 << "ravi " << "GET /api/v1/party/search?searchQuery=ravi%20&limit=10&type=supplier"
-                                       << QStringList{"Ravi Traders"};
+        QTest::newRow("blanks travel")
+            << 1 << "ravi "
+            << "GET /api/v1/party/search?searchQuery=ravi%20&limit=10&type=supplier"
+            << QStringList{"Ravi Traders"};
     }
     void search()
     {
@@ -254,8 +274,8 @@ private Q_SLOTS:
         QListWidget *box = list->searchField()->suggestionsBox();
         QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
         QTRY_COMPARE(f->navigator->topRouteName(), QStringLiteral("/party_credit"));
-        const auto args =
-            std::any_cast<ScreenArguments>(qobject_cast<PlaceholderPage *>(f->navigator->top())->argument());
+        const auto args = std::any_cast<ScreenArguments>(
+            qobject_cast<PlaceholderPage *>(f->navigator->top())->argument());
         QCOMPARE(args.id, *ravi.id);
         QCOMPARE(args.tabIndex, 1);
         QCOMPARE(list->typeAheadController()->text(), QStringLiteral("Ravi Traders"));
@@ -296,11 +316,11 @@ private Q_SLOTS:
     // lists reload whatever the form answered. A phone number the backend never had is no text to edit.
     void editingFromTheMenu()
     {
-        const Party noPhone =
-            Party::fromMap(awaitTask(PartyService::shared().createParty(
-                                         PartyInput{QString(), QStringLiteral("Chai Corner"), std::nullopt,
-                                                    std::nullopt, QStringLiteral("customer")}))
-                               .body["party"]);
+        const Party noPhone = Party::fromMap(
+            awaitTask(PartyService::shared().createParty(PartyInput{QString(), QStringLiteral("Chai Corner"),
+                                                                    std::nullopt, std::nullopt,
+                                                                    QStringLiteral("customer")}))
+                .body["party"]);
         QCOMPARE(noPhone.phoneNumber, std::optional(QStringLiteral("null")));
         PartyListPage *list = openList();
         PartyRow *target = row(0, noPhone);
@@ -328,8 +348,9 @@ private Q_SLOTS:
         PartyFixture::tap(form->saveButton());
         QTRY_COMPARE(f->navigator->top(), static_cast<QWidget *>(list));
         QVERIFY(!menu());
-        QTRY_COMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "PUT /api/v1/update/party/" + *noPhone.id} +
-                                      creditReads));
+        QTRY_COMPARE(
+            f->lines(),
+            (QStringList{"GET /api/v1/pinstatus", "PUT /api/v1/update/party/" + *noPhone.id} + creditReads));
         QTRY_VERIFY(!list->showsProgress());
         QCOMPARE(row(0, noPhone)->nameText(), QStringLiteral("Chai Point"));
 
@@ -351,8 +372,8 @@ private Q_SLOTS:
         f->server->proxy().clearRequests();
         pick("partyMenuDelete");
         QTRY_VERIFY(!menu());
-        QTRY_COMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/del/party/" + *bala.id} +
-                                      creditReads));
+        QTRY_COMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/del/party/" + *bala.id}
+                                  + creditReads));
         QTRY_VERIFY(!list->showsProgress());
         QCOMPARE(list->listView(0)->rows().size(), 1);
         QVERIFY(!row(0, bala));
@@ -371,7 +392,8 @@ private Q_SLOTS:
         auto *field = dialog->findChild<PinCodeField *>(QStringLiteral("pinField"));
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("111111"));
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(f->snack(), QStringLiteral("Incorrect pin"));
         QTRY_COMPARE(f->navigator->top(), menu());
         QVERIFY(!f->navigator->findChild<CreatePartyPage *>());
@@ -382,11 +404,12 @@ private Q_SLOTS:
         field = dialog->findChild<PinCodeField *>(QStringLiteral("pinField"));
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("482913"));
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("verifyButton")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!menu());
         QTRY_COMPARE(f->lines(), QStringList({"GET /api/v1/pinstatus", "POST /api/v1/verifypin",
-                                              "DELETE /api/v1/del/party/" + *asha.id}) +
-                                     creditReads);
+                                              "DELETE /api/v1/del/party/" + *asha.id})
+                                     + creditReads);
         QTRY_VERIFY(!list->showsProgress());
         QVERIFY(!row(0, asha));
     }
@@ -396,7 +419,8 @@ private Q_SLOTS:
         PartyListPage *list = openList();
         openMenu(row(0, asha));
         f->server->proxy().clearRequests();
-        QTest::mouseClick(menu()->findChild<QAbstractButton *>(QStringLiteral("partyMenuClose")), Qt::LeftButton);
+        QTest::mouseClick(menu()->findChild<QAbstractButton *>(QStringLiteral("partyMenuClose")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!menu());
         QCOMPARE(f->navigator->top(), static_cast<QWidget *>(list));
         QVERIFY(f->lines().isEmpty());

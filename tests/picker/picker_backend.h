@@ -18,7 +18,8 @@ struct CatalogueItem {
     bool gst = true;
 };
 
-inline Json productJson(const CatalogueItem &item) {
+inline Json productJson(const CatalogueItem &item)
+{
     Json p = {{"_id", item.id.toStdString()},
               {"name", item.name.toStdString()},
               {"sellingPrice", 118},
@@ -37,10 +38,12 @@ inline Json productJson(const CatalogueItem &item) {
     return p;
 }
 
-inline QList<CatalogueItem> numberedCatalogue(int count) {
+inline QList<CatalogueItem> numberedCatalogue(int count)
+{
     QList<CatalogueItem> items;
     for (int i = 1; i <= count; ++i)
-        items.append({QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Product %1").arg(i), 10.0});
+        items.append({QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("Product %1").arg(i), 10.0});
     return items;
 }
 
@@ -52,7 +55,8 @@ struct PickerBackend {
     // Per-request overrides: return a reply to answer instead of the catalogue.
     std::function<std::optional<ScriptedReply>(const ScriptedRequest &)> fault;
 
-    PickerBackend() {
+    PickerBackend()
+    {
         responder.setHandler([this](const ScriptedRequest &r) -> std::optional<ScriptedReply> {
             if (fault)
                 if (auto reply = fault(r))
@@ -62,7 +66,8 @@ struct PickerBackend {
             if (r.method == "GET" && path == "/api/v1/inventory/me") {
                 Json list = Json::array();
                 if (query.hasQueryItem(QStringLiteral("keyword"))) {
-                    const QString keyword = query.queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
+                    const QString keyword = query.queryItemValue(QStringLiteral("keyword"),
+                                                                 QUrl::FullyDecoded);
                     for (const CatalogueItem &item : catalogue)
                         if (item.name.contains(keyword, Qt::CaseInsensitive))
                             list.push_back(productJson(item));
@@ -93,7 +98,8 @@ struct PickerBackend {
     }
 
     // "GET /inventory/me?page=2&limit=20" and the like, without the base path.
-    QStringList lines() const {
+    QStringList lines() const
+    {
         QStringList out;
         for (QString line : responder.lines())
             out << line.replace(QLatin1String(" /api/v1/"), QLatin1String(" /"));

@@ -14,7 +14,8 @@
 
 namespace {
 
-QByteArray pngBytes(QColor colour, QSize size = {8, 6}) {
+QByteArray pngBytes(QColor colour, QSize size = {8, 6})
+{
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
@@ -32,27 +33,34 @@ class TestImageLoader : public QObject {
     QTemporaryDir cacheDir;
     ScriptedResponder *responder = nullptr;
 
-    QString address(const char *path) const { return responder->origin().toString() + QString::fromLatin1(path); }
+    QString address(const char *path) const
+    {
+        return responder->origin().toString() + QString::fromLatin1(path);
+    }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         ImageLoader::instance().setCacheDirectory(cacheDir.path());
         ImageLoader::instance().setNetworkManager(ApiV1Service::manager());
     }
 
-    void init() {
+    void init()
+    {
         responder = new ScriptedResponder(this);
         ApiV1Service::setBackendOrigin(responder->origin());
         ImageLoader::instance().cache()->clear();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         delete responder;
         responder = nullptr;
     }
 
-    void allowedAddresses_data() {
+    void allowedAddresses_data()
+    {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("allowed");
         QTest::newRow("https anywhere") << "https://images.example.com/p/1.png" << true;
@@ -66,7 +74,8 @@ private Q_SLOTS:
         QTest::newRow("not an address") << "null" << false;
     }
 
-    void allowedAddresses() {
+    void allowedAddresses()
+    {
         QFETCH(QString, address);
         QFETCH(bool, allowed);
         address.replace(QLatin1String("BACKEND"), responder->origin().toString());
@@ -76,9 +85,9 @@ private Q_SLOTS:
         QCOMPARE(ImageLoader::isAllowed(QUrl(address)), allowed);
     }
 
-    void loadsOnceThenFromTheCache() {
-        responder->on("GET", "/images/red.png",
-                      ScriptedReply::text(200, pngBytes(Qt::red), "image/png"));
+    void loadsOnceThenFromTheCache()
+    {
+        responder->on("GET", "/images/red.png", ScriptedReply::text(200, pngBytes(Qt::red), "image/png"));
         const QImage first = awaitTask(ImageLoader::instance().load(QUrl(address("/images/red.png"))));
         QCOMPARE(first.size(), QSize(8, 6));
         QCOMPARE(QColor(first.pixel(0, 0)), QColor(Qt::red));
@@ -89,16 +98,19 @@ private Q_SLOTS:
         QVERIFY(responder->requests().first().header("cookie").isEmpty());
     }
 
-    void refusedOrBrokenPicturesGiveNothing_data() {
+    void refusedOrBrokenPicturesGiveNothing_data()
+    {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("not found") << 404 << pngBytes(Qt::blue);
         QTest::newRow("not a picture") << 200 << QByteArray("<html>nope</html>");
         QTest::newRow("above the size cap") << 200 << QByteArray(ImageLoader::maxBytes + 1024, 'x');
-        QTest::newRow("more pixels than allowed") << 200 << pngBytes(Qt::green, {ImageLoader::maxSide + 1, 1});
+        QTest::newRow("more pixels than allowed")
+            << 200 << pngBytes(Qt::green, {ImageLoader::maxSide + 1, 1});
     }
 
-    void refusedOrBrokenPicturesGiveNothing() {
+    void refusedOrBrokenPicturesGiveNothing()
+    {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         responder->on("GET", "/images/x.png", ScriptedReply::text(status, body, "image/png"));
@@ -108,7 +120,8 @@ private Q_SLOTS:
         QVERIFY(!ImageLoader::instance().cache()->metaData(QUrl(address("/images/x.png"))).isValid());
     }
 
-    void viewShowsThePlaceholderUnlessItLoads() {
+    void viewShowsThePlaceholderUnlessItLoads()
+    {
         NetworkImageView view;
         view.resize(120, 90);
         view.show();
@@ -120,7 +133,8 @@ private Q_SLOTS:
         QVERIFY(!view.showsNetworkPicture());
         QVERIFY(responder->requests().isEmpty());
 
-        responder->on("GET", "/images/ok.png", ScriptedReply::text(200, pngBytes(Qt::darkGreen), "image/png"));
+        responder->on("GET", "/images/ok.png",
+                      ScriptedReply::text(200, pngBytes(Qt::darkGreen), "image/png"));
         view.setSource(address("/images/ok.png"));
         QTRY_COMPARE(settled.count(), 1);
         QCOMPARE(settled.takeFirst().at(0).toBool(), true);

@@ -39,20 +39,20 @@ struct Outcome {
     std::any value;
 };
 
-QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcome) {
+QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcome)
+{
     outcome->value = co_await std::move(task);
     outcome->done = true;
 }
 
-OrderItemInput line(const QString &id, double quantity) {
-    return lineOf(ProductRecord().id(id), quantity);
-}
+OrderItemInput line(const QString &id, double quantity) { return lineOf(ProductRecord().id(id), quantity); }
 
 // Counts the replies the client has received for requests whose path and query contain a text.
 class ReplyCounter : public Interceptor {
 public:
     explicit ReplyCounter(QString needle, int *count) : m_needle(std::move(needle)), m_count(count) {}
-    void onReplyHeaders(const QUrl &url, const QNetworkReply &) override {
+    void onReplyHeaders(const QUrl &url, const QNetworkReply &) override
+    {
         if (url.toString(QUrl::FullyEncoded).contains(m_needle))
             ++*m_count;
     }
@@ -71,50 +71,61 @@ class TestPicker : public QObject {
     std::unique_ptr<Navigator> navigator;
     std::shared_ptr<Outcome> outcome;
 
-    SearchProductListScreen *open(ProductListPageArgs args) {
+    SearchProductListScreen *open(ProductListPageArgs args)
+    {
         outcome = std::make_shared<Outcome>();
-        auto running = record(navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)), outcome);
+        auto running = record(navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)),
+                              outcome);
         Q_UNUSED(running);
         return qobject_cast<SearchProductListScreen *>(navigator->top());
     }
 
-    SearchProductListScreen *openLoaded(ProductListPageArgs args, int expected) {
+    SearchProductListScreen *openLoaded(ProductListPageArgs args, int expected)
+    {
         SearchProductListScreen *screen = open(std::move(args));
         if (screen)
             (void)QTest::qWaitFor([&] { return screen->shownProducts().size() == expected; }, 10000);
         return screen;
     }
 
-    QString snack() const {
+    QString snack() const
+    {
         auto *host = navigator->findChild<SnackBarHost *>();
         return host ? host->currentText() : QString();
     }
 
-    static void tap(ProductCardHorizontal *card) { QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30)); }
+    static void tap(ProductCardHorizontal *card)
+    {
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30));
+    }
 
-    static void typeQuantity(ProductCardHorizontal *card, const QString &text) {
+    static void typeQuantity(ProductCardHorizontal *card, const QString &text)
+    {
         card->quantityField()->selectAll();
         QTest::keyClicks(card->quantityField(), text);
         QTest::keyClick(card->quantityField(), Qt::Key_Return);
     }
 
-    static void scrollToEnd(SearchProductListScreen *screen) {
+    static void scrollToEnd(SearchProductListScreen *screen)
+    {
         QScrollBar *bar = screen->grid()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         backend = std::make_unique<PickerBackend>();
         ApiV1Service::setBackendOrigin(backend->responder.origin());
         awaitTask(ApiV1Service::initCookiesManager());
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/search-product-list-screen"))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/search-product-list-screen"))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
         navigator->resize(1280, 800);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -122,13 +133,15 @@ private Q_SLOTS:
         Q_UNUSED(root);
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         navigator.reset();
         backend.reset();
         ApiV1Service::clearInterceptors();
     }
 
-    void pagesOnScrollWithoutGapsOrRepeats() {
+    void pagesOnScrollWithoutGapsOrRepeats()
+    {
         backend->catalogue = numberedCatalogue(45);
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 20);
         QCOMPARE(screen->shownProducts().size(), 20);
@@ -152,7 +165,8 @@ private Q_SLOTS:
         QVERIFY(screen->cardOf(QStringLiteral("p45")));
     }
 
-    void aFailedPageIsAskedAgain() {
+    void aFailedPageIsAskedAgain()
+    {
         backend->catalogue = numberedCatalogue(45);
         int failures = 1;
         backend->fault = [&failures](const ScriptedRequest &r) -> std::optional<ScriptedReply> {
@@ -173,30 +187,33 @@ private Q_SLOTS:
         QCOMPARE(backend->lines().count(QStringLiteral("GET /inventory/me?page=2&limit=20")), 2);
     }
 
-    void aShortListNeverAsksForPageTwo() {
+    void aShortListNeverAsksForPageTwo()
+    {
         backend->catalogue = numberedCatalogue(3);
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 3);
         QCOMPARE(screen->grid()->verticalScrollBar()->maximum(), 0);
         QCOMPARE(backend->lines(), QStringList({QStringLiteral("GET /inventory/me?page=1&limit=20")}));
     }
 
-    void onlyTheReplyToTheLatestTextIsShown() {
+    void onlyTheReplyToTheLatestTextIsShown()
+    {
         backend->catalogue = numberedCatalogue(12);
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 12);
         backend->fault = [](const ScriptedRequest &r) -> std::optional<ScriptedReply> {
             if (r.target.endsWith("keyword=Product"))
-                return ScriptedReply::json(200, Json{{"inventories", Json::array({productJson({"p01", "Product 1"}),
-                                                                                    productJson({"p02", "Product 2"})})}})
+                return ScriptedReply::json(
+                           200, Json{{"inventories", Json::array({productJson({"p01", "Product 1"}),
+                                                                  productJson({"p02", "Product 2"})})}})
                     .after(300);
             return std::nullopt;
         };
         int replies = 0;
         ApiV1Service::addInterceptor(std::make_unique<ReplyCounter>(QStringLiteral("keyword="), &replies));
         QLineEdit *field = screen->searchField()->lineEdit();
-        QTest::keyClicks(field, QStringLiteral("Product"));      // the slow reply: for "Product"
-        field->setText(QStringLiteral("Product 11"));             // the quick one, asked after it
+        QTest::keyClicks(field, QStringLiteral("Product")); // the slow reply: for "Product"
+        field->setText(QStringLiteral("Product 11"));       // the quick one, asked after it
         Q_EMIT field->textEdited(field->text());
-        QTRY_COMPARE(replies, 8);                                 // one per typed letter, then "Product 11"
+        QTRY_COMPARE(replies, 8); // one per typed letter, then "Product 11"
         QCOMPARE(screen->shownProducts().size(), 1);
         QCOMPARE(screen->shownProducts().first().id, std::optional(QStringLiteral("p11")));
 
@@ -206,21 +223,24 @@ private Q_SLOTS:
         QCOMPARE(screen->shownProducts().size(), 1);
     }
 
-    void tapsFollowTheOrderType_data() {
+    void tapsFollowTheOrderType_data()
+    {
         QTest::addColumn<int>("type");
         QTest::addColumn<double>("stock");
         QTest::addColumn<double>("inOrder");
         QTest::addColumn<double>("picked");
         QTest::addColumn<QString>("message");
         QTest::newRow("sale, no stock") << int(OrderType::sale) << 0.0 << 0.0 << 0.0 << "Item not available";
-        QTest::newRow("sale, all in the order") << int(OrderType::sale) << 5.0 << 5.0 << 0.0 << "Item not available";
+        QTest::newRow("sale, all in the order")
+            << int(OrderType::sale) << 5.0 << 5.0 << 0.0 << "Item not available";
         QTest::newRow("sale, in stock") << int(OrderType::sale) << 5.0 << 4.0 << 1.0 << "";
         QTest::newRow("purchase, no stock") << int(OrderType::purchase) << 0.0 << 0.0 << 1.0 << "";
         QTest::newRow("estimate, no stock") << int(OrderType::estimate) << 0.0 << 0.0 << 1.0 << "";
         QTest::newRow("sale return, no stock") << int(OrderType::saleReturn) << 0.0 << 0.0 << 1.0 << "";
     }
 
-    void tapsFollowTheOrderType() {
+    void tapsFollowTheOrderType()
+    {
         QFETCH(int, type);
         QFETCH(double, stock);
         QFETCH(double, inOrder);
@@ -246,10 +266,11 @@ private Q_SLOTS:
         QCOMPARE(bool(check->state().checked), picked > 0);
     }
 
-    void stepsAndTypedQuantities() {
+    void stepsAndTypedQuantities()
+    {
         backend->catalogue = {{"p01", "Tea 250 g", 3}, {"p02", "Rice 5 kg", 10}};
-        SearchProductListScreen *screen =
-            openLoaded({true, OrderType::estimate, {line(QStringLiteral("p01"), 1)}}, 2);
+        SearchProductListScreen *screen = openLoaded(
+            {true, OrderType::estimate, {line(QStringLiteral("p01"), 1)}}, 2);
         ProductCardHorizontal *tea = screen->cardOf(QStringLiteral("p01"));
         tap(tea);
         QTest::mouseClick(tea->plusButton(), Qt::LeftButton);
@@ -281,28 +302,35 @@ private Q_SLOTS:
         QVERIFY(!screen->showsCheckMark(QStringLiteral("p01")));
     }
 
-    void typedQuantitiesRefusedByStock_data() {
+    void typedQuantitiesRefusedByStock_data()
+    {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<double>("picked");
-        QTest::newRow("sale above stock") << int(OrderType::sale) << "6" << "Quantity not available" << 1.0;
-        QTest::newRow("sale return above stock") << int(OrderType::saleReturn) << "6" << "Quantity not available"
-                                                 << 1.0;
-        QTest::newRow("sale negative") << int(OrderType::sale) << "-1" << "Negative quantity not allowed" << 1.0;
-        QTest::newRow("purchase above stock") << int(OrderType::purchase) << "150" << "" << 150.0;
-        QTest::newRow("purchase up to the total limit") << int(OrderType::purchase) << "99997" << "" << 99997.0;
+        QTest::newRow("sale above stock") << int(OrderType::sale) << "6"
+                                          << "Quantity not available" << 1.0;
+        QTest::newRow("sale return above stock") << int(OrderType::saleReturn) << "6"
+                                                 << "Quantity not available" << 1.0;
+        QTest::newRow("sale negative") << int(OrderType::sale) << "-1"
+                                       << "Negative quantity not allowed" << 1.0;
+        QTest::newRow("purchase above stock") << int(OrderType::purchase) << "150"
+                                              << "" << 150.0;
+        QTest::newRow("purchase up to the total limit") << int(OrderType::purchase) << "99997"
+                                                        << "" << 99997.0;
         QTest::newRow("purchase beyond the total limit") << int(OrderType::purchase) << "99998"
                                                          << "Total quantity can't exceed 99999" << 1.0;
     }
 
-    void typedQuantitiesRefusedByStock() {
+    void typedQuantitiesRefusedByStock()
+    {
         QFETCH(int, type);
         QFETCH(QString, typed);
         QFETCH(QString, message);
         QFETCH(double, picked);
         backend->catalogue = {{"p01", "Tea 250 g", 5}};
-        SearchProductListScreen *screen = openLoaded({true, OrderType(type), {line(QStringLiteral("p01"), 2)}}, 1);
+        SearchProductListScreen *screen = openLoaded(
+            {true, OrderType(type), {line(QStringLiteral("p01"), 2)}}, 1);
         ProductCardHorizontal *card = screen->cardOf(QStringLiteral("p01"));
         tap(card);
         typeQuantity(card, typed);
@@ -311,7 +339,8 @@ private Q_SLOTS:
         QCOMPARE(card->itemQuantity(), picked);
     }
 
-    void continueHandsBackThePickedProducts() {
+    void continueHandsBackThePickedProducts()
+    {
         backend->catalogue = {{"p01", "Tea 250 g", 5}, {"p02", "Rice 5 kg", 9}};
         SearchProductListScreen *screen = openLoaded({true, OrderType::sale, {}}, 2);
         auto *next = screen->findChild<QAbstractButton *>(QStringLiteral("continueButton"));
@@ -332,7 +361,8 @@ private Q_SLOTS:
         QCOMPARE(picked[1].quantityToBeSold, std::optional(1.0));
     }
 
-    void leavingByBackGivesNothing() {
+    void leavingByBackGivesNothing()
+    {
         backend->catalogue = {{"p01", "Tea 250 g", 5}};
         SearchProductListScreen *screen = openLoaded({true, OrderType::sale, {}}, 1);
         tap(screen->cardOf(QStringLiteral("p01")));
@@ -341,7 +371,8 @@ private Q_SLOTS:
         QVERIFY(!outcome->value.has_value());
     }
 
-    void catalogueModeBrowsesOnly() {
+    void catalogueModeBrowsesOnly()
+    {
         backend->catalogue = {{"p01", "Tea 250 g", 5}};
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 1);
         QVERIFY(!screen->findChild<QAbstractButton *>(QStringLiteral("continueButton")));
@@ -353,13 +384,14 @@ private Q_SLOTS:
 
         QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("addProduct")), Qt::LeftButton);
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/create-product"));
-        const auto &args =
-            std::any_cast<const CreateProductArgs &>(qobject_cast<PlaceholderPage *>(navigator->top())->argument());
+        const auto &args = std::any_cast<const CreateProductArgs &>(
+            qobject_cast<PlaceholderPage *>(navigator->top())->argument());
         QVERIFY(!args.id && !args.isCopy);
         QVERIFY(backend->lines().filter(QStringLiteral("pinstatus")).isEmpty()); // no PIN for adding
     }
 
-    void menuActionsOpenTheProductForm_data() {
+    void menuActionsOpenTheProductForm_data()
+    {
         QTest::addColumn<int>("entry");
         QTest::addColumn<bool>("copy");
         QTest::addColumn<bool>("reloads");
@@ -367,7 +399,8 @@ private Q_SLOTS:
         QTest::newRow("Copy") << 2 << true << false;
     }
 
-    void menuActionsOpenTheProductForm() {
+    void menuActionsOpenTheProductForm()
+    {
         QFETCH(int, entry);
         QFETCH(bool, copy);
         QFETCH(bool, reloads);
@@ -375,18 +408,20 @@ private Q_SLOTS:
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 1);
         screen->cardOf(QStringLiteral("p01"))->chooseMenuEntry(entry);
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/create-product"));
-        const auto &args =
-            std::any_cast<const CreateProductArgs &>(qobject_cast<PlaceholderPage *>(navigator->top())->argument());
+        const auto &args = std::any_cast<const CreateProductArgs &>(
+            qobject_cast<PlaceholderPage *>(navigator->top())->argument());
         QCOMPARE(args.id, std::optional(QStringLiteral("p01")));
         QCOMPARE(args.isCopy.value_or(false), copy);
         backend->responder.clearRequests();
         navigator->pop();
         if (reloads)
-            QTRY_COMPARE(backend->lines(), QStringList({QStringLiteral("GET /inventory/me?page=1&limit=20")}));
+            QTRY_COMPARE(backend->lines(),
+                         QStringList({QStringLiteral("GET /inventory/me?page=1&limit=20")}));
         QCOMPARE(screen->shownProducts().size(), 1);
     }
 
-    void menuActionsWaitForThePin() {
+    void menuActionsWaitForThePin()
+    {
         backend->pinSet = true;
         backend->catalogue = {{"p01", "Tea 250 g", 5}};
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 1);
@@ -399,7 +434,8 @@ private Q_SLOTS:
         QVERIFY(backend->lines().filter(QStringLiteral("DELETE")).isEmpty());
     }
 
-    void deletion_data() {
+    void deletion_data()
+    {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("comesBack");
         QTest::newRow("deleted") << "ok" << false;
@@ -407,7 +443,8 @@ private Q_SLOTS:
         QTest::newRow("no reply") << "drop" << true;
     }
 
-    void deletion() {
+    void deletion()
+    {
         QFETCH(QString, answer);
         QFETCH(bool, comesBack);
         backend->catalogue = {{"p01", "Tea 250 g", 5}, {"p02", "Rice 5 kg", 9}, {"p03", "Salt 1 kg", 7}};
@@ -428,8 +465,8 @@ private Q_SLOTS:
             QCOMPARE(screen->shownProducts().at(1).id, std::optional(QStringLiteral("p02")));
             QVERIFY(screen->cardOf(QStringLiteral("p02")));
             auto *host = navigator->findChild<SnackBarHost *>();
-            QTRY_VERIFY(host->currentText() == QLatin1String("The product could not be deleted") ||
-                        host->waiting() > 0);
+            QTRY_VERIFY(host->currentText() == QLatin1String("The product could not be deleted")
+                        || host->waiting() > 0);
         } else {
             // The page is reloaded after a deletion; the list stays as it is.
             QTRY_VERIFY(backend->lines().size() >= 4);
@@ -439,11 +476,13 @@ private Q_SLOTS:
         }
     }
 
-    void expiryFilter() {
+    void expiryFilter()
+    {
         backend->catalogue = numberedCatalogue(4);
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 4);
         backend->responder.clearRequests();
-        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")), Qt::LeftButton);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("filterDialog"));
         QTest::mouseClick(navigator->top()->findChild<QAbstractButton *>(QStringLiteral("row:Expiry")),
                           Qt::LeftButton);
@@ -452,25 +491,29 @@ private Q_SLOTS:
         QVERIFY(content->choice(7)->isChecked());
         if (const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !folder.isEmpty())
             QVERIFY(navigator->grab().save(QDir(folder).filePath(QStringLiteral("expiry-days.png"))));
-        QTest::mouseClick(content->choice(30), Qt::LeftButton, {}, QPoint(8, content->choice(30)->height() / 2));
+        QTest::mouseClick(content->choice(30), Qt::LeftButton, {},
+                          QPoint(8, content->choice(30)->height() / 2));
         QCOMPARE(content->days(), 30);
         // A custom text that is no whole number leaves the choice alone.
         QTest::keyClicks(content->customField()->lineEdit(), QStringLiteral("x4"));
         QCOMPARE(content->days(), 30);
         content->customField()->lineEdit()->clear();
         QCOMPARE(content->days(), 30);
-        QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")), Qt::LeftButton);
+        QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")),
+                          Qt::LeftButton);
 
         QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(screen)); // both dialogs closed
-        QTRY_COMPARE(backend->lines(), QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token"),
-                                                    QStringLiteral("GET /inventory/u1/expiring/30")}));
+        QTRY_COMPARE(backend->lines(),
+                     QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token"),
+                                  QStringLiteral("GET /inventory/u1/expiring/30")}));
         QTRY_COMPARE(snack(), QStringLiteral(" No items expiring within the specified days."));
         QCOMPARE(screen->listMode(), QStringLiteral("expiry"));
         QVERIFY(screen->shownProducts().isEmpty());
         QVERIFY(screen->findChild<QLabel *>(QStringLiteral("noProducts"))->isVisible());
     }
 
-    void expiryFilterWithCustomDays() {
+    void expiryFilterWithCustomDays()
+    {
         backend->catalogue = numberedCatalogue(4);
         backend->expiring = {{"p03", "Milk 1 l", 12}};
         SearchProductListScreen *screen = openLoaded({false, OrderType::none, {}}, 4);
@@ -487,7 +530,8 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(screen));
 
-        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")), Qt::LeftButton);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("filterDialog"));
         QTest::mouseClick(navigator->top()->findChild<QAbstractButton *>(QStringLiteral("row:Expiry")),
                           Qt::LeftButton);
@@ -496,7 +540,8 @@ private Q_SLOTS:
         QTest::keyClicks(content->customField()->lineEdit(), QStringLiteral("45"));
         QCOMPARE(content->days(), 45);
         backend->responder.clearRequests();
-        QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")), Qt::LeftButton);
+        QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")),
+                          Qt::LeftButton);
         QTRY_COMPARE(screen->shownProducts().size(), 1);
         QCOMPARE(screen->expiryDays(), 45);
         QCOMPARE(backend->lines().last(), QStringLiteral("GET /inventory/u1/expiring/45"));
@@ -505,7 +550,8 @@ private Q_SLOTS:
     }
 
     // The picker as drawn, for a person to look at (VANTREL_SCREENSHOT_DIR).
-    void asDrawn() {
+    void asDrawn()
+    {
         backend->catalogue = numberedCatalogue(7);
         backend->catalogue[1].gst = false;
         backend->catalogue[2].stock = 25000;
@@ -524,8 +570,9 @@ private Q_SLOTS:
         if (!folder.isEmpty())
             QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("picker.png"))));
         // The check mark's green shows at the picked card's corner.
-        QWidget *check = screen->cardOf(QStringLiteral("p01"))->parentWidget()->findChild<QWidget *>(
-            QStringLiteral("checkMark"));
+        QWidget *check = screen->cardOf(QStringLiteral("p01"))
+                             ->parentWidget()
+                             ->findChild<QWidget *>(QStringLiteral("checkMark"));
         const QPoint middle = check->mapTo(navigator.get(), QPoint(4, 15));
         QCOMPARE(shot.pixelColor(middle), QColor(0x4C, 0xAF, 0x50));
     }

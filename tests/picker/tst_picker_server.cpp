@@ -24,10 +24,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -39,7 +39,8 @@ struct Outcome {
     std::any value;
 };
 
-QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcome) {
+QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcome)
+{
     outcome->value = co_await std::move(task);
     outcome->done = true;
 }
@@ -54,25 +55,30 @@ class TestPickerServer : public QObject {
     QString userId;
     QStringList ids; // of the 45 products, in the order they were made
 
-    QString snack() const {
+    QString snack() const
+    {
         auto *host = navigator->findChild<SnackBarHost *>();
         return host ? host->currentText() : QString();
     }
 
-    SearchProductListScreen *open(ProductListPageArgs args, std::shared_ptr<Outcome> outcome) {
-        auto running = record(navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)), outcome);
+    SearchProductListScreen *open(ProductListPageArgs args, std::shared_ptr<Outcome> outcome)
+    {
+        auto running = record(navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)),
+                              outcome);
         Q_UNUSED(running);
         return qobject_cast<SearchProductListScreen *>(navigator->top());
     }
 
-    static void scrollToEnd(SearchProductListScreen *screen) {
+    static void scrollToEnd(SearchProductListScreen *screen)
+    {
         QScrollBar *bar = screen->grid()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         shop = std::make_unique<RealServer>();
         shop->signIn();
         for (int i = 1; i <= 45; ++i) {
@@ -87,16 +93,19 @@ private Q_SLOTS:
                             {"saleIGST", "18.00"},
                             {"baseSellingPrice", "100.00"},
                             {"sellerName", "Wholesale"}};
-            const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+            const ApiReply reply = awaitTask(
+                ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
             ids << QString::fromStdString(reply.body["inventory"]["_id"].get<std::string>());
         }
         const ApiReply me = awaitTask(UserService::me());
         userId = QString::fromStdString(me.body["user"]["_id"].get<std::string>());
     }
 
-    void init() {
+    void init()
+    {
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+        navigator->setRouteFactory([](const QString &name,
+                                      const std::any &argument) -> std::unique_ptr<QWidget> {
             if (name == QLatin1String("/search-product-list-screen") || name == QLatin1String("/create_sale"))
                 return buildRoute(name, argument);
             return std::make_unique<PlaceholderPage>(name, argument);
@@ -111,12 +120,14 @@ private Q_SLOTS:
 
     void cleanup() { navigator.reset(); }
 
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         ApiV1Service::clearInterceptors();
         shop.reset();
     }
 
-    void pagesThroughTheCatalogue() {
+    void pagesThroughTheCatalogue()
+    {
         auto outcome = std::make_shared<Outcome>();
         SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
@@ -144,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(screen->cardOf(ids[0])->rowValue(QStringLiteral("GST")), QStringLiteral("₹ 18.00"));
     }
 
-    void pickingRulesAndTheResult() {
+    void pickingRulesAndTheResult()
+    {
         auto outcome = std::make_shared<Outcome>();
         SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
@@ -174,7 +186,8 @@ private Q_SLOTS:
     }
 
     // From the sale screen: the typed quantity comes back as typed and lands on the line rounded.
-    void aTypedQuantityReachesTheSaleLine() {
+    void aTypedQuantityReachesTheSaleLine()
+    {
         auto pushed = navigator->push(QStringLiteral("/create_sale"), BillingPageArgs{});
         Q_UNUSED(pushed);
         auto *sale = qobject_cast<CreateSale *>(navigator->top());
@@ -189,14 +202,16 @@ private Q_SLOTS:
         QTest::keyClicks(card->quantityField(), QStringLiteral("1.23456"));
         QTest::keyClick(card->quantityField(), Qt::Key_Return);
         QCOMPARE(screen->pickedProducts().first().quantityToBeSold, std::optional(1.23456));
-        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("continueButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(sale));
         QTRY_COMPARE(sale->order().orderItems.size(), 1);
         QCOMPARE(sale->order().orderItems.first().quantity, 1.2346);
         QCOMPARE(sale->order().orderItems.first().product->id, std::optional(ids[4]));
     }
 
-    void noStockMeansNotAvailable() {
+    void noStockMeansNotAvailable()
+    {
         auto outcome = std::make_shared<Outcome>();
         SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
@@ -205,12 +220,14 @@ private Q_SLOTS:
         QCOMPARE(screen->cardOf(ids[6])->itemQuantity(), 0.0);
     }
 
-    void expiryFilterOfThirtyDays() {
+    void expiryFilterOfThirtyDays()
+    {
         auto outcome = std::make_shared<Outcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
         shop->proxy().clearRequests();
-        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")), Qt::LeftButton);
+        QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("filterDialog"));
         QTest::mouseClick(navigator->top()->findChild<QAbstractButton *>(QStringLiteral("row:Expiry")),
                           Qt::LeftButton);
@@ -218,17 +235,19 @@ private Q_SLOTS:
         auto *content = navigator->top()->findChild<ExpiryFilterContent *>();
         QRadioButton *thirty = content->choice(30);
         QTest::mouseClick(thirty, Qt::LeftButton, {}, QPoint(8, thirty->height() / 2));
-        QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")), Qt::LeftButton);
+        QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")),
+                          Qt::LeftButton);
         QTRY_COMPARE(snack(), QStringLiteral(" No items expiring within the specified days."));
-        QCOMPARE(shop->apiLines(), QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token"),
-                                                QStringLiteral("GET /inventory/") + userId +
-                                                    QStringLiteral("/expiring/30")}));
+        QCOMPARE(shop->apiLines(),
+                 QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token"),
+                              QStringLiteral("GET /inventory/") + userId + QStringLiteral("/expiring/30")}));
         QCOMPARE(navigator->top(), static_cast<QWidget *>(screen));
         QVERIFY(screen->shownProducts().isEmpty());
         QVERIFY(screen->findChild<QLabel *>(QStringLiteral("noProducts"))->isVisible());
     }
 
-    void searchFindsByName() {
+    void searchFindsByName()
+    {
         auto outcome = std::make_shared<Outcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);

@@ -19,8 +19,12 @@
 
 namespace {
 
-Product product(double stock, double sellingPrice = 118, std::optional<QString> rate = QStringLiteral("18")) {
-    Product p = ProductRecord(QStringLiteral("Basmati rice 5 kg")).id(QStringLiteral("p1")).stock(stock).price(sellingPrice);
+Product product(double stock, double sellingPrice = 118, std::optional<QString> rate = QStringLiteral("18"))
+{
+    Product p = ProductRecord(QStringLiteral("Basmati rice 5 kg"))
+                    .id(QStringLiteral("p1"))
+                    .stock(stock)
+                    .price(sellingPrice);
     p.GSTRate = rate.value_or(QStringLiteral("null"));
     p.baseSellingPrice = rate ? QStringLiteral("100.00") : QStringLiteral("null");
     p.saleIGST = rate ? QStringLiteral("18.00") : QStringLiteral("null");
@@ -31,7 +35,8 @@ Product product(double stock, double sellingPrice = 118, std::optional<QString> 
 // What a card reported, in order: "tap 0", "+ 2", "- 0.5", "typed 1.23456", "edit" ...
 struct Reports {
     QStringList lines;
-    ProductCardHorizontal::Callbacks callbacks() {
+    ProductCardHorizontal::Callbacks callbacks()
+    {
         return {
             .onEdit = [this] { lines << QStringLiteral("edit"); },
             .onCopy = [this] { lines << QStringLiteral("copy"); },
@@ -39,7 +44,8 @@ struct Reports {
             .onIncrease = [this](double q) { lines << QStringLiteral("+ ") + wire::numberText(q); },
             .onDecrease = [this](double q) { lines << QStringLiteral("- ") + wire::numberText(q); },
             .onCardTap = [this](double q) { lines << QStringLiteral("tap ") + wire::numberText(q); },
-            .onQuantityEntered = [this](double q) { lines << QStringLiteral("typed ") + wire::numberText(q); },
+            .onQuantityEntered =
+                [this](double q) { lines << QStringLiteral("typed ") + wire::numberText(q); },
         };
     }
 };
@@ -51,22 +57,27 @@ class TestProductCards : public QObject {
 
     std::unique_ptr<Navigator> navigator;
 
-    QString snack() const {
+    QString snack() const
+    {
         auto *host = navigator->findChild<SnackBarHost *>();
         return host ? host->currentText() : QString();
     }
     std::unique_ptr<ProductCardHorizontal> card(Product p, OrderType type, double picked, Reports &reports,
-                                                bool selecting = true) {
-        auto c = std::make_unique<ProductCardHorizontal>(std::move(p), selecting, type, picked, reports.callbacks());
+                                                bool selecting = true)
+    {
+        auto c = std::make_unique<ProductCardHorizontal>(std::move(p), selecting, type, picked,
+                                                         reports.callbacks());
         c->resize(520, 250);
         c->show();
         return c;
     }
 
 private Q_SLOTS:
-    void init() {
+    void init()
+    {
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
         navigator->resize(800, 600);
         navigator->show();
         auto root = navigator->push(QStringLiteral("/root"));
@@ -76,7 +87,8 @@ private Q_SLOTS:
 
     void cleanup() { navigator.reset(); }
 
-    void stockText_data() {
+    void stockText_data()
+    {
         QTest::addColumn<double>("stock");
         QTest::addColumn<QString>("text");
         QTest::newRow("above 9999") << 10000.0 << QStringLiteral("Unlimited");
@@ -89,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << -3.25 << QStringLiteral("-3.250");
     }
 
-    void stockText() {
+    void stockText()
+    {
         QFETCH(double, stock);
         QFETCH(QString, text);
         QCOMPARE(cardText::stockText(stock), text);
@@ -98,14 +111,16 @@ private Q_SLOTS:
         QCOMPARE(c->rowValue(QStringLiteral("Available")), text);
     }
 
-    void pickerCardRows() {
+    void pickerCardRows()
+    {
         Reports reports;
         auto c = card(product(40), OrderType::none, 0, reports, false);
         QCOMPARE(c->rowValue(QStringLiteral("Price")), QStringLiteral("₹ 100.00"));
         QCOMPARE(c->rowValue(QStringLiteral("GST")), QStringLiteral("₹ 18.00"));
         QCOMPARE(c->findChild<QLabel *>(QStringLiteral("label:GST"))->text(), QStringLiteral("GST @18%"));
         QCOMPARE(c->rowValue(QStringLiteral("Net Price")), QStringLiteral("₹ 118.0"));
-        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("productName"))->text(), QStringLiteral("Basmati rice 5 kg"));
+        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("productName"))->text(),
+                 QStringLiteral("Basmati rice 5 kg"));
 
         auto plain = card(product(40, 12.5, std::nullopt), OrderType::none, 0, reports, false);
         QVERIFY(!plain->findChild<QLabel *>(QStringLiteral("value:Price")));
@@ -116,7 +131,8 @@ private Q_SLOTS:
         QVERIFY(!browsing->stepper()->isVisibleTo(browsing.get()));
     }
 
-    void tapPicksAndUnpicks() {
+    void tapPicksAndUnpicks()
+    {
         Reports reports;
         auto c = card(product(5), OrderType::sale, 0, reports);
         QVERIFY(!c->stepper()->isVisibleTo(c.get()));
@@ -137,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(many->itemQuantity(), 2.0);
     }
 
-    void saleWithoutStockStaysAtZero() {
+    void saleWithoutStockStaysAtZero()
+    {
         Reports reports;
         auto c = card(product(0), OrderType::sale, 0, reports);
         QTest::mouseClick(c.get(), Qt::LeftButton, {}, QPoint(40, 40));
@@ -146,7 +163,8 @@ private Q_SLOTS:
         QVERIFY(!c->stepper()->isVisibleTo(c.get()));
     }
 
-    void purchaseOfHugeStockIsRefused() {
+    void purchaseOfHugeStockIsRefused()
+    {
         Reports reports;
         auto c = card(product(99000), OrderType::purchase, 0, reports);
         QTest::mouseClick(c.get(), Qt::LeftButton, {}, QPoint(40, 40));
@@ -157,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(c->quantityField()->text(), QStringLiteral("0.0"));
     }
 
-    void plusStepsAndPurchaseLimits_data() {
+    void plusStepsAndPurchaseLimits_data()
+    {
         QTest::addColumn<int>("type");
         QTest::addColumn<double>("stock");
         QTest::addColumn<double>("start");
@@ -166,14 +185,15 @@ private Q_SLOTS:
         QTest::addColumn<double>("after");
         QTest::newRow("sale step") << int(OrderType::sale) << 10.0 << 1.5 << QStringList()
                                    << QStringList{QStringLiteral("+ 2.5")} << 2.5;
-        QTest::newRow("rounded to four decimals") << int(OrderType::estimate) << 10.0 << 1.23456 << QStringList()
-                                                  << QStringList{QStringLiteral("+ 2.2346")} << 2.2346;
-        QTest::newRow("purchase at 999") << int(OrderType::purchase) << 5.0 << 999.0
-                                         << QStringList{QStringLiteral("Total quantity can't exceed 999")}
-                                         << QStringList() << 999.0;
-        QTest::newRow("purchase of huge stock") << int(OrderType::purchase) << 99000.0 << 2.0
-                                                << QStringList{QStringLiteral("Total quantity can't exceed 99999")}
-                                                << QStringList() << 2.0;
+        QTest::newRow("rounded to four decimals")
+            << int(OrderType::estimate) << 10.0 << 1.23456 << QStringList()
+            << QStringList{QStringLiteral("+ 2.2346")} << 2.2346;
+        QTest::newRow("purchase at 999")
+            << int(OrderType::purchase) << 5.0 << 999.0
+            << QStringList{QStringLiteral("Total quantity can't exceed 999")} << QStringList() << 999.0;
+        QTest::newRow("purchase of huge stock")
+            << int(OrderType::purchase) << 99000.0 << 2.0
+            << QStringList{QStringLiteral("Total quantity can't exceed 99999")} << QStringList() << 2.0;
         QTest::newRow("both purchase limits")
             << int(OrderType::purchase) << 99500.0 << 1000.0
             << QStringList{QStringLiteral("Total quantity can't exceed 99999"),
@@ -181,7 +201,8 @@ private Q_SLOTS:
             << QStringList() << 1000.0;
     }
 
-    void plusStepsAndPurchaseLimits() {
+    void plusStepsAndPurchaseLimits()
+    {
         QFETCH(int, type);
         QFETCH(double, stock);
         QFETCH(double, start);
@@ -202,7 +223,8 @@ private Q_SLOTS:
         }
     }
 
-    void minusSteps_data() {
+    void minusSteps_data()
+    {
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("after");
         QTest::addColumn<bool>("stepperShown");
@@ -212,7 +234,8 @@ private Q_SLOTS:
         QTest::newRow("rounded to four decimals") << 2.00006 << 1.0001 << true;
     }
 
-    void minusSteps() {
+    void minusSteps()
+    {
         QFETCH(double, start);
         QFETCH(double, after);
         QFETCH(bool, stepperShown);
@@ -224,7 +247,8 @@ private Q_SLOTS:
         QCOMPARE(c->stepper()->isVisibleTo(c.get()), stepperShown);
     }
 
-    void typedQuantities() {
+    void typedQuantities()
+    {
         Reports reports;
         auto c = card(product(10), OrderType::sale, 1, reports);
         QLineEdit *field = c->quantityField();
@@ -255,7 +279,8 @@ private Q_SLOTS:
         QCOMPARE(reports.lines, QStringList({QStringLiteral("typed -2.0")}));
     }
 
-    void cardShowsWhatThePickerHolds() {
+    void cardShowsWhatThePickerHolds()
+    {
         // The picker refuses every change and keeps its own figure, as it does when stock runs out.
         Reports reports;
         ProductCardHorizontal *shown = nullptr;
@@ -284,7 +309,8 @@ private Q_SLOTS:
         QCOMPARE(c->itemQuantity(), 2.0);
     }
 
-    void menuEntriesCallTheirActions_data() {
+    void menuEntriesCallTheirActions_data()
+    {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("reported");
         QTest::newRow("Edit") << QStringLiteral("Edit") << QStringLiteral("edit");
@@ -292,7 +318,8 @@ private Q_SLOTS:
         QTest::newRow("Delete") << QStringLiteral("Delete") << QStringLiteral("delete");
     }
 
-    void menuEntriesCallTheirActions() {
+    void menuEntriesCallTheirActions()
+    {
         QFETCH(QString, entry);
         QFETCH(QString, reported);
         Reports reports;
@@ -310,7 +337,8 @@ private Q_SLOTS:
         QCOMPARE(c->itemQuantity(), 0.0);
     }
 
-    void lineFigures_data() {
+    void lineFigures_data()
+    {
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("sellingPrice");
         QTest::addColumn<double>("purchasePrice");
@@ -321,23 +349,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("taxLabel");
         QTest::addColumn<QString>("tax");
         QTest::addColumn<QString>("total");
-        QTest::newRow("sale with GST") << "sale" << 118.0 << 0.0 << true << 2.0 << "0" << "₹ 200.00" << "Tax GST @18%"
-                                       << "₹ 36.0" << "₹ 236.00";
+        QTest::newRow("sale with GST") << "sale" << 118.0 << 0.0 << true << 2.0 << "0"
+                                       << "₹ 200.00"
+                                       << "Tax GST @18%"
+                                       << "₹ 36.0"
+                                       << "₹ 236.00";
         QTest::newRow("sale adds the discount back") << "sale" << 118.0 << 0.0 << true << 3.0 << "15.00"
-                                                     << "₹ 315.00" << "Tax GST @18%" << "₹ 54.0" << "₹ 354.00";
-        QTest::newRow("estimate without GST") << "estimate" << 12.5 << 0.0 << false << 3.0 << "0" << "₹ 37.50"
-                                              << "Tax GST @0%" << "₹ 0.0" << "₹ 37.50";
-        QTest::newRow("purchase with GST") << "purchase" << 118.0 << 59.0 << true << 2.0 << "" << "₹ 100.0"
-                                           << "Tax GST @18%" << "₹ 18.0" << "₹ 118.00";
-        QTest::newRow("purchase price 0") << "purchase" << 118.0 << 0.0 << true << 4.0 << "" << "₹ 0.0"
-                                          << "Tax GST @18%" << "₹ 0.0" << "₹ 0.00";
-        QTest::newRow("purchase without GST") << "purchase" << 118.0 << 10.25 << false << 3.0 << "" << "₹ 30.75"
-                                              << "Tax GST @0%" << "₹ 0.0" << "₹ 30.75";
-        QTest::newRow("unrounded quantity") << "sale" << 118.0 << 0.0 << true << 1.23456 << "0" << "₹ 123.46"
-                                            << "Tax GST @18%" << "₹ 22.22" << "₹ 145.68";
+                                                     << "₹ 315.00"
+                                                     << "Tax GST @18%"
+                                                     << "₹ 54.0"
+                                                     << "₹ 354.00";
+        QTest::newRow("estimate without GST") << "estimate" << 12.5 << 0.0 << false << 3.0 << "0"
+                                              << "₹ 37.50"
+                                              << "Tax GST @0%"
+                                              << "₹ 0.0"
+                                              << "₹ 37.50";
+        QTest::newRow("purchase with GST") << "purchase" << 118.0 << 59.0 << true << 2.0 << ""
+                                           << "₹ 100.0"
+                                           << "Tax GST @18%"
+                                           << "₹ 18.0"
+                                           << "₹ 118.00";
+        QTest::newRow("purchase price 0") << "purchase" << 118.0 << 0.0 << true << 4.0 << ""
+                                          << "₹ 0.0"
+                                          << "Tax GST @18%"
+                                          << "₹ 0.0"
+                                          << "₹ 0.00";
+        QTest::newRow("purchase without GST") << "purchase" << 118.0 << 10.25 << false << 3.0 << ""
+                                              << "₹ 30.75"
+                                              << "Tax GST @0%"
+                                              << "₹ 0.0"
+                                              << "₹ 30.75";
+        QTest::newRow("unrounded quantity") << "sale" << 118.0 << 0.0 << true << 1.23456 << "0"
+                                            << "₹ 123.46"
+                                            << "Tax GST @18%"
+                                            << "₹ 22.22"
+                                            << "₹ 145.68";
     }
 
-    void lineFigures() {
+    void lineFigures()
+    {
         QFETCH(QString, type);
         QFETCH(double, sellingPrice);
         QFETCH(double, purchasePrice);
@@ -364,7 +414,8 @@ private Q_SLOTS:
         QCOMPARE(c.quantityField()->text(), wire::numberText(quantity));
     }
 
-    void lineWithUnreadablePricesShowsDashes() {
+    void lineWithUnreadablePricesShowsDashes()
+    {
         Product p = product(10);
         p.baseSellingPrice = QStringLiteral("");
         ProductCardPurchase c(p, 2, QStringLiteral("sale"), QStringLiteral("0"), {});
@@ -374,11 +425,13 @@ private Q_SLOTS:
         QVERIFY(!c.taxableAmount().has_value());
     }
 
-    void lineControls() {
+    void lineControls()
+    {
         int adds = 0, removes = 0;
         QList<double> typed;
         ProductCardPurchase c(product(10), 2, QStringLiteral("sale"), QStringLiteral("0"),
-                              {.onAdd = [&] { ++adds; }, .onRemove = [&] { ++removes; },
+                              {.onAdd = [&] { ++adds; },
+                               .onRemove = [&] { ++removes; },
                                .onQuantityChanged = [&](double q) { typed << q; }});
         c.show();
         QTest::mouseClick(c.plusButton(), Qt::LeftButton);
@@ -401,7 +454,8 @@ private Q_SLOTS:
         QCOMPARE(typed, QList<double>({4.5}));
     }
 
-    void lineLongPress() {
+    void lineLongPress()
+    {
         int presses = 0;
         ProductCardPurchase c(product(10), 1, QStringLiteral("sale"), QStringLiteral("0"), {});
         c.setOnLongPress([&] { ++presses; });

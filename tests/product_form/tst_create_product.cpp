@@ -40,8 +40,8 @@ namespace {
 
 QString text(const Json &value) { return QString::fromStdString(value.get<std::string>()); }
 
-const QStringList gstKeys{"GSTRate",       "saleSGST",     "saleCGST",          "saleIGST",
-                          "purchaseSGST",  "purchaseCGST", "purchaseIGST",      "condition",
+const QStringList gstKeys{"GSTRate",          "saleSGST",          "saleCGST",     "saleIGST",
+                          "purchaseSGST",     "purchaseCGST",      "purchaseIGST", "condition",
                           "baseSellingPrice", "basePurchasePrice", "GSTincluded"};
 
 } // namespace
@@ -57,7 +57,8 @@ class TestCreateProduct : public QObject {
     {
         if (!product.contains("sellingPrice"))
             product["sellingPrice"] = "10";
-        const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+        const ApiReply reply = awaitTask(
+            ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
         return text(reply.body.at("inventory").at("_id"));
     }
 
@@ -160,11 +161,12 @@ private Q_SLOTS:
         server->signIn();
         navigator = std::make_unique<Navigator>();
         // A quiet first screen under the form, so that only the form talks to the server.
-        navigator->setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/root"))
-                return std::make_unique<PlaceholderPage>(name, argument);
-            return buildRoute(name, argument);
-        });
+        navigator->setRouteFactory(
+            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/root"))
+                    return std::make_unique<PlaceholderPage>(name, argument);
+                return buildRoute(name, argument);
+            });
         navigator->resize(1280, 800);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -213,18 +215,25 @@ private Q_SLOTS:
 
         // The form closes as soon as the save has started.
         QVERIFY(formClosed());
-        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        QTRY_COMPARE(writeLines(),
+                     QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
         const QByteArray expiryText = expiry.toString(Qt::ISODate).toUtf8() + "T00:00:00.000";
-        QCOMPARE(writes()[0].body,
-                 QByteArray("{\"name\":\"Basmati Rice\",\"purchasePrice\":\"59\",\"sellingPrice\":\"118\",\"barCode\":\"8901234\","
-                            "\"quantity\":\"40\",\"hsn\":\"1006\",\"id\":null,\"expiryDate\":\"")
-                     + expiryText
-                     + "\",\"GSTRate\":\"18\",\"saleSGST\":\"9.00\",\"saleCGST\":\"9.00\",\"saleIGST\":\"18.00\","
-                       "\"purchaseSGST\":\"4.50\",\"purchaseCGST\":\"4.50\",\"purchaseIGST\":\"9.00\",\"condition\":true,"
-                       "\"baseSellingPrice\":\"100.00\",\"basePurchasePrice\":\"50.00\",\"sellerName\":null,\"available\":true,"
-                       "\"GSTincluded\":true,\"batchNumber\":\"B-7\",\"mrp\":\"125\",\"subProducts\":[],\"unit\":\"kg\"}");
+        QCOMPARE(
+            writes()[0].body,
+            QByteArray("{\"name\":\"Basmati "
+                       "Rice\",\"purchasePrice\":\"59\",\"sellingPrice\":\"118\",\"barCode\":\"8901234\","
+                       "\"quantity\":\"40\",\"hsn\":\"1006\",\"id\":null,\"expiryDate\":\"")
+                + expiryText
+                + "\",\"GSTRate\":\"18\",\"saleSGST\":\"9.00\",\"saleCGST\":\"9.00\",\"saleIGST\":\"18.00\","
+                  "\"purchaseSGST\":\"4.50\",\"purchaseCGST\":\"4.50\",\"purchaseIGST\":\"9.00\","
+                  "\"condition\":true,"
+                  "\"baseSellingPrice\":\"100.00\",\"basePurchasePrice\":\"50.00\",\"sellerName\":null,"
+                  "\"available\":true,"
+                  "\"GSTincluded\":true,\"batchNumber\":\"B-7\",\"mrp\":\"125\",\"subProducts\":[],\"unit\":"
+                  "\"kg\"}");
 
-        const QList<Product> all = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Basmati")));
+        const QList<Product> all = awaitTask(
+            SearchProductServices().searchproduct(QStringLiteral("Basmati")));
         QCOMPARE(all.size(), 1);
         const Product &p = all[0];
         QCOMPARE(p.sellingPrice, 118.0);
@@ -252,7 +261,8 @@ private Q_SLOTS:
         type(page, "purchasePriceField", "");
         save(page);
         QVERIFY(formClosed());
-        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        QTRY_COMPARE(writeLines(),
+                     QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
         const Json body = writes()[0].json();
         QCOMPARE(text(body.at("purchasePrice")), QStringLiteral("0"));
         for (const char *key : {"basePurchasePrice", "purchaseIGST"})
@@ -270,10 +280,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("snack");
         QTest::newRow("5xx without a message")
-            << false << QByteArray("{}") << QStringLiteral("The product could not be saved: the server answered 503");
+            << false << QByteArray("{}")
+            << QStringLiteral("The product could not be saved: the server answered 503");
         QTest::newRow("5xx with a message") << false << QByteArray(R"({"message":"Store is read-only"})")
                                             << QStringLiteral("Store is read-only");
-        QTest::newRow("connection lost") << true << QByteArray() << QStringLiteral("The product could not be saved: ");
+        QTest::newRow("connection lost")
+            << true << QByteArray() << QStringLiteral("The product could not be saved: ");
     }
 
     void failedSaveIsToldAfterTheFormClosed()
@@ -303,19 +315,20 @@ private Q_SLOTS:
     void editShowsTheProductAndUpdatesIt()
     {
         const QString sugar = seed({{"name", "Sugar"}, {"sellingPrice", "40"}});
-        const QString tea = seed({{"name", "Masala Tea"},
-                                  {"sellingPrice", "100"},
-                                  {"purchasePrice", "59"},
-                                  {"quantity", "12"},
-                                  {"hsn", "0902"},
-                                  {"GSTRate", "18"},
-                                  {"GSTincluded", true},
-                                  {"saleSGST", "7.63"},
-                                  {"saleCGST", "7.63"},
-                                  {"saleIGST", "15.25"},
-                                  {"baseSellingPrice", "84.75"},
-                                  {"subProducts", Json::array({{{"name", "Sugar"}, {"inventoryId", sugar.toStdString()},
-                                                                {"quantity", 0.5}}})}});
+        const QString tea = seed(
+            {{"name", "Masala Tea"},
+             {"sellingPrice", "100"},
+             {"purchasePrice", "59"},
+             {"quantity", "12"},
+             {"hsn", "0902"},
+             {"GSTRate", "18"},
+             {"GSTincluded", true},
+             {"saleSGST", "7.63"},
+             {"saleCGST", "7.63"},
+             {"saleIGST", "15.25"},
+             {"baseSellingPrice", "84.75"},
+             {"subProducts",
+              Json::array({{{"name", "Sugar"}, {"inventoryId", sugar.toStdString()}, {"quantity", 0.5}}})}});
         CreateProduct *page = openLoaded({tea, std::nullopt});
         QVERIFY(page);
         QCOMPARE(shown(page, "nameField"), QStringLiteral("Masala Tea"));
@@ -331,14 +344,17 @@ private Q_SLOTS:
         QCOMPARE(page->subProductRowCount(), 1);
         QCOMPARE(page->subProductRow(0)->findChild<QLabel *>(QStringLiteral("subProductHeading"))->text(),
                  QStringLiteral("Sub Product 1"));
-        QCOMPARE(rowPart(page, 0, "subProductName")->findChild<QLineEdit *>()->text(), QStringLiteral("Sugar"));
-        QCOMPARE(rowPart(page, 0, "subProductQuantity")->findChild<QLineEdit *>()->text(), QStringLiteral("0.5"));
+        QCOMPARE(rowPart(page, 0, "subProductName")->findChild<QLineEdit *>()->text(),
+                 QStringLiteral("Sugar"));
+        QCOMPARE(rowPart(page, 0, "subProductQuantity")->findChild<QLineEdit *>()->text(),
+                 QStringLiteral("0.5"));
 
         type(page, "sellingPriceField", "118");
         save(page);
         QTRY_VERIFY(formClosed());
         QCOMPARE(server->proxy().lines().first(), QStringLiteral("GET /api/v1/inventory/me?keyword=Sugar"));
-        QTRY_COMPARE(writeLines(), QStringList({"PUT /api/v1/update/inventory/" + tea, "POST /api/v1/inventory/image"}));
+        QTRY_COMPARE(writeLines(),
+                     QStringList({"PUT /api/v1/update/inventory/" + tea, "POST /api/v1/inventory/image"}));
         const Json body = writes()[0].json();
         QCOMPARE(text(body.at("id")), tea);
         QCOMPARE(text(body.at("sellingPrice")), QStringLiteral("118"));
@@ -374,14 +390,16 @@ private Q_SLOTS:
         mrp->end(false);
         QTest::keyClicks(mrp, "25");
         save(page);
-        QTRY_COMPARE(writeLines(), QStringList({"PUT /api/v1/update/inventory/" + id, "POST /api/v1/inventory/image"}));
+        QTRY_COMPARE(writeLines(),
+                     QStringList({"PUT /api/v1/update/inventory/" + id, "POST /api/v1/inventory/image"}));
         const Json body = writes()[0].json();
         QCOMPARE(text(body.at("purchasePrice")), QStringLiteral("0"));
         QCOMPARE(text(body.at("mrp")), QStringLiteral("25"));
         for (const QString &key : gstKeys)
             QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
         // Read back by search: the product's own address is scripted above.
-        const QList<Product> saltNow = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Salt")));
+        const QList<Product> saltNow = awaitTask(
+            SearchProductServices().searchproduct(QStringLiteral("Salt")));
         QCOMPARE(saltNow.size(), 1);
         QCOMPARE(saltNow[0].mrp, std::optional(25.0));
         QCOMPARE(saltNow[0].purchasePrice, 0.0);
@@ -389,8 +407,13 @@ private Q_SLOTS:
 
     void copyIsCreatedAsANewProduct()
     {
-        const QString rice = seed({{"name", "Rice"}, {"sellingPrice", "60"}, {"barCode", "890"}, {"quantity", "7"},
-                                   {"batchNumber", "R1"}, {"GSTRate", "5"}, {"GSTincluded", false},
+        const QString rice = seed({{"name", "Rice"},
+                                   {"sellingPrice", "60"},
+                                   {"barCode", "890"},
+                                   {"quantity", "7"},
+                                   {"batchNumber", "R1"},
+                                   {"GSTRate", "5"},
+                                   {"GSTincluded", false},
                                    {"baseSellingPrice", "60"}});
         Json reply = {{"success", true}, {"inventory", stored(rice)}};
         reply["inventory"]["image"] = "https://images.invalid/rice.png";
@@ -404,7 +427,8 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QRadioButton *>(QStringLiteral("excludedRadio"))->isChecked());
         QCOMPARE(shown(page, "sellingPriceField"), QStringLiteral("63.00"));
         save(page);
-        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        QTRY_COMPARE(writeLines(),
+                     QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
         const Json body = writes()[0].json();
         QVERIFY(body.at("id").is_null());
         QVERIFY(!body.contains("barCode"));
@@ -426,16 +450,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString comma = QStringLiteral("(,) characters are not allowed");
         const QString notNumber = QStringLiteral("Enter a valid number");
-        QTest::newRow("quantity above the maximum") << false << "quantityField" << "100000" << "Maximum value is 99999";
-        QTest::newRow("quantity with a comma") << false << "quantityField" << "1,000" << comma;
-        QTest::newRow("quantity in words") << false << "quantityField" << "ten" << notNumber;
-        QTest::newRow("no selling price") << false << "sellingPriceField" << "" << "Please enter selling price";
-        QTest::newRow("selling price with a comma") << false << "sellingPriceField" << "1,180" << comma;
-        QTest::newRow("purchase price with a comma") << false << "purchasePriceField" << "5,9" << comma;
-        QTest::newRow("purchase price in words") << false << "purchasePriceField" << "fifty" << notNumber;
-        QTest::newRow("MRP in words") << false << "mrpField" << "abc" << notNumber;
-        QTest::newRow("GST on without a rate") << true << "gstRateField" << "" << "Enter Rate";
-        QTest::newRow("GST rate with a sign") << true << "gstRateField" << "18%" << notNumber;
+        QTest::newRow("quantity above the maximum") << false << "quantityField"
+                                                    << "100000"
+                                                    << "Maximum value is 99999";
+        QTest::newRow("quantity with a comma") << false << "quantityField"
+                                               << "1,000" << comma;
+        QTest::newRow("quantity in words") << false << "quantityField"
+                                           << "ten" << notNumber;
+        QTest::newRow("no selling price") << false << "sellingPriceField"
+                                          << ""
+                                          << "Please enter selling price";
+        QTest::newRow("selling price with a comma") << false << "sellingPriceField"
+                                                    << "1,180" << comma;
+        QTest::newRow("purchase price with a comma") << false << "purchasePriceField"
+                                                     << "5,9" << comma;
+        QTest::newRow("purchase price in words") << false << "purchasePriceField"
+                                                 << "fifty" << notNumber;
+        QTest::newRow("MRP in words") << false << "mrpField"
+                                      << "abc" << notNumber;
+        QTest::newRow("GST on without a rate") << true << "gstRateField"
+                                               << ""
+                                               << "Enter Rate";
+        QTest::newRow("GST rate with a sign") << true << "gstRateField"
+                                              << "18%" << notNumber;
     }
 
     void refusedFieldsKeepTheFormOpen()
@@ -462,7 +499,8 @@ private Q_SLOTS:
         type(page, field, field == u"gstRateField" ? "18" : field == u"sellingPriceField" ? "118" : "");
         save(page);
         QVERIFY(formClosed());
-        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        QTRY_COMPARE(writeLines(),
+                     QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
     }
 
     void gstSwitchedOffIsNotSent()
@@ -479,7 +517,8 @@ private Q_SLOTS:
         const Json body = writes()[0].json();
         for (const QString &key : gstKeys)
             QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
-        const QList<Product> stored = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Rice")));
+        const QList<Product> stored = awaitTask(
+            SearchProductServices().searchproduct(QStringLiteral("Rice")));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].GSTRate, QStringLiteral("null"));
     }
@@ -512,7 +551,10 @@ private Q_SLOTS:
         QTRY_COMPARE(writes().size(), 2);
         const QByteArray body = writes()[0].body;
         QVERIFY2(body.contains("\"sellingPrice\":\"117.98819999999999\""), body.constData());
-        QVERIFY2(body.contains("\"GSTRate\":\"18\",\"saleSGST\":\"9.00\",\"saleCGST\":\"9.00\",\"saleIGST\":\"18.00\","), body.constData());
+        QVERIFY2(
+            body.contains(
+                "\"GSTRate\":\"18\",\"saleSGST\":\"9.00\",\"saleCGST\":\"9.00\",\"saleIGST\":\"18.00\","),
+            body.constData());
         QVERIFY2(body.contains("\"baseSellingPrice\":\"99.99\""), body.constData());
         QVERIFY2(body.contains("\"GSTincluded\":false"), body.constData());
         const Product p = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Ghee")))[0];
@@ -552,7 +594,8 @@ private Q_SLOTS:
         save(page);
         QTRY_VERIFY(formClosed());
         QCOMPARE(server->proxy().lines().mid(0, 2),
-                 QStringList({"GET /api/v1/inventory/me?keyword=Sugar", "GET /api/v1/inventory/me?keyword=Jaggery"}));
+                 QStringList(
+                     {"GET /api/v1/inventory/me?keyword=Sugar", "GET /api/v1/inventory/me?keyword=Jaggery"}));
         QTRY_COMPARE(writes().size(), 2);
         QCOMPARE(writes()[0].json().at("subProducts").dump(),
                  "[{\"name\":\"Sugar\",\"inventoryId\":\"" + sugar.toStdString() + "\",\"quantity\":0.5}]");
@@ -574,13 +617,15 @@ private Q_SLOTS:
         QCOMPARE(server->proxy().lines(), QStringList({"GET /api/v1/inventory/me?keyword=sug"}));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QVERIFY(!list->isVisible());
-        QCOMPARE(rowPart(page, 0, "subProductName")->findChild<QLineEdit *>()->text(), QStringLiteral("sugar cubes"));
+        QCOMPARE(rowPart(page, 0, "subProductName")->findChild<QLineEdit *>()->text(),
+                 QStringLiteral("sugar cubes"));
     }
 
     // The product cannot be loaded: the form stays empty and "Save" creates a product.
     void unloadableProductLeavesANewForm()
     {
-        server->proxy().on("GET", "/api/v1/inventory/p404", ScriptedReply::json(500, "{\"message\":\"Server down\"}"));
+        server->proxy().on("GET", "/api/v1/inventory/p404",
+                           ScriptedReply::json(500, "{\"message\":\"Server down\"}"));
         CreateProduct *page = open({QStringLiteral("p404"), std::nullopt});
         SnackBarHost *snacks = SnackBarHost::of(navigator.get());
         QTRY_COMPARE(snacks->currentText(), QStringLiteral("Server down"));
@@ -589,13 +634,15 @@ private Q_SLOTS:
         type(page, "nameField", "Dal");
         type(page, "sellingPriceField", "80");
         save(page);
-        QTRY_COMPARE(writeLines(), QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
+        QTRY_COMPARE(writeLines(),
+                     QStringList({"POST /api/v1/inventory/new", "POST /api/v1/inventory/image"}));
     }
 
     // Without every row looked up, the save would drop links: nothing is sent and the form stays.
     void failedLookupSendsNothing()
     {
-        server->proxy().on("GET", "/api/v1/inventory/me", ScriptedReply::json(500, "{\"message\":\"Search is down\"}"));
+        server->proxy().on("GET", "/api/v1/inventory/me",
+                           ScriptedReply::json(500, "{\"message\":\"Search is down\"}"));
         CreateProduct *page = open();
         type(page, "nameField", "Kheer mix");
         type(page, "sellingPriceField", "90");

@@ -41,58 +41,93 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QStringList>("bought");
 
-        QTest::newRow("included 18% of 118")
-            << 1 << true << "18" << "118" << "-" << "-" << QStringList{"118", "100.00", "9.00", "18.00"}
-            << QStringList{"-", "100.00"} << QStringList{"-", "-", "-"};
+        QTest::newRow("included 18% of 118") << 1 << true << "18"
+                                             << "118"
+                                             << "-"
+                                             << "-" << QStringList{"118", "100.00", "9.00", "18.00"}
+                                             << QStringList{"-", "100.00"} << QStringList{"-", "-", "-"};
         QTest::newRow("included 18% of 100: halves rounded on their own")
-            << 1 << true << "18" << "100" << "-" << "-" << QStringList{"100", "84.75", "7.63", "15.25"}
-            << QStringList{"-", "84.75"} << QStringList{"-", "-", "-"};
-        QTest::newRow("included 2.5% of 102.5")
-            << 1 << true << "2.5" << "102.5" << "-" << "-" << QStringList{"102.5", "100.00", "1.25", "2.50"}
-            << QStringList{"-", "100.00"} << QStringList{"-", "-", "-"};
+            << 1 << true << "18"
+            << "100"
+            << "-"
+            << "-" << QStringList{"100", "84.75", "7.63", "15.25"} << QStringList{"-", "84.75"}
+            << QStringList{"-", "-", "-"};
+        QTest::newRow("included 2.5% of 102.5") << 1 << true << "2.5"
+                                                << "102.5"
+                                                << "-"
+                                                << "-" << QStringList{"102.5", "100.00", "1.25", "2.50"}
+                                                << QStringList{"-", "100.00"} << QStringList{"-", "-", "-"};
         QTest::newRow("half of a quarter rounds away from zero")
-            << 1 << true << "25" << "1.25" << "-" << "-" << QStringList{"1.25", "1.00", "0.13", "0.25"}
-            << QStringList{"-", "1.00"} << QStringList{"-", "-", "-"};
+            << 1 << true << "25"
+            << "1.25"
+            << "-"
+            << "-" << QStringList{"1.25", "1.00", "0.13", "0.25"} << QStringList{"-", "1.00"}
+            << QStringList{"-", "-", "-"};
         QTest::newRow("excluded 18% on 99.99 keeps every digit of the price")
-            << 2 << true << "18" << "-" << "99.99" << "-"
-            << QStringList{"117.98819999999999", "99.99", "9.00", "18.00"} << QStringList{"117.99", "-"}
-            << QStringList{"-", "-", "-"};
-        QTest::newRow("excluded 5% on 250")
-            << 2 << true << "5" << "-" << "250" << "-" << QStringList{"262.5", "250", "6.25", "12.50"}
-            << QStringList{"262.50", "-"} << QStringList{"-", "-", "-"};
+            << 2 << true << "18"
+            << "-"
+            << "99.99"
+            << "-" << QStringList{"117.98819999999999", "99.99", "9.00", "18.00"}
+            << QStringList{"117.99", "-"} << QStringList{"-", "-", "-"};
+        QTest::newRow("excluded 5% on 250") << 2 << true << "5"
+                                            << "-"
+                                            << "250"
+                                            << "-" << QStringList{"262.5", "250", "6.25", "12.50"}
+                                            << QStringList{"262.50", "-"} << QStringList{"-", "-", "-"};
         QTest::newRow("purchase 59 at 18%, included")
-            << 1 << true << "18" << "118" << "-" << "59" << QStringList{"118", "100.00", "9.00", "18.00"}
-            << QStringList{"-", "100.00"} << QStringList{"50.00", "4.50", "9.00"};
-        QTest::newRow("purchase 59 at 18%, excluded")
-            << 2 << true << "18" << "-" << "250" << "59" << QStringList{"295.0", "250", "22.50", "45.00"}
-            << QStringList{"295.00", "-"} << QStringList{"50.00", "4.50", "9.00"};
-        QTest::newRow("included without a selling price still splits the purchase")
-            << 1 << true << "18" << "-" << "-" << "59" << QStringList{"-", "-", "-", "-"} << QStringList{"-", "-"}
+            << 1 << true << "18"
+            << "118"
+            << "-"
+            << "59" << QStringList{"118", "100.00", "9.00", "18.00"} << QStringList{"-", "100.00"}
             << QStringList{"50.00", "4.50", "9.00"};
-        QTest::newRow("GST details off: nothing")
-            << 1 << false << "18" << "118" << "-" << "59" << QStringList{"118", "-", "-", "-"}
-            << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
-        QTest::newRow("no rate: nothing")
-            << 1 << true << "-" << "118" << "-" << "59" << QStringList{"118", "-", "-", "-"} << QStringList{"-", "-"}
-            << QStringList{"-", "-", "-"};
+        QTest::newRow("purchase 59 at 18%, excluded")
+            << 2 << true << "18"
+            << "-"
+            << "250"
+            << "59" << QStringList{"295.0", "250", "22.50", "45.00"} << QStringList{"295.00", "-"}
+            << QStringList{"50.00", "4.50", "9.00"};
+        QTest::newRow("included without a selling price still splits the purchase")
+            << 1 << true << "18"
+            << "-"
+            << "-"
+            << "59" << QStringList{"-", "-", "-", "-"} << QStringList{"-", "-"}
+            << QStringList{"50.00", "4.50", "9.00"};
+        QTest::newRow("GST details off: nothing") << 1 << false << "18"
+                                                  << "118"
+                                                  << "-"
+                                                  << "59" << QStringList{"118", "-", "-", "-"}
+                                                  << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
+        QTest::newRow("no rate: nothing") << 1 << true << "-"
+                                          << "118"
+                                          << "-"
+                                          << "59" << QStringList{"118", "-", "-", "-"}
+                                          << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
         const QStringList badTexts{"", "null", "1,5", "18%", "1e2", " 18"};
         for (const QString &bad : badTexts) {
             QTest::addRow("rate \"%s\": nothing", qPrintable(bad))
-                << 1 << true << bad << "118" << "-" << "59" << QStringList{"118", "-", "-", "-"}
-                << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
+                << 1 << true << bad << "118"
+                << "-"
+                << "59" << QStringList{"118", "-", "-", "-"} << QStringList{"-", "-"}
+                << QStringList{"-", "-", "-"};
             QTest::addRow("selling price \"%s\" stops before the purchase", qPrintable(bad))
-                << 1 << true << "18" << bad << "-" << "59" << QStringList{bad, "-", "-", "-"}
-                << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
+                << 1 << true << "18" << bad << "-"
+                << "59" << QStringList{bad, "-", "-", "-"} << QStringList{"-", "-"}
+                << QStringList{"-", "-", "-"};
             QTest::addRow("base \"%s\" stops before the purchase", qPrintable(bad))
-                << 2 << true << "18" << "118" << bad << "59" << QStringList{"118", bad, "-", "-"}
-                << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
+                << 2 << true << "18"
+                << "118" << bad << "59" << QStringList{"118", bad, "-", "-"} << QStringList{"-", "-"}
+                << QStringList{"-", "-", "-"};
             QTest::addRow("purchase price \"%s\" leaves the purchase figures", qPrintable(bad))
-                << 1 << true << "18" << "118" << "-" << bad << QStringList{"118", "100.00", "9.00", "18.00"}
-                << QStringList{"-", "100.00"} << QStringList{"-", "-", "-"};
+                << 1 << true << "18"
+                << "118"
+                << "-" << bad << QStringList{"118", "100.00", "9.00", "18.00"} << QStringList{"-", "100.00"}
+                << QStringList{"-", "-", "-"};
         }
-        QTest::newRow("excluded without a base stops")
-            << 2 << true << "18" << "118" << "-" << "59" << QStringList{"118", "-", "-", "-"}
-            << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
+        QTest::newRow("excluded without a base stops") << 2 << true << "18"
+                                                       << "118"
+                                                       << "-"
+                                                       << "59" << QStringList{"118", "-", "-", "-"}
+                                                       << QStringList{"-", "-"} << QStringList{"-", "-", "-"};
     }
 
     void calculate()
@@ -153,25 +188,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString comma = product_form::messages::comma;
         const QString notNumber = product_form::messages::notNumber;
-        QTest::newRow("selling empty") << "selling" << "" << product_form::messages::sellingPrice;
-        QTest::newRow("selling with a comma") << "selling" << "1,000" << comma;
-        QTest::newRow("selling letters") << "selling" << "12a" << notNumber;
-        QTest::newRow("selling fine") << "selling" << "118.50" << "";
-        QTest::newRow("purchase empty") << "purchase" << "" << "";
-        QTest::newRow("purchase with a comma") << "purchase" << "5,9" << comma;
-        QTest::newRow("purchase two points") << "purchase" << "5.9.1" << notNumber;
-        QTest::newRow("rate empty") << "rate" << "" << product_form::messages::rate;
-        QTest::newRow("rate fine") << "rate" << "2.5" << "";
-        QTest::newRow("rate with a sign") << "rate" << "18%" << notNumber;
-        QTest::newRow("quantity empty") << "quantity" << "" << "";
-        QTest::newRow("quantity 99999") << "quantity" << "99999" << "";
-        QTest::newRow("quantity 100000") << "quantity" << "100000" << product_form::messages::maximum;
-        QTest::newRow("quantity 99999.5") << "quantity" << "99999.5" << product_form::messages::maximum;
-        QTest::newRow("quantity with a comma") << "quantity" << "1,000" << comma;
-        QTest::newRow("quantity letters") << "quantity" << "ten" << notNumber;
-        QTest::newRow("optional empty") << "optional" << "" << "";
-        QTest::newRow("optional letters") << "optional" << "abc" << notNumber;
-        QTest::newRow("optional exponent") << "optional" << "1e3" << notNumber;
+        QTest::newRow("selling empty") << "selling"
+                                       << "" << product_form::messages::sellingPrice;
+        QTest::newRow("selling with a comma") << "selling"
+                                              << "1,000" << comma;
+        QTest::newRow("selling letters") << "selling"
+                                         << "12a" << notNumber;
+        QTest::newRow("selling fine") << "selling"
+                                      << "118.50"
+                                      << "";
+        QTest::newRow("purchase empty") << "purchase"
+                                        << ""
+                                        << "";
+        QTest::newRow("purchase with a comma") << "purchase"
+                                               << "5,9" << comma;
+        QTest::newRow("purchase two points") << "purchase"
+                                             << "5.9.1" << notNumber;
+        QTest::newRow("rate empty") << "rate"
+                                    << "" << product_form::messages::rate;
+        QTest::newRow("rate fine") << "rate"
+                                   << "2.5"
+                                   << "";
+        QTest::newRow("rate with a sign") << "rate"
+                                          << "18%" << notNumber;
+        QTest::newRow("quantity empty") << "quantity"
+                                        << ""
+                                        << "";
+        QTest::newRow("quantity 99999") << "quantity"
+                                        << "99999"
+                                        << "";
+        QTest::newRow("quantity 100000") << "quantity"
+                                         << "100000" << product_form::messages::maximum;
+        QTest::newRow("quantity 99999.5") << "quantity"
+                                          << "99999.5" << product_form::messages::maximum;
+        QTest::newRow("quantity with a comma") << "quantity"
+                                               << "1,000" << comma;
+        QTest::newRow("quantity letters") << "quantity"
+                                          << "ten" << notNumber;
+        QTest::newRow("optional empty") << "optional"
+                                        << ""
+                                        << "";
+        QTest::newRow("optional letters") << "optional"
+                                          << "abc" << notNumber;
+        QTest::newRow("optional exponent") << "optional"
+                                           << "1e3" << notNumber;
     }
 
     void fieldChecks()
@@ -199,13 +259,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QStringList>("linkedIds"); // {"fails"} when the row stops the save
         const QStringList sugar{"s1"};
-        QTest::newRow("exact name only, case counts") << "Sugar" << "0.5" << sugar;
-        QTest::newRow("blanks count") << "Sugar " << "1" << QStringList{};
-        QTest::newRow("no product of that name") << "Salt" << "1" << QStringList{};
-        QTest::newRow("a name shared links all") << "Tea" << "2" << QStringList{"t1", "t2"};
-        QTest::newRow("matched without a quantity") << "Sugar" << "" << QStringList{"fails"};
-        QTest::newRow("matched with letters") << "Sugar" << "half" << QStringList{"fails"};
-        QTest::newRow("unmatched with letters is dropped") << "Salt" << "half" << QStringList{};
+        QTest::newRow("exact name only, case counts") << "Sugar"
+                                                      << "0.5" << sugar;
+        QTest::newRow("blanks count") << "Sugar "
+                                      << "1" << QStringList{};
+        QTest::newRow("no product of that name") << "Salt"
+                                                 << "1" << QStringList{};
+        QTest::newRow("a name shared links all") << "Tea"
+                                                 << "2" << QStringList{"t1", "t2"};
+        QTest::newRow("matched without a quantity") << "Sugar"
+                                                    << "" << QStringList{"fails"};
+        QTest::newRow("matched with letters") << "Sugar"
+                                              << "half" << QStringList{"fails"};
+        QTest::newRow("unmatched with letters is dropped") << "Salt"
+                                                           << "half" << QStringList{};
     }
 
     void linkSubProducts()

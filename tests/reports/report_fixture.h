@@ -26,10 +26,7 @@
 
 class ReportFixture {
 public:
-    static void initOnce(const char *application)
-    {
-        initTestApplication(application);
-    }
+    static void initOnce(const char *application) { initTestApplication(application); }
 
     explicit ReportFixture(RealServer::Account account = {})
     {
@@ -51,11 +48,12 @@ public:
     static std::unique_ptr<Navigator> makeNavigator(QStringList built)
     {
         auto navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([built](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (built.contains(name))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
+        navigator->setRouteFactory(
+            [built](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (built.contains(name))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
         navigator->resize(1200, 800);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -95,42 +93,61 @@ public:
     QString storeProduct(const char *name, const char *selling = "50", const char *purchase = "30",
                          const char *stock = "100")
     {
-        const Json product = {{"name", name},         {"sellingPrice", selling}, {"purchasePrice", purchase},
-                              {"quantity", stock},    {"hsn", "0902"},           {"GSTRate", "18"},
-                              {"saleSGST", "4.50"},   {"saleCGST", "4.50"},      {"saleIGST", "9.00"},
-                              {"baseSellingPrice", "41.00"}, {"purchaseCGST", "2.70"}, {"purchaseSGST", "2.70"},
-                              {"purchaseIGST", "5.40"}, {"basePurchasePrice", "24.60"}};
+        const Json product = {{"name", name},
+                              {"sellingPrice", selling},
+                              {"purchasePrice", purchase},
+                              {"quantity", stock},
+                              {"hsn", "0902"},
+                              {"GSTRate", "18"},
+                              {"saleSGST", "4.50"},
+                              {"saleCGST", "4.50"},
+                              {"saleIGST", "9.00"},
+                              {"baseSellingPrice", "41.00"},
+                              {"purchaseCGST", "2.70"},
+                              {"purchaseSGST", "2.70"},
+                              {"purchaseIGST", "5.40"},
+                              {"basePurchasePrice", "24.60"}};
         return QString::fromStdString(post(QStringLiteral("/inventory/new"), product)["inventory"]["_id"]);
     }
 
     static Json line(const QString &productId, double quantity, double price)
     {
-        return {{"price", price},        {"quantity", quantity},    {"product", productId.toStdString()},
-                {"saleCGST", "4.50"},    {"saleSGST", "4.50"},      {"baseSellingPrice", "41.00"},
-                {"saleIGST", "9.00"},    {"discountAmt", "0"},      {"originalbaseSellingPrice", "41.0"}};
+        return {{"price", price},     {"quantity", quantity}, {"product", productId.toStdString()},
+                {"saleCGST", "4.50"}, {"saleSGST", "4.50"},   {"baseSellingPrice", "41.00"},
+                {"saleIGST", "9.00"}, {"discountAmt", "0"},   {"originalbaseSellingPrice", "41.0"}};
     }
 
     // Stores a document; answers its record id.
     QString storeSale(const QString &number, const Json &lines, const Json &payments = Json::array(),
                       const QString &kotId = QString(), const Json &party = "")
     {
-        const Json sale = {{"kotId", kotId.toStdString()}, {"orderItems", lines}, {"modeOfPayment", payments},
-                           {"party", party},             {"invoiceNum", number.toStdString()},
-                           {"reciverName", ""},          {"businessName", ""}, {"businessAddress", ""}, {"gst", ""}};
+        const Json sale = {{"kotId", kotId.toStdString()},
+                           {"orderItems", lines},
+                           {"modeOfPayment", payments},
+                           {"party", party},
+                           {"invoiceNum", number.toStdString()},
+                           {"reciverName", ""},
+                           {"businessName", ""},
+                           {"businessAddress", ""},
+                           {"gst", ""}};
         return QString::fromStdString(post(QStringLiteral("/salesOrder/new"), sale)["salesOrder"]["_id"]);
     }
 
     QString storeSaleReturn(const QString &number, const Json &lines)
     {
-        const Json body = {{"orderItems", lines}, {"modeOfPayment", Json::array()}, {"party", ""},
-                           {"invoiceNum", number.toStdString()}, {"total", 45}};
+        const Json body = {{"orderItems", lines},
+                           {"modeOfPayment", Json::array()},
+                           {"party", ""},
+                           {"invoiceNum", number.toStdString()},
+                           {"total", 45}};
         return QString::fromStdString(post(QStringLiteral("/salesOrder/return"), body)["salesReturn"]["_id"]);
     }
 
     QString storeEstimate(const QString &number, const Json &lines)
     {
-        const Json body = {{"orderItems", lines}, {"estimateNum", number.toStdString()}, {"reciverName", ""},
-                           {"businessName", ""}, {"businessAddress", ""}, {"gst", ""}};
+        const Json body = {{"orderItems", lines},   {"estimateNum", number.toStdString()},
+                           {"reciverName", ""},     {"businessName", ""},
+                           {"businessAddress", ""}, {"gst", ""}};
         return QString::fromStdString(post(QStringLiteral("/estimate/new"), body)["estimate"]["_id"]);
     }
 

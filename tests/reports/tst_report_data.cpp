@@ -12,7 +12,10 @@ class TstReportData : public QObject {
     std::unique_ptr<ReportFixture> f;
     QString tea;
 
-    static QDateTime local(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
+    static QDateTime local(const char *text)
+    {
+        return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+    }
 
     static ReportInput day(ReportType type, QDate first, QDate last)
     {
@@ -55,20 +58,18 @@ private Q_SLOTS:
     // One day from local midnight to its last second: 23:59:59 is in, the next midnight is not.
     void aSaleReportForOneDay()
     {
-        const QList<QPair<const char *, const char *>> sales{{"1", "2024-03-04T23:59:59.999"},
-                                                           {"2", "2024-03-05T00:00:00.000"},
-                                                           {"3", "2024-03-05T23:59:59.000"},
-                                                           {"4", "2024-03-05T23:59:59.600"},
-                                                           {"5", "2024-03-06T00:00:00.000"},
-                                                           {"6", "2024-03-05T12:00:00.000"}};
+        const QList<QPair<const char *, const char *>> sales{
+            {"1", "2024-03-04T23:59:59.999"}, {"2", "2024-03-05T00:00:00.000"},
+            {"3", "2024-03-05T23:59:59.000"}, {"4", "2024-03-05T23:59:59.600"},
+            {"5", "2024-03-06T00:00:00.000"}, {"6", "2024-03-05T12:00:00.000"}};
         for (const auto &[number, time] : sales)
-            f->setCreatedAt(f->storeSale(QString::fromLatin1(number), Json::array({f->line(tea, 1, 50)})), local(time));
+            f->setCreatedAt(f->storeSale(QString::fromLatin1(number), Json::array({f->line(tea, 1, 50)})),
+                            local(time));
         f->server->proxy().clearRequests();
 
         const ReportsView view = fetch(day(ReportType::sale, QDate(2024, 3, 5), QDate(2024, 3, 5)));
-        QCOMPARE(f->requestLines(),
-                 QStringList{"GET /api/v1/report?start_date=2024-03-04T18%3A30%3A00.000Z"
-                             "&end_date=2024-03-05T23%3A59%3A59.000&type=sale"});
+        QCOMPARE(f->requestLines(), QStringList{"GET /api/v1/report?start_date=2024-03-04T18%3A30%3A00.000Z"
+                                                "&end_date=2024-03-05T23%3A59%3A59.000&type=sale"});
         QVERIFY(view.orders && !view.expenses && !view.product);
         // oldest first
         QCOMPARE(numbers(*view.orders), (QStringList{"2", "6", "3", "4"}));
@@ -79,12 +80,13 @@ private Q_SLOTS:
     // Each order as the client reads it: full products, the party, the shop with its tax filing, payment ids.
     void ordersComeWhole()
     {
-        const Json party = f->post(QStringLiteral("/party/new"),
-                                   {{"name", "Asha Stores"}, {"phoneNumber", "9123456789"}, {"address", ""},
-                                    {"type", "customer"}})["party"];
+        const Json party = f->post(QStringLiteral("/party/new"), {{"name", "Asha Stores"},
+                                                                  {"phoneNumber", "9123456789"},
+                                                                  {"address", ""},
+                                                                  {"type", "customer"}})["party"];
         f->storeSale(QStringLiteral("7"), Json::array({f->line(tea, 2, 50)}),
-                     Json::array({{{"mode", "Cash"}, {"amount", 60}}, {{"mode", "UPI"}, {"amount", 40}}}), QString(),
-                     party["_id"]);
+                     Json::array({{{"mode", "Cash"}, {"amount", 60}}, {{"mode", "UPI"}, {"amount", 40}}}),
+                     QString(), party["_id"]);
         f->storeSale(QStringLiteral("8"), Json::array({f->line(tea, 1, 50)}));
         const QDate today = QDate::currentDate();
         const ApiReply reply = awaitTask(ReportService::getAllReport(day(ReportType::sale, today, today)));
@@ -129,9 +131,10 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(QStringList, expected);
         f->storeEstimate(QStringLiteral("E1"), Json::array({f->line(tea, 1, 50)}));
-        f->post(QStringLiteral("/purchaseOrder/new"),
-                {{"orderItems", Json::array({f->line(tea, 1, 30)})}, {"modeOfPayment", Json::array()},
-                 {"party", ""}, {"invoiceNum", "P1"}});
+        f->post(QStringLiteral("/purchaseOrder/new"), {{"orderItems", Json::array({f->line(tea, 1, 30)})},
+                                                       {"modeOfPayment", Json::array()},
+                                                       {"party", ""},
+                                                       {"invoiceNum", "P1"}});
         const QDate today = QDate::currentDate();
         const ReportsView view = fetch(day(ReportType(type), today, today));
         QCOMPARE(numbers(*view.orders), expected);
@@ -141,12 +144,15 @@ private Q_SLOTS:
     void theExpenseReport()
     {
         const QList<QPair<const char *, const char *>> expenses{{"Milk", "2024-03-05T23:59:59.000"},
-                                                              {"Rent", "2024-03-05T00:00:00.000"},
-                                                              {"Gas", "2024-03-06T00:00:00.000"},
-                                                              {"Tea", "2024-03-04T23:59:59.000"}};
+                                                                {"Rent", "2024-03-05T00:00:00.000"},
+                                                                {"Gas", "2024-03-06T00:00:00.000"},
+                                                                {"Tea", "2024-03-04T23:59:59.000"}};
         for (const auto &[header, date] : expenses)
-            f->post(QStringLiteral("/add/expense"), {{"header", header}, {"amount", "50.5"}, {"description", ""},
-                                                     {"modeOfPayment", "Cash"}, {"date", date}});
+            f->post(QStringLiteral("/add/expense"), {{"header", header},
+                                                     {"amount", "50.5"},
+                                                     {"description", ""},
+                                                     {"modeOfPayment", "Cash"},
+                                                     {"date", date}});
         const ReportsView view = fetch(day(ReportType::expense, QDate(2024, 3, 5), QDate(2024, 3, 5)));
         QVERIFY(view.expenses && !view.orders);
         QStringList headers;
@@ -181,11 +187,13 @@ private Q_SLOTS:
         const QDate today = QDate::currentDate();
         const ReportsView theirs = fetch(day(ReportType::sale, today, today));
         QCOMPARE(theirs.orders->size(), 1);
-        QCOMPARE(theirs.orders->first().orderItems.first().product->name.value_or(QString()), QStringLiteral("Rusk"));
+        QCOMPARE(theirs.orders->first().orderItems.first().product->name.value_or(QString()),
+                 QStringLiteral("Rusk"));
         awaitTask(AuthService::signInRequest(f->server->email(), f->server->password()));
         const ReportsView ours = fetch(day(ReportType::sale, today, today));
         QCOMPARE(ours.orders->size(), 1);
-        QCOMPARE(ours.orders->first().orderItems.first().product->name.value_or(QString()), QStringLiteral("Tea"));
+        QCOMPARE(ours.orders->first().orderItems.first().product->name.value_or(QString()),
+                 QStringLiteral("Tea"));
         const ReportsView stock = fetch(ReportInput{std::nullopt, std::nullopt, ReportType::stock});
         QCOMPARE(stock.product->size(), 1);
     }
@@ -200,12 +208,16 @@ private Q_SLOTS:
     void refusals_data()
     {
         QTest::addColumn<QString>("query");
-        QTest::newRow("unknown type") << "start_date=2024-03-04T18%3A30%3A00.000Z&end_date=2024-03-05T23%3A59%3A59.000&type=stock";
+        QTest::newRow("unknown type")
+            << "start_date=2024-03-04T18%3A30%3A00.000Z&end_date=2024-03-05T23%3A59%3A59.000&type=stock";
         QTest::newRow("no start") << "end_date=2024-03-05T23%3A59%3A59.000&type=sale";
         QTest::newRow("no end") << "start_date=2024-03-04T18%3A30%3A00.000Z&type=sale";
-        QTest::newRow("not a day") << "start_date=2024-02-30T00%3A00%3A00.000Z&end_date=2024-03-05T23%3A59%3A59.000&type=sale";
-        QTest::newRow("not a time") << "start_date=yesterday&end_date=2024-03-05T23%3A59%3A59.000&type=purchase";
-        QTest::newRow("no type") << "start_date=2024-03-04T18%3A30%3A00.000Z&end_date=2024-03-05T23%3A59%3A59.000";
+        QTest::newRow("not a day")
+            << "start_date=2024-02-30T00%3A00%3A00.000Z&end_date=2024-03-05T23%3A59%3A59.000&type=sale";
+        QTest::newRow("not a time")
+            << "start_date=yesterday&end_date=2024-03-05T23%3A59%3A59.000&type=purchase";
+        QTest::newRow("no type")
+            << "start_date=2024-03-04T18%3A30%3A00.000Z&end_date=2024-03-05T23%3A59%3A59.000";
     }
     void refusals()
     {
@@ -222,7 +234,8 @@ private Q_SLOTS:
     // A failed fetch ends the operation after ReportLoading; no view follows.
     void aFailedFetchLeavesTheLoadingState()
     {
-        f->server->proxy().on("GET", "/api/v1/report", ScriptedReply::json(500, R"({"message":"Database busy"})"));
+        f->server->proxy().on("GET", "/api/v1/report",
+                              ScriptedReply::json(500, R"({"message":"Database busy"})"));
         ReportCubit cubit;
         const QDate today = QDate::currentDate();
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(cubit.getReport(day(ReportType::sale, today, today))));

@@ -8,9 +8,9 @@
 #include "app/routes.h"
 #include "models/route_args.h"
 #include "pages/report_table.h"
-#include "widgets/app_bar_button.h"
 #include "platform/file_opener.h"
 #include "services/global.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/placeholder_page.h"
 #include "widgets/report_grid_view.h"
 #include "widgets/snack_bar.h"
@@ -115,8 +115,9 @@ class TstReportExports : public QObject {
     {
         const Json tea = product("Tea", 60, 40);
         const Json rusk = product("Rusk", 30, 20, {{"GSTRate", nullptr}});
-        return orders({order("2024-03-05T10:15:00.000", {line(tea, 2, 50.25), line(rusk, 1, 30)},
-                             {payment("Cash", 100, "p1"), payment("UPI", 50.5, "p2")}, party(partyName), "17")});
+        return orders(
+            {order("2024-03-05T10:15:00.000", {line(tea, 2, 50.25), line(rusk, 1, 30)},
+                   {payment("Cash", 100, "p1"), payment("UPI", 50.5, "p2")}, party(partyName), "17")});
     }
 
     QStringList documents() const
@@ -158,13 +159,13 @@ private Q_SLOTS:
         const ReadBack book = readBack(path);
         QCOMPARE(book.sheets, 1);
         QCOMPARE(book.rows.size(), 5);
-        QCOMPARE(book.rows[0], (QStringList{"Date", "Time", "invoice No", "Party", "M.O.P.", "Product", "Hsn", "Rate",
-                                            "Discount", "Taxable value", "GST Rate", "CGST", "SGST", "GST/Unit",
-                                            "Amount", "Total"}));
+        QCOMPARE(book.rows[0], (QStringList{"Date", "Time", "invoice No", "Party", "M.O.P.", "Product", "Hsn",
+                                            "Rate", "Discount", "Taxable value", "GST Rate", "CGST", "SGST",
+                                            "GST/Unit", "Amount", "Total"}));
         QCOMPARE(book.rows[1].join(QString()), QString());
-        QCOMPARE(book.rows[2], (QStringList{"05 Mar, 2024", "10:15 AM", "17", "Asha", "Cash : 100, UPI : 50.5",
-                                            "2.0 x Tea", "0902", "60.0", "0", "100.00", "18%", "9.00", "9.00",
-                                            "18.00", "50.25", "100.50"}));
+        QCOMPARE(book.rows[2], (QStringList{"05 Mar, 2024", "10:15 AM", "17", "Asha",
+                                            "Cash : 100, UPI : 50.5", "2.0 x Tea", "0902", "60.0", "0",
+                                            "100.00", "18%", "9.00", "9.00", "18.00", "50.25", "100.50"}));
         QCOMPARE(book.rows[3][10], QStringLiteral("N/A%"));
         QCOMPARE(book.rows[4][14], QStringLiteral("Total"));
         QCOMPARE(book.rows[4][15], QStringLiteral("130.50"));
@@ -180,10 +181,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("payments");
-        QTest::newRow("purchase") << "ReportType.purchase" << "Purchase.xlsx" << 3 << "Cash: 100, UPI: 50.5";
-        QTest::newRow("sale") << "ReportType.sale" << "Sale.xlsx" << 4 << "Cash : 100, UPI : 50.5";
-        QTest::newRow("sale return") << "ReportType.saleReturn" << "SaleReturn.xlsx" << 3 << "Asha";
-        QTest::newRow("estimate") << "ReportType.estimate" << "Estimate.xlsx" << 2 << "null";
+        QTest::newRow("purchase") << "ReportType.purchase"
+                                  << "Purchase.xlsx" << 3 << "Cash: 100, UPI: 50.5";
+        QTest::newRow("sale") << "ReportType.sale"
+                              << "Sale.xlsx" << 4 << "Cash : 100, UPI : 50.5";
+        QTest::newRow("sale return") << "ReportType.saleReturn"
+                                     << "SaleReturn.xlsx" << 3 << "Asha";
+        QTest::newRow("estimate") << "ReportType.estimate"
+                                  << "Estimate.xlsx" << 2 << "null";
     }
     void thePaymentStyles()
     {
@@ -228,7 +233,8 @@ private Q_SLOTS:
         navigator->pop();
         const QString longName(40000, u'x');
         openOrders(QStringLiteral("ReportType.sale"),
-                   orders({order("2024-03-05T10:15:00.000", {line(product(longName.toUtf8().constData(), 1, 1), 1, 1)})}));
+                   orders({order("2024-03-05T10:15:00.000",
+                                 {line(product(longName.toUtf8().constData(), 1, 1), 1, 1)})}));
         const int opened = opener.opened.size();
         QCOMPARE(share(), QString());
         QCOMPARE(opener.opened.size(), opened);
@@ -247,7 +253,8 @@ private Q_SLOTS:
                                     Product::fromMap(product("Bun", 10.9, 5, {{"quantity", 1}}))};
         openTable(a);
         const report::ReportGrid &grid = table()->grid();
-        QCOMPARE(grid.headers, (QStringList{"Item Name", "Stock Quantity", "Sales Value", "Purchase Value", "profit margin"}));
+        QCOMPARE(grid.headers, (QStringList{"Item Name", "Stock Quantity", "Sales Value", "Purchase Value",
+                                            "profit margin"}));
         QCOMPARE(grid.rowTexts(0), (QStringList{"Tea", "2.50", "100.00", "75.0", "25.00"}));
         QCOMPARE(grid.rowTexts(3), (QStringList{"", "4.5", "121.80", "85.00", "36.80"}));
         const QString path = share();
@@ -260,8 +267,12 @@ private Q_SLOTS:
     void theExpenseReport()
     {
         auto expense = [](const char *header, double amount, const char *date) {
-            return Expense::fromMap({{"_id", header}, {"header", header}, {"amount", amount},
-                                     {"description", "for the shop"}, {"modeOfPayment", "Cash"}, {"date", date}});
+            return Expense::fromMap({{"_id", header},
+                                     {"header", header},
+                                     {"amount", amount},
+                                     {"description", "for the shop"},
+                                     {"modeOfPayment", "Cash"},
+                                     {"date", date}});
         };
         tableArg a;
         a.type = QStringLiteral("ReportType.expense");

@@ -22,10 +22,11 @@ private Q_SLOTS:
     void separatorsByClockMinute()
     {
         const Json tea = product("Tea", 20, 12);
-        const ReportColumns c = buildColumns(orders({order("2024-03-05T10:15:10.000", {line(tea, 1, 20), line(tea, 2, 20)}),
-                                                     order("2024-03-06T10:15:50.000", {line(tea, 1, 20)}),
-                                                     order("2024-03-06T10:16:00.000", {line(tea, 1, 20)})}),
-                                             saleType);
+        const ReportColumns c = buildColumns(
+            orders({order("2024-03-05T10:15:10.000", {line(tea, 1, 20), line(tea, 2, 20)}),
+                    order("2024-03-06T10:15:50.000", {line(tea, 1, 20)}),
+                    order("2024-03-06T10:16:00.000", {line(tea, 1, 20)})}),
+            saleType);
         QCOMPARE(c.size(), 7);
         QVERIFY(isBlank(c, 0));
         QCOMPARE(c.date[1], QStringLiteral("05 Mar, 2024"));
@@ -47,14 +48,17 @@ private Q_SLOTS:
 
         const Json tea = product("Tea", 60, 40);
         auto row = [](const QString &type, const Json &o, QStringList expected) {
-            QTest::newRow(qPrintable(expected.takeFirst())) << type << QString::fromStdString(o.dump()) << expected;
+            QTest::newRow(qPrintable(expected.takeFirst()))
+                << type << QString::fromStdString(o.dump()) << expected;
         };
         row(saleType, order("2024-03-05T21:05:00.000", {line(tea, 2, 50.25)}),
-            {"sale line", "product", "2.0 x Tea", "amount", "50.25", "total", "100.50", "rate", "60.0", "time",
-             "09:05 PM", "party", "N/A", "invoiceNo", "1", "taxable", "100.00", "cgst", "9.00", "gstRate", "18%",
-             "discount", "0", "hsn", "0902"});
+            {"sale line", "product", "2.0 x Tea", "amount",   "50.25", "total",   "100.50",
+             "rate",      "60.0",    "time",      "09:05 PM", "party", "N/A",     "invoiceNo",
+             "1",         "taxable", "100.00",    "cgst",     "9.00",  "gstRate", "18%",
+             "discount",  "0",       "hsn",       "0902"});
         row(saleType,
-            order("2024-03-05T10:00:00.000", {line(tea, 2, 59, {{"saleCGST", "null"}, {"baseSellingPrice", "null"}})}),
+            order("2024-03-05T10:00:00.000",
+                  {line(tea, 2, 59, {{"saleCGST", "null"}, {"baseSellingPrice", "null"}})}),
             {"stored CGST null takes the product's", "cgst", "18.0", "taxable", "200.00", "sgst", "9.00"});
         row(saleType,
             order("2024-03-05T10:00:00.000",
@@ -62,11 +66,11 @@ private Q_SLOTS:
                         {{"discountAmt", "null"}})}),
             {"no GST rate", "gstRate", "N/A%", "hsn", "N/A", "discount", "N/A"});
         row(purchaseType, order("2024-03-05T10:00:00.000", {line(tea, 3, 55)}),
-            {"purchase line keeps its taxes per unit", "amount", "40.0", "total", "120.00", "cgst", "3.60", "taxable",
-             "98.40", "igst", "7.20"});
+            {"purchase line keeps its taxes per unit", "amount", "40.0", "total", "120.00", "cgst", "3.60",
+             "taxable", "98.40", "igst", "7.20"});
         row(saleReturnType, order("2024-03-05T10:00:00.000", {line(tea, 1, 55, {{"product", nullptr}})}),
-            {"a line without its product", "product", "1.0 x ", "amount", "N/A", "total", "0.00", "rate", "N/A",
-             "gstRate", "N/A%", "taxable", "N/A"});
+            {"a line without its product", "product", "1.0 x ", "amount", "N/A", "total", "0.00", "rate",
+             "N/A", "gstRate", "N/A%", "taxable", "N/A"});
         row(estimateType, order("2024-03-05T00:30:00.000", {line(tea, 1, 60)}),
             {"estimate without number", "estimateNo", "null", "time", "12:30 AM"});
     }
@@ -77,14 +81,12 @@ private Q_SLOTS:
         QFETCH(QStringList, fieldsAndTexts);
         const ReportColumns c = buildColumns(orders({Json::parse(orderJson.toStdString())}), type);
         QCOMPARE(c.size(), 3);
-        const QMap<QString, Field> fields{{"product", Field::product}, {"amount", Field::amount},
-                                          {"total", Field::total},     {"rate", Field::rate},
-                                          {"time", Field::time},       {"party", Field::party},
-                                          {"invoiceNo", Field::invoiceNo}, {"taxable", Field::taxable},
-                                          {"cgst", Field::cgst},       {"sgst", Field::sgst},
-                                          {"igst", Field::igst},       {"gstRate", Field::gstRate},
-                                          {"discount", Field::discount}, {"hsn", Field::hsn},
-                                          {"estimateNo", Field::estimateNo}};
+        const QMap<QString, Field> fields{
+            {"product", Field::product},     {"amount", Field::amount},   {"total", Field::total},
+            {"rate", Field::rate},           {"time", Field::time},       {"party", Field::party},
+            {"invoiceNo", Field::invoiceNo}, {"taxable", Field::taxable}, {"cgst", Field::cgst},
+            {"sgst", Field::sgst},           {"igst", Field::igst},       {"gstRate", Field::gstRate},
+            {"discount", Field::discount},   {"hsn", Field::hsn},         {"estimateNo", Field::estimateNo}};
         for (int i = 0; i + 1 < fieldsAndTexts.size(); i += 2)
             QCOMPARE(cellOf(c, 1, fields.value(fieldsAndTexts[i])), fieldsAndTexts[i + 1]);
     }
@@ -103,9 +105,9 @@ private Q_SLOTS:
         const QStringList totals = grid.rowTexts(3);
         // one Cash payment on two lines counts once
         QCOMPARE(totals[4], QStringLiteral("Cash: 100.00, UPI: 50.50, Bank: 0.00, Credit: 0.00"));
-        QCOMPARE(totals[9], QStringLiteral("100.00"));  // Taxable value: 50.00 + 50.00
-        QCOMPARE(totals[11], QStringLiteral("9.00"));   // CGST
-        QCOMPARE(totals[13], QStringLiteral("18.00"));  // GST
+        QCOMPARE(totals[9], QStringLiteral("100.00")); // Taxable value: 50.00 + 50.00
+        QCOMPARE(totals[11], QStringLiteral("9.00"));  // CGST
+        QCOMPARE(totals[13], QStringLiteral("18.00")); // GST
         QCOMPARE(totals[14], QStringLiteral("31.25"));
         QCOMPARE(totals[0], QString());
     }
@@ -125,7 +127,8 @@ private Q_SLOTS:
         const Json tea = product("Tea", 20, 12);
         const ReportColumns c = buildColumns(
             orders({order("2024-03-05T10:00:00.000", {line(tea, 1, 20)},
-                          {payment("Cash", 100), payment("Bank Transfer", 20.5, "b1"), payment("Cheque", 5, "c1")}),
+                          {payment("Cash", 100), payment("Bank Transfer", 20.5, "b1"),
+                           payment("Cheque", 5, "c1")}),
                     order("2024-03-05T10:00:30.000", {line(tea, 1, 20)}, {payment("Credit", "40", "cr1")})}),
             saleType);
         const ReportGrid grid = orderGrid(c, saleType, {});
@@ -138,8 +141,8 @@ private Q_SLOTS:
 
     void orderWithoutPaymentsShowsNa()
     {
-        const ReportColumns c = buildColumns(orders({order("2024-03-05T10:00:00.000", {line(product("Tea", 1, 1), 1, 1)})}),
-                                             purchaseType);
+        const ReportColumns c = buildColumns(
+            orders({order("2024-03-05T10:00:00.000", {line(product("Tea", 1, 1), 1, 1)})}), purchaseType);
         QCOMPARE(cellOf(c, 1, Field::payments), QStringLiteral("N/A : "));
     }
 
@@ -150,13 +153,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("party");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("totals"); // the Total cell of each shown row
-        QTest::newRow("sale by party") << saleType << "Asha" << "" << QStringList{"100.25", "50.25", "10.00", "160.50"};
-        QTest::newRow("purchase by UPI") << purchaseType << "" << "UPI"
-                                         << QStringList{"24.00", "24.00"};
-        QTest::newRow("sale return by party") << saleReturnType << "Asha" << ""
-                                              << QStringList{"12.00", "12.00", "12.00", "36.0"};
-        QTest::newRow("sale return sum as number text")
-            << saleReturnType << "Bala" << "" << QStringList{"24.00", "24.0"};
+        QTest::newRow("sale by party") << saleType << "Asha"
+                                       << "" << QStringList{"100.25", "50.25", "10.00", "160.50"};
+        QTest::newRow("purchase by UPI") << purchaseType << ""
+                                         << "UPI" << QStringList{"24.00", "24.00"};
+        QTest::newRow("sale return by party") << saleReturnType << "Asha"
+                                              << "" << QStringList{"12.00", "12.00", "12.00", "36.0"};
+        QTest::newRow("sale return sum as number text") << saleReturnType << "Bala"
+                                                        << "" << QStringList{"24.00", "24.0"};
     }
     void filters()
     {
@@ -168,9 +172,10 @@ private Q_SLOTS:
         const ReportColumns c = buildColumns(
             orders({order("2024-03-05T10:00:00.000", {line(tea, 1, 100.25), line(tea, 1, 50.25)},
                           {payment("Cash", 100, "p1")}, reportdata::party("Asha")),
-                    order("2024-03-05T11:00:00.000", {line(tea, 2, 6)}, {payment("Cash", 10, "p2"), payment("UPI", 2, "p3")},
-                          reportdata::party("Bala")),
-                    order("2024-03-05T12:00:00.000", {line(tea, 1, 10)}, {payment("Credit", 10, "p4")}, reportdata::party("Asha"))}),
+                    order("2024-03-05T11:00:00.000", {line(tea, 2, 6)},
+                          {payment("Cash", 10, "p2"), payment("UPI", 2, "p3")}, reportdata::party("Bala")),
+                    order("2024-03-05T12:00:00.000", {line(tea, 1, 10)}, {payment("Credit", 10, "p4")},
+                          reportdata::party("Asha"))}),
             type);
         const ReportGrid grid = orderGrid(c, type, Filters{party, mode});
         QStringList shown;
@@ -187,7 +192,8 @@ private Q_SLOTS:
         const Json tea = product("Tea", 20, 100.25);
         const Json rusk = product("Rusk", 20, 50.25);
         const ReportColumns c = buildColumns(
-            orders({order("2024-03-05T10:00:00.000", {line(tea, 1, 1), line(rusk, 1, 1)}, {}, party("Asha"))}),
+            orders(
+                {order("2024-03-05T10:00:00.000", {line(tea, 1, 1), line(rusk, 1, 1)}, {}, party("Asha"))}),
             saleReturnType);
         const ReportGrid grid = orderGrid(c, saleReturnType, Filters{QStringLiteral("Asha"), QString()});
         QCOMPARE(grid.rowTexts(grid.rowCount() - 1).last(), QStringLiteral("150.5"));
@@ -195,8 +201,8 @@ private Q_SLOTS:
 
     void estimateGridHasNoSumRow()
     {
-        const ReportColumns c =
-            buildColumns(orders({order("2024-03-05T10:00:00.000", {line(product("Tea", 20, 12), 1, 20)})}), estimateType);
+        const ReportColumns c = buildColumns(
+            orders({order("2024-03-05T10:00:00.000", {line(product("Tea", 20, 12), 1, 20)})}), estimateType);
         const ReportGrid grid = orderGrid(c, estimateType, {});
         QCOMPARE(grid.headers.first(), QStringLiteral("Date"));
         QCOMPARE(grid.headers[2], QStringLiteral("Estimate No"));
@@ -208,17 +214,18 @@ private Q_SLOTS:
     {
         const Json tea = product("Tea", 20, 12);
         const ReportColumns c = buildColumns(
-            orders({order("2024-03-05T10:00:00.000", {line(tea, 2, 100.25), line(tea, 1, 50)},
-                          {payment("Cash", 250.5, "q1")}, party("Asha"), "7", "quarterly"),
-                    order("2024-03-05T11:00:00.000", {line(tea, 1, 9)}, {}, party("Bala"), "8", "quarterly")}),
+            orders(
+                {order("2024-03-05T10:00:00.000", {line(tea, 2, 100.25), line(tea, 1, 50)},
+                       {payment("Cash", 250.5, "q1")}, party("Asha"), "7", "quarterly"),
+                 order("2024-03-05T11:00:00.000", {line(tea, 1, 9)}, {}, party("Bala"), "8", "quarterly")}),
             saleType);
         QCOMPARE(c.taxFile, QStringLiteral("quarterly"));
         const ReportGrid all = orderGrid(c, saleType, {});
-        QCOMPARE(all.headers, (QStringList{"Date", "Time", "Party", "M.O.P.", "Product", "MRP/Unit", "Total"}));
-        QCOMPARE(all.rowTexts(1), (QStringList{"05 Mar, 2024", "10:00 AM", "Asha", "Cash : 250.5", "2.0 x Tea",
-                                               "100.25", "200.50"}));
-        QCOMPARE(all.rowTexts(all.rowCount() - 1),
-                 (QStringList{"", "", "", "", "", "Total", "259.50"}));
+        QCOMPARE(all.headers,
+                 (QStringList{"Date", "Time", "Party", "M.O.P.", "Product", "MRP/Unit", "Total"}));
+        QCOMPARE(all.rowTexts(1), (QStringList{"05 Mar, 2024", "10:00 AM", "Asha", "Cash : 250.5",
+                                               "2.0 x Tea", "100.25", "200.50"}));
+        QCOMPARE(all.rowTexts(all.rowCount() - 1), (QStringList{"", "", "", "", "", "Total", "259.50"}));
         const ReportGrid asha = orderGrid(c, saleType, Filters{QStringLiteral("Asha"), QString()});
         QCOMPARE(asha.rowCount(), 3);
         QCOMPARE(asha.rowTexts(2), (QStringList{"", "", "", "", "", "Total", "250.50"}));

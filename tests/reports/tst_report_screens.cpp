@@ -6,10 +6,10 @@
 #include "models/route_args.h"
 #include "pages/kot_print.h"
 #include "pages/report_table.h"
-#include "widgets/app_bar_button.h"
 #include "pages/reports.h"
 #include "platform/animation_view.h"
 #include "services/set_or_change_pin.h"
+#include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
 #include "widgets/custom_drop_down.h"
@@ -120,12 +120,13 @@ class TstReportScreens : public QObject {
     // Two sales of today: Asha paying by UPI and cash, a direct sale in cash.
     void storeTodaysSales()
     {
-        const Json asha = f->post(QStringLiteral("/party/new"),
-                                  {{"name", "Asha Stores"}, {"phoneNumber", "9123456789"}, {"address", ""},
-                                   {"type", "customer"}})["party"];
+        const Json asha = f->post(QStringLiteral("/party/new"), {{"name", "Asha Stores"},
+                                                                 {"phoneNumber", "9123456789"},
+                                                                 {"address", ""},
+                                                                 {"type", "customer"}})["party"];
         f->storeSale(QStringLiteral("11"), Json::array({f->line(tea, 2, 50), f->line(tea, 1, 50.5)}),
-                     Json::array({{{"mode", "UPI"}, {"amount", 100}}, {{"mode", "Cash"}, {"amount", 50.5}}}), QString(),
-                     asha["_id"]);
+                     Json::array({{{"mode", "UPI"}, {"amount", 100}}, {{"mode", "Cash"}, {"amount", 50.5}}}),
+                     QString(), asha["_id"]);
         f->storeSale(QStringLiteral("12"), Json::array({f->line(tea, 1, 40)}),
                      Json::array({{{"mode", "Cash"}, {"amount", 40}}}));
     }
@@ -156,10 +157,11 @@ private Q_SLOTS:
         QStringList titles;
         for (QCheckBox *tile : page->tiles())
             titles << tile->text();
-        QCOMPARE(titles, (QStringList{"Sale Report", "Sale Return Report", "Purchase Report", "Expense Report",
-                                      "Stock Report", "Estimate Report"}));
+        QCOMPARE(titles, (QStringList{"Sale Report", "Sale Return Report", "Purchase Report",
+                                      "Expense Report", "Stock Report", "Estimate Report"}));
         tap(page->viewButton());
-        QCOMPARE(page->startDateField()->textField()->errorText(), QStringLiteral("Please select start date"));
+        QCOMPARE(page->startDateField()->textField()->errorText(),
+                 QStringLiteral("Please select start date"));
         QCOMPARE(page->endDateField()->textField()->errorText(), QStringLiteral("Please select end date"));
         QVERIFY(f->requestLines().isEmpty());
 
@@ -236,8 +238,9 @@ private Q_SLOTS:
     // A fetch that fails takes the loading page away: back on the chooser, choices kept, the message shown.
     void aFailedFetchReturnsToTheChooser()
     {
-        f->server->proxy().on("GET", "/api/v1/report",
-                              ScriptedReply::json(500, R"({"message":"Report service unavailable"})").after(300));
+        f->server->proxy().on(
+            "GET", "/api/v1/report",
+            ScriptedReply::json(500, R"({"message":"Report service unavailable"})").after(300));
         f->push(QStringLiteral("/reports_page"));
         QTRY_VERIFY(chooser());
         const QDate today = QDate::currentDate();
@@ -274,7 +277,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("sale") << int(ReportType::sale) << QStringList{"Kot history", "Edit", "Filter", "Share"};
+        QTest::newRow("sale") << int(ReportType::sale)
+                              << QStringList{"Kot history", "Edit", "Filter", "Share"};
         QTest::newRow("purchase") << int(ReportType::purchase) << QStringList{"Filter", "Share"};
         QTest::newRow("sale return") << int(ReportType::saleReturn) << QStringList{"Filter", "Share"};
         QTest::newRow("estimate") << int(ReportType::estimate) << QStringList{"Edit", "Share"};
@@ -374,9 +378,10 @@ private Q_SLOTS:
     // A sale made from a pending bill: its KOT's every line and print marker, in stored order.
     void theKotHistoryOfASale()
     {
-        const Json items = Json::array({{{"name", "Tea"}, {"quantity", 2}, {"createdAt", "2024-03-05 10:00:00.000"}},
-                                        {{"name", "Printed"}, {"quantity", 0}, {"createdAt", "2024-03-05 10:01:00.000"}},
-                                        {{"name", "Tea"}, {"quantity", -1}, {"createdAt", "2024-03-05 10:02:00.000"}}});
+        const Json items = Json::array(
+            {{{"name", "Tea"}, {"quantity", 2}, {"createdAt", "2024-03-05 10:00:00.000"}},
+             {{"name", "Printed"}, {"quantity", 0}, {"createdAt", "2024-03-05 10:01:00.000"}},
+             {{"name", "Tea"}, {"quantity", -1}, {"createdAt", "2024-03-05 10:02:00.000"}}});
         f->post(QStringLiteral("/kot/new"), {{"kotId", "2024-03-05 10:00:00.000"}, {"item", items}});
         f->storeSale(QStringLiteral("21"), Json::array({f->line(tea, 1, 50)}), Json::array(),
                      QStringLiteral("2024-03-05 10:00:00.000"));
@@ -413,8 +418,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("submit");
-        QTest::newRow("KOT history") << "Kot history" << "kotHistoryDialog" << "invoiceNumberField" << "kotHistorySubmit";
-        QTest::newRow("go to sale") << "Edit" << "goToDialog" << "goToNumberField" << "goToSubmit";
+        QTest::newRow("KOT history") << "Kot history"
+                                     << "kotHistoryDialog"
+                                     << "invoiceNumberField"
+                                     << "kotHistorySubmit";
+        QTest::newRow("go to sale") << "Edit"
+                                    << "goToDialog"
+                                    << "goToNumberField"
+                                    << "goToSubmit";
     }
     void anUnknownNumberKeepsTheDialog()
     {
@@ -453,8 +464,9 @@ private Q_SLOTS:
         openTable(ReportType(type));
         menuEntry(QStringLiteral("Edit"));
         QTRY_VERIFY(find("goToDialog"));
-        QCOMPARE(find("goToDialog")->accessibleName(),
-                 ReportType(type) == ReportType::estimate ? QStringLiteral("Go to Estimate") : QStringLiteral("Go to Sale"));
+        QCOMPARE(find("goToDialog")->accessibleName(), ReportType(type) == ReportType::estimate
+                                                           ? QStringLiteral("Go to Estimate")
+                                                           : QStringLiteral("Go to Sale"));
         QLineEdit *number = find<CustomTextField2>("goToNumberField")->lineEdit();
         QTRY_VERIFY(number->window()->focusWidget() == number);
         QTest::keyClicks(find<CustomTextField2>("goToNumberField")->lineEdit(), QStringLiteral("31"));

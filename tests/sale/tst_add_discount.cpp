@@ -24,7 +24,8 @@ namespace {
 // rate "" or "null": a product without GST, priced at `price` with no base.
 Product product(const QString &rate, double price, const QString &base)
 {
-    Product p = ProductRecord(QStringLiteral("Rice")).id(QStringLiteral("p1")).stock(50).price(price).untaxedSale();
+    Product p =
+        ProductRecord(QStringLiteral("Rice")).id(QStringLiteral("p1")).stock(50).price(price).untaxedSale();
     p.GSTRate = rate;
     p.baseSellingPrice = base;
     return p;
@@ -35,10 +36,7 @@ OrderItemInput line(const Product &p, double quantity, const QString &discount)
     return lineOf(p, quantity, discount);
 }
 
-QLineEdit *edit(CustomTextField *field)
-{
-    return field->lineEdit();
-}
+QLineEdit *edit(CustomTextField *field) { return field->lineEdit(); }
 
 } // namespace
 
@@ -67,28 +65,68 @@ private Q_SLOTS:
         QTest::addColumn<double>("newPrice");
         QTest::addColumn<QString>("newDiscount");
 
-        QTest::newRow("total 118 at 18 %") << "18" << 118.0 << "100.00" << 1.0 << "0" << "" << "118"
-                                          << "100.0" << "18.00" << "9.00" << 118.0 << "0.00";
-        QTest::newRow("total 100 at 5 %") << "5" << 105.0 << "100.00" << 1.0 << "0" << "" << "100"
-                                         << "95.23809523809524" << "4.76" << "2.38" << 100.0 << "4.76";
-        QTest::newRow("taxable 90 at 18 %") << "18" << 118.0 << "100.00" << 1.0 << "0" << "90" << ""
-                                           << "90" << "16.20" << "8.10" << 106.2 << "10.00";
+        QTest::newRow("total 118 at 18 %") << "18" << 118.0 << "100.00" << 1.0 << "0"
+                                           << ""
+                                           << "118"
+                                           << "100.0"
+                                           << "18.00"
+                                           << "9.00" << 118.0 << "0.00";
+        QTest::newRow("total 100 at 5 %") << "5" << 105.0 << "100.00" << 1.0 << "0"
+                                          << ""
+                                          << "100"
+                                          << "95.23809523809524"
+                                          << "4.76"
+                                          << "2.38" << 100.0 << "4.76";
+        QTest::newRow("taxable 90 at 18 %") << "18" << 118.0 << "100.00" << 1.0 << "0"
+                                            << "90"
+                                            << ""
+                                            << "90"
+                                            << "16.20"
+                                            << "8.10" << 106.2 << "10.00";
         // 0.125 and 0.0625 are exact in binary: halves go away from zero, not to even.
-        QTest::newRow("ties at 5 %") << "5" << 3.15 << "3.00" << 1.0 << "0" << "2.5" << ""
-                                    << "2.5" << "0.13" << "0.06" << 2.625 << "0.50";
-        QTest::newRow("no GST, no base") << "null" << 100.0 << "null" << 1.0 << "0" << "90" << ""
-                                        << "90" << "0.00" << "0.00" << 90.0 << "10.00";
-        QTest::newRow("empty rate") << "" << 100.0 << "null" << 1.0 << "0" << "90" << ""
-                                   << "90" << "0.00" << "0.00" << 90.0 << "10.00";
-        QTest::newRow("quantity 3") << "18" << 118.0 << "100" << 3.0 << "0" << "90" << ""
-                                   << "90" << "16.20" << "8.10" << 106.2 << "30.00";
-        QTest::newRow("both filled: taxable wins") << "18" << 118.0 << "100.00" << 1.0 << "0" << "90" << "50"
-                                                  << "90" << "16.20" << "8.10" << 106.2 << "10.00";
+        QTest::newRow("ties at 5 %") << "5" << 3.15 << "3.00" << 1.0 << "0"
+                                     << "2.5"
+                                     << ""
+                                     << "2.5"
+                                     << "0.13"
+                                     << "0.06" << 2.625 << "0.50";
+        QTest::newRow("no GST, no base") << "null" << 100.0 << "null" << 1.0 << "0"
+                                         << "90"
+                                         << ""
+                                         << "90"
+                                         << "0.00"
+                                         << "0.00" << 90.0 << "10.00";
+        QTest::newRow("empty rate") << "" << 100.0 << "null" << 1.0 << "0"
+                                    << "90"
+                                    << ""
+                                    << "90"
+                                    << "0.00"
+                                    << "0.00" << 90.0 << "10.00";
+        QTest::newRow("quantity 3") << "18" << 118.0 << "100" << 3.0 << "0"
+                                    << "90"
+                                    << ""
+                                    << "90"
+                                    << "16.20"
+                                    << "8.10" << 106.2 << "30.00";
+        QTest::newRow("both filled: taxable wins") << "18" << 118.0 << "100.00" << 1.0 << "0"
+                                                   << "90"
+                                                   << "50"
+                                                   << "90"
+                                                   << "16.20"
+                                                   << "8.10" << 106.2 << "10.00";
         // A repeated discount adds only the new reduction of the whole line to what the line had.
-        QTest::newRow("repeated, quantity 2") << "18" << 106.2 << "90" << 2.0 << "20.00" << "80" << ""
-                                             << "80" << "14.40" << "7.20" << 94.4 << "40.00";
-        QTest::newRow("repeated, quantity 1") << "null" << 90.0 << "90" << 1.0 << "10.00" << "85" << ""
-                                             << "85" << "0.00" << "0.00" << 85.0 << "15.00";
+        QTest::newRow("repeated, quantity 2") << "18" << 106.2 << "90" << 2.0 << "20.00"
+                                              << "80"
+                                              << ""
+                                              << "80"
+                                              << "14.40"
+                                              << "7.20" << 94.4 << "40.00";
+        QTest::newRow("repeated, quantity 1") << "null" << 90.0 << "90" << 1.0 << "10.00"
+                                              << "85"
+                                              << ""
+                                              << "85"
+                                              << "0.00"
+                                              << "0.00" << 85.0 << "15.00";
     }
 
     void submitRewritesTheLine()
@@ -101,7 +139,8 @@ private Q_SLOTS:
         QFETCH(QString, taxable);
         QFETCH(QString, total);
 
-        const auto outcome = applyDiscount(line(product(rate, price, base), quantity, discount), taxable, total);
+        const auto outcome = applyDiscount(line(product(rate, price, base), quantity, discount), taxable,
+                                           total);
         QVERIFY(outcome);
         QVERIFY(outcome->changed);
         const Product &p = *outcome->line.product;
@@ -119,10 +158,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("taxable");
         QTest::addColumn<QString>("total");
-        QTest::newRow("taxable letters") << "abc" << "";
-        QTest::newRow("taxable blank inside") << "9 0" << "118";
-        QTest::newRow("total comma") << "" << "1,18";
-        QTest::newRow("total exponent") << "" << "1e2";
+        QTest::newRow("taxable letters") << "abc"
+                                         << "";
+        QTest::newRow("taxable blank inside") << "9 0"
+                                              << "118";
+        QTest::newRow("total comma") << ""
+                                     << "1,18";
+        QTest::newRow("total exponent") << ""
+                                        << "1e2";
     }
 
     void textThatIsNoNumberChangesNothing()
@@ -171,9 +214,11 @@ private Q_SLOTS:
         QCoro::Task<> task = run(&navigator, &answer);
         QTRY_VERIFY(navigator.findChild<AddDiscountDialog *>());
         auto *dialog = navigator.findChild<AddDiscountDialog *>();
-        QCOMPARE(edit(dialog->taxableField())->placeholderText(), QStringLiteral("Enter Taxable Value   (101.69)"));
+        QCOMPARE(edit(dialog->taxableField())->placeholderText(),
+                 QStringLiteral("Enter Taxable Value   (101.69)"));
         QVERIFY(dialog->totalField());
-        QCOMPARE(edit(dialog->totalField())->placeholderText(), QStringLiteral("Enter total value   (120.0)"));
+        QCOMPARE(edit(dialog->totalField())->placeholderText(),
+                 QStringLiteral("Enter total value   (120.0)"));
 
         QTest::keyClicks(edit(dialog->totalField()), "11x");
         dialog->findChild<CustomButton *>("submitButton")->click();
@@ -198,8 +243,8 @@ private Q_SLOTS:
         ApiV1Service::setBackendOrigin(responder.origin());
         responder.on("GET", "/api/v1/inventory/p1", ScriptedReply::json(200, R"({"product":{}})"));
         Navigator navigator;
-        const auto answer = awaitTask(
-            showaddDiscountDialouge(&navigator, line(product("18", 118, "100.00"), 1, "0"), ProductService::shared()));
+        const auto answer = awaitTask(showaddDiscountDialouge(
+            &navigator, line(product("18", 118, "100.00"), 1, "0"), ProductService::shared()));
         QVERIFY(!answer);
         QVERIFY(!navigator.findChild<AddDiscountDialog *>());
     }

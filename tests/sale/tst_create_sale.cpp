@@ -5,12 +5,12 @@
 #include "records.h"
 #include "scripted_responder.h"
 
-#include "services/detach.h"
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "pages/create_sale.h"
 #include "pages/preferences_page.h"
 #include "services/api_v1.h"
+#include "services/detach.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/product_card_horizontal.h"
@@ -19,8 +19,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -35,7 +35,8 @@ Product productA()
         .id(QStringLiteral("a1"))
         .price(118)
         .stock(10)
-        .saleGst(QStringLiteral("18"), QStringLiteral("100.00"), QStringLiteral("18.00"), QStringLiteral("9.00"))
+        .saleGst(QStringLiteral("18"), QStringLiteral("100.00"), QStringLiteral("18.00"),
+                 QStringLiteral("9.00"))
         .created(QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc()));
 }
 
@@ -58,7 +59,8 @@ QList<QPair<QString, double>> items(const Json &kotBody)
 {
     QList<QPair<QString, double>> out;
     for (const Json &item : kotBody.at("item"))
-        out.append({QString::fromStdString(item.at("name").get<std::string>()), item.at("quantity").get<double>()});
+        out.append(
+            {QString::fromStdString(item.at("name").get<std::string>()), item.at("quantity").get<double>()});
     return out;
 }
 
@@ -91,7 +93,10 @@ class TestCreateSale : public QObject {
         return screen;
     }
 
-    bool pick(CreateSale *screen, QList<Product> picked) { return pickWith(*navigator, screen, std::move(picked)); }
+    bool pick(CreateSale *screen, QList<Product> picked)
+    {
+        return pickWith(*navigator, screen, std::move(picked));
+    }
 
     QString snack() const { return shownSnack(*navigator); }
 
@@ -163,16 +168,20 @@ private Q_SLOTS:
         QCOMPARE(keys(kot), QStringList({"kotId", "item"}));
         const QString id = QString::fromStdString(kot.at("kotId").get<std::string>());
         QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"))
-                     .match(id).hasMatch(), qPrintable(id));
+                     .match(id)
+                     .hasMatch(),
+                 qPrintable(id));
         QCOMPARE(items(kot), (Lines{{"A", 2.0}, {"B", 1.0}}));
         QVERIFY(writeRequests()[0].body.contains(R"("name":"A","quantity":2.0)"));
 
         const ScriptedRequest billRequest = writeRequests()[1];
         const Json bill = billRequest.json();
-        QCOMPARE(keys(bill), QStringList({"orderReady", "id", "kotId", "orderItems", "modeOfPayment", "party",
-                                          "reciverName", "businessName", "businessAddress", "gst", "tableNo"}));
+        QCOMPARE(keys(bill),
+                 QStringList({"orderReady", "id", "kotId", "orderItems", "modeOfPayment", "party",
+                              "reciverName", "businessName", "businessAddress", "gst", "tableNo"}));
         QCOMPARE(QString::fromStdString(bill.at("kotId").get<std::string>()), id);
-        QVERIFY2(billRequest.body.contains(R"({"price":118.0,"quantity":2.0,)"), billRequest.body.constData());
+        QVERIFY2(billRequest.body.contains(R"({"price":118.0,"quantity":2.0,)"),
+                 billRequest.body.constData());
         QVERIFY(billRequest.body.contains(R"("discountAmt":"0","originalbaseSellingPrice":"100.0")"));
         QCOMPARE(bill.at("orderItems").size(), 2u);
 
@@ -184,14 +193,16 @@ private Q_SLOTS:
         screen->continueButton()->click();
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
         const QByteArray segment = QUrl::toPercentEncoding(id);
-        QCOMPARE(writes(), QStringList({"PUT /api/v1/kot/" + segment, "PUT /api/v1/billingorder/" + segment}));
+        QCOMPARE(writes(),
+                 QStringList({"PUT /api/v1/kot/" + segment, "PUT /api/v1/billingorder/" + segment}));
         QCOMPARE(items(writeRequests()[0].json()), (Lines{{"A", 1.0}}));
     }
 
     // Decreases, then removals, then growths; the blank of the KOT id goes as %20; nothing is created.
     void reopenedBillUpdatesWithTheDifference()
     {
-        CreateSale *screen = open({{line(productA(), 2), line(plain("b1", "B", 50, 5), 1)}, kotId, QStringLiteral("4")});
+        CreateSale *screen = open(
+            {{line(productA(), 2), line(plain("b1", "B", 50, 5), 1)}, kotId, QStringLiteral("4")});
         QVERIFY(screen);
         screen->increase(0);
         screen->decrease(1);
@@ -203,9 +214,11 @@ private Q_SLOTS:
 
         screen->continueButton()->click();
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
-        QCOMPARE(writes(), QStringList({"PUT /api/v1/kot/" + kotSegment, "PUT /api/v1/billingorder/" + kotSegment}));
+        QCOMPARE(writes(),
+                 QStringList({"PUT /api/v1/kot/" + kotSegment, "PUT /api/v1/billingorder/" + kotSegment}));
         QCOMPARE(items(writeRequests()[0].json()), (Lines{{"B", -1.0}, {"A", 1.0}, {"C", 1.0}}));
-        QCOMPARE(QString::fromStdString(writeRequests()[1].json().at("tableNo").get<std::string>()), QStringLiteral("4"));
+        QCOMPARE(QString::fromStdString(writeRequests()[1].json().at("tableNo").get<std::string>()),
+                 QStringLiteral("4"));
     }
 
     void reopenedBillWithoutChangesSendsAnEmptyKot()
@@ -215,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(screen->order().tableNo, QStringLiteral(""));
         screen->continueButton()->click();
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
-        QCOMPARE(writes(), QStringList({"PUT /api/v1/kot/" + kotSegment, "PUT /api/v1/billingorder/" + kotSegment}));
+        QCOMPARE(writes(),
+                 QStringList({"PUT /api/v1/kot/" + kotSegment, "PUT /api/v1/billingorder/" + kotSegment}));
         QCOMPARE(writeRequests()[0].body, QByteArray(R"({"item":[]})"));
     }
 
@@ -240,7 +254,9 @@ private Q_SLOTS:
         QCOMPARE(writes(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new",
                                         "POST /api/v1/billingorder/new"}));
         const auto requests = writeRequests();
-        const auto kotOf = [](const ScriptedRequest &r) { return QString::fromStdString(r.json().at("kotId").get<std::string>()); };
+        const auto kotOf = [](const ScriptedRequest &r) {
+            return QString::fromStdString(r.json().at("kotId").get<std::string>());
+        };
         QCOMPARE(kotOf(requests[2]), kotOf(requests[0]));
         QCOMPARE(kotOf(requests[1]), kotOf(requests[0]));
     }
@@ -250,8 +266,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("skip");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("message");
-        QTest::newRow("pending bills") << false << "/billing-list" << "";
-        QTest::newRow("skip pending bills") << true << "/create_sale" << "No products added !";
+        QTest::newRow("pending bills") << false << "/billing-list"
+                                       << "";
+        QTest::newRow("skip pending bills") << true << "/create_sale"
+                                            << "No products added !";
     }
 
     void continueWithoutLines()
@@ -288,16 +306,36 @@ private Q_SLOTS:
         QTest::addColumn<double>("newQuantity");
         QTest::addColumn<QString>("newDiscount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("plus keeps the discount per unit") << 2.0 << "10.00" << "+" << 1 << 3.0 << "15.00" << "";
-        QTest::newRow("plus at the stock") << 5.0 << "10.00" << "+" << 1 << 5.0 << "10.00" << "Quantity not available";
-        QTest::newRow("plus rounds") << 1.23456 << "0" << "+" << 1 << 2.2346 << "0.00" << "";
-        QTest::newRow("minus") << 3.0 << "9" << "-" << 1 << 2.0 << "9" << "";
-        QTest::newRow("minus at 1 removes") << 1.0 << "0" << "-" << 0 << 0.0 << "" << "";
-        QTest::newRow("typed the stock") << 1.0 << "0" << "5" << 1 << 5.0 << "0" << "";
-        QTest::newRow("typed unrounded") << 1.0 << "0" << "1.23456" << 1 << 1.23456 << "0" << "";
-        QTest::newRow("typed above the stock") << 1.0 << "0" << "5.5" << 1 << 1.0 << "0" << "Quantity not available";
-        QTest::newRow("typed 0 removes") << 2.0 << "0" << "0" << 0 << 0.0 << "" << "";
-        QTest::newRow("typed negative removes") << 2.0 << "0" << "-1" << 0 << 0.0 << "" << "";
+        QTest::newRow("plus keeps the discount per unit") << 2.0 << "10.00"
+                                                          << "+" << 1 << 3.0 << "15.00"
+                                                          << "";
+        QTest::newRow("plus at the stock") << 5.0 << "10.00"
+                                           << "+" << 1 << 5.0 << "10.00"
+                                           << "Quantity not available";
+        QTest::newRow("plus rounds") << 1.23456 << "0"
+                                     << "+" << 1 << 2.2346 << "0.00"
+                                     << "";
+        QTest::newRow("minus") << 3.0 << "9"
+                               << "-" << 1 << 2.0 << "9"
+                               << "";
+        QTest::newRow("minus at 1 removes") << 1.0 << "0"
+                                            << "-" << 0 << 0.0 << ""
+                                            << "";
+        QTest::newRow("typed the stock") << 1.0 << "0"
+                                         << "5" << 1 << 5.0 << "0"
+                                         << "";
+        QTest::newRow("typed unrounded") << 1.0 << "0"
+                                         << "1.23456" << 1 << 1.23456 << "0"
+                                         << "";
+        QTest::newRow("typed above the stock") << 1.0 << "0"
+                                               << "5.5" << 1 << 1.0 << "0"
+                                               << "Quantity not available";
+        QTest::newRow("typed 0 removes") << 2.0 << "0"
+                                         << "0" << 0 << 0.0 << ""
+                                         << "";
+        QTest::newRow("typed negative removes") << 2.0 << "0"
+                                                << "-1" << 0 << 0.0 << ""
+                                                << "";
     }
 
     void quantitySteps()
@@ -305,7 +343,8 @@ private Q_SLOTS:
         QFETCH(double, quantity);
         QFETCH(QString, discount);
         QFETCH(QString, step);
-        CreateSale *screen = open({{line(plain("b1", "B", 50, 5), quantity, discount)}, std::nullopt, std::nullopt});
+        CreateSale *screen = open(
+            {{line(plain("b1", "B", 50, 5), quantity, discount)}, std::nullopt, std::nullopt});
         QVERIFY(screen);
         if (step == "+")
             screen->increase(0);
@@ -355,8 +394,10 @@ private Q_SLOTS:
         empty["_id"] = "e1";
         empty["name"] = "E";
         empty["quantity"] = 0;
-        responder->on("GET", "/api/v1/inventory/barcode/111", ScriptedReply::json(200, Json{{"inventory", stocked}}));
-        responder->on("GET", "/api/v1/inventory/barcode/222", ScriptedReply::json(200, Json{{"inventory", empty}}));
+        responder->on("GET", "/api/v1/inventory/barcode/111",
+                      ScriptedReply::json(200, Json{{"inventory", stocked}}));
+        responder->on("GET", "/api/v1/inventory/barcode/222",
+                      ScriptedReply::json(200, Json{{"inventory", empty}}));
         responder->on("GET", "/api/v1/inventory/barcode/333", ScriptedReply::json(200, R"({"product":{}})"));
 
         CreateSale *screen = open({{line(plain("b1", "B", 50, 5), 2)}, std::nullopt, std::nullopt});

@@ -7,13 +7,13 @@
 #include "app/routes.h"
 #include "blocs/billing/billing_cubit.h"
 #include "models/kot.h"
+#include "pages/checkout.h"
 #include "pages/create_sale.h"
 #include "pages/preferences_page.h"
 #include "pages/search_result.h"
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/kot_service.h"
-#include "pages/checkout.h"
 #include "widgets/add_discount_dialog.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
@@ -60,8 +60,9 @@ QByteArray expectedKot(const Json &sent, const QString &kotId, const QList<QPair
     const Json &items = sent.at("item");
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString createdAt = i < qsizetype(items.size()) && items[i].contains("createdAt")
-                                      && items[i]["createdAt"].is_string()
-                                      ? text(items[i]["createdAt"]) : QStringLiteral("?");
+                                          && items[i]["createdAt"].is_string()
+                                      ? text(items[i]["createdAt"])
+                                      : QStringLiteral("?");
         if (!localTime.match(createdAt).hasMatch())
             return "createdAt not in the local time form: " + createdAt.toUtf8();
         if (i)
@@ -72,9 +73,11 @@ QByteArray expectedKot(const Json &sent, const QString &kotId, const QList<QPair
     return out + "]}";
 }
 
-const QStringList billKeys{"orderReady", "id",       "kotId",         "orderItems",      "modeOfPayment", "party",
-                           "reciverName", "businessName", "businessAddress", "gst", "tableNo"};
-const QStringList lineKeys{"price",    "quantity", "product",    "saleCGST", "saleSGST", "baseSellingPrice",
+const QStringList billKeys{"orderReady",      "id",    "kotId",       "orderItems",
+                           "modeOfPayment",   "party", "reciverName", "businessName",
+                           "businessAddress", "gst",   "tableNo"};
+const QStringList lineKeys{"price",    "quantity",    "product",
+                           "saleCGST", "saleSGST",    "baseSellingPrice",
                            "saleIGST", "discountAmt", "originalbaseSellingPrice"};
 
 } // namespace
@@ -91,7 +94,8 @@ class TestCreateSaleRealServer : public QObject {
     {
         product["purchasePrice"] = "40";
         product["hsn"] = "1006";
-        const ApiReply reply = awaitTask(ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
+        const ApiReply reply = awaitTask(
+            ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
         return text(reply.body.at("inventory").at("_id"));
     }
 
@@ -108,7 +112,8 @@ class TestCreateSaleRealServer : public QObject {
         const qsizetype before = sale->order().orderItems.size();
         QTest::mouseClick(sale->addManuallyButton(), Qt::LeftButton);
         auto *picker = qobject_cast<SearchProductListScreen *>(navigator->topPage());
-        if (!QTest::qWaitFor([&] { return (picker = qobject_cast<SearchProductListScreen *>(navigator->topPage())); }))
+        if (!QTest::qWaitFor(
+                [&] { return (picker = qobject_cast<SearchProductListScreen *>(navigator->topPage())); }))
             return false;
         if (!QTest::qWaitFor([&] { return picker->shownProducts().size() == 3; }))
             return false;
@@ -124,7 +129,8 @@ class TestCreateSaleRealServer : public QObject {
                 QTest::keyClick(card->quantityField(), Qt::Key_Return);
             }
         }
-        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
+        QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("continueButton")),
+                          Qt::LeftButton);
         return QTest::qWaitFor([&] { return sale->order().orderItems.size() == before + picks.size(); });
     }
 
@@ -164,11 +170,13 @@ class TestCreateSaleRealServer : public QObject {
     bool cardsMatchLines(CreateSale *sale)
     {
         const QList<OrderItemInput> &lines = sale->order().orderItems;
-        if (sale->findChildren<ProductCardPurchase *>().size() != lines.size() || sale->cards().size() != lines.size())
+        if (sale->findChildren<ProductCardPurchase *>().size() != lines.size()
+            || sale->cards().size() != lines.size())
             return false;
         for (const OrderItemInput &line : lines) {
             ProductCardPurchase *card = cardOf(sale, line.product->id.value_or(QString()));
-            if (!card || !card->isVisible() || card->quantityField()->text() != wire::numberText(line.quantity))
+            if (!card || !card->isVisible()
+                || card->quantityField()->text() != wire::numberText(line.quantity))
                 return false;
         }
         return true;
@@ -273,18 +281,21 @@ private Q_SLOTS:
         QCOMPARE(body.at("orderItems").size(), 2u);
         QCOMPARE(keys(body["orderItems"][0]), lineKeys);
         // The order as the screen holds it: the fields it never sets go as null.
-        QVERIFY2(bill.body.startsWith(R"({"orderReady":null,"id":null,"kotId":")" + kotId.toUtf8()
-                                      + R"(","orderItems":[{"price":118.0,"quantity":2.0,"product":{"name":"A",)"),
-                 bill.body.left(160).constData());
-        QVERIFY2(bill.body.contains(R"("saleCGST":"9.00","saleSGST":"9.00","baseSellingPrice":"100.00",)"
-                                    R"("saleIGST":"18.00","discountAmt":"0","originalbaseSellingPrice":"100.0"},)"
-                                    R"({"price":50.0,"quantity":1.0,"product":{"name":"B",)"),
-                 bill.body.constData());
-        QVERIFY2(bill.body.endsWith(R"("saleCGST":"0","saleSGST":"0","baseSellingPrice":"0","saleIGST":"0",)"
-                                    R"("discountAmt":"0","originalbaseSellingPrice":"0.0"}],)"
-                                    R"("modeOfPayment":null,"party":null,"reciverName":null,"businessName":null,)"
-                                    R"("businessAddress":null,"gst":null,"tableNo":""})"),
-                 bill.body.right(200).constData());
+        QVERIFY2(
+            bill.body.startsWith(R"({"orderReady":null,"id":null,"kotId":")" + kotId.toUtf8()
+                                 + R"(","orderItems":[{"price":118.0,"quantity":2.0,"product":{"name":"A",)"),
+            bill.body.left(160).constData());
+        QVERIFY2(
+            bill.body.contains(R"("saleCGST":"9.00","saleSGST":"9.00","baseSellingPrice":"100.00",)"
+                               R"("saleIGST":"18.00","discountAmt":"0","originalbaseSellingPrice":"100.0"},)"
+                               R"({"price":50.0,"quantity":1.0,"product":{"name":"B",)"),
+            bill.body.constData());
+        QVERIFY2(
+            bill.body.endsWith(R"("saleCGST":"0","saleSGST":"0","baseSellingPrice":"0","saleIGST":"0",)"
+                               R"("discountAmt":"0","originalbaseSellingPrice":"0.0"}],)"
+                               R"("modeOfPayment":null,"party":null,"reciverName":null,"businessName":null,)"
+                               R"("businessAddress":null,"gst":null,"tableNo":""})"),
+            bill.body.right(200).constData());
         // The stored products carry their picked quantity, equal to the line's.
         QCOMPARE(body["orderItems"][0]["product"]["quantityToBeSold"].dump(), std::string("2.0"));
         QCOMPARE(body["orderItems"][1]["product"]["quantityToBeSold"].dump(), std::string("1.0"));
@@ -318,18 +329,20 @@ private Q_SLOTS:
 
         const QByteArray segment = QUrl::toPercentEncoding(kotId);
         QVERIFY(segment.contains("%20"));
-        QCOMPARE(writeLines(), QStringList({"PUT /api/v1/kot/" + segment, "PUT /api/v1/billingorder/" + segment}));
+        QCOMPARE(writeLines(),
+                 QStringList({"PUT /api/v1/kot/" + segment, "PUT /api/v1/billingorder/" + segment}));
         const ScriptedRequest kot = writes()[0];
         QCOMPARE(kot.body, expectedKot(kot.json(), {}, {{"B", "-1.0"}, {"A", "1.0"}, {"C", "1.0"}}));
         const Json bill = writes()[1].json();
         QCOMPARE(keys(bill), billKeys);
         QCOMPARE(text(bill.at("kotId")), kotId);
-        QVERIFY2(writes()[1].body.startsWith(R"({"orderReady":null,"id":null,"kotId":")" + kotId.toUtf8()
-                                             + R"(","orderItems":[{"price":118.0,"quantity":3.0,"product":{"name":"A",)"),
+        QVERIFY2(writes()[1].body.startsWith(
+                     R"({"orderReady":null,"id":null,"kotId":")" + kotId.toUtf8()
+                     + R"(","orderItems":[{"price":118.0,"quantity":3.0,"product":{"name":"A",)"),
                  writes()[1].body.left(160).constData());
 
-        QCOMPARE(storedKot(kotId),
-                 (QList<QPair<QString, double>>{{"A", 2.0}, {"B", 1.0}, {"B", -1.0}, {"A", 1.0}, {"C", 1.0}}));
+        QCOMPARE(storedKot(kotId), (QList<QPair<QString, double>>{
+                                       {"A", 2.0}, {"B", 1.0}, {"B", -1.0}, {"A", 1.0}, {"C", 1.0}}));
         const QList<Order> after = storedBills();
         QCOMPARE(after.size(), 1);
         QCOMPARE(after[0].kotId, kotId);
@@ -351,7 +364,8 @@ private Q_SLOTS:
         // Through the window, so that the platform layer makes the press, release, press, release of a real one.
         QWindow *window = sale->window()->windowHandle();
         const QPoint centre = sale->continueButton()->rect().center();
-        QTest::mouseDClick(window, Qt::LeftButton, {}, window->mapFromGlobal(sale->continueButton()->mapToGlobal(centre)));
+        QTest::mouseDClick(window, Qt::LeftButton, {},
+                           window->mapFromGlobal(sale->continueButton()->mapToGlobal(centre)));
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
         QTRY_VERIFY(!sale->saving());
         QCOMPARE(writeLines(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new"}));
@@ -440,7 +454,8 @@ private Q_SLOTS:
         auto *checkout = qobject_cast<CheckoutPage *>(navigator->topPage());
         QVERIFY(checkout);
         // A second row opens the first amount for typing.
-        QTest::mouseClick(checkout->findChild<QAbstractButton *>(QStringLiteral("addPaymentMode")), Qt::LeftButton);
+        QTest::mouseClick(checkout->findChild<QAbstractButton *>(QStringLiteral("addPaymentMode")),
+                          Qt::LeftButton);
         QWidget *firstRow = checkout->findChild<QWidget *>(QStringLiteral("paymentRow 0"));
         QVERIFY(firstRow);
         QVERIFY(typeAndEnter(firstRow->findChild<QLineEdit *>(), QStringLiteral("12345")));

@@ -30,12 +30,14 @@ struct TestServer {
             std::lock_guard lock(mutex);
             lines.push_back(line);
         };
-        extra.clock = [this] { return std::chrono::system_clock::now() + std::chrono::seconds(offset.load()); };
+        extra.clock = [this] {
+            return std::chrono::system_clock::now() + std::chrono::seconds(offset.load());
+        };
         server = std::make_unique<vserver::Server>(std::move(extra));
         port = server->start();
     }
 
-    ~TestServer() { server.reset(); }  // stop before the log sink goes
+    ~TestServer() { server.reset(); } // stop before the log sink goes
 
     std::unique_ptr<httplib::Client> client() const
     {
@@ -44,7 +46,8 @@ struct TestServer {
         return c;
     }
 
-    std::string account(const std::string &email = "owner@shop.in", const std::string &password = "correct horse")
+    std::string account(const std::string &email = "owner@shop.in",
+                        const std::string &password = "correct horse")
     {
         vserver::AccountDetails d;
         d.email = email;
@@ -57,9 +60,11 @@ struct TestServer {
     }
 
     // Signs in and answers the token ("" when refused).
-    std::string signIn(const std::string &email = "owner@shop.in", const std::string &password = "correct horse")
+    std::string signIn(const std::string &email = "owner@shop.in",
+                       const std::string &password = "correct horse")
     {
-        const auto r = client()->Post("/api/v1/login", nlohmann::json{{"email", email}, {"password", password}}.dump(),
+        const auto r = client()->Post("/api/v1/login",
+                                      nlohmann::json{{"email", email}, {"password", password}}.dump(),
                                       "application/json");
         if (!r || r->status != 200)
             return {};

@@ -31,8 +31,8 @@ inline std::string segment(const std::string &value)
 inline bool hasMessage(const httplib::Result &r)
 {
     const auto body = bodyOf(r);
-    return body.is_object() && body.contains("message") && body["message"].is_string() &&
-           !body["message"].get<std::string>().empty();
+    return body.is_object() && body.contains("message") && body["message"].is_string()
+           && !body["message"].get<std::string>().empty();
 }
 
 struct Shop {
@@ -51,11 +51,13 @@ struct Shop {
     }
     httplib::Result post(const std::string &path, const Json &body) const
     {
-        return server.client()->Post(("/api/v1" + path).c_str(), withToken(token), body.dump(), "application/json");
+        return server.client()->Post(("/api/v1" + path).c_str(), withToken(token), body.dump(),
+                                     "application/json");
     }
     httplib::Result put(const std::string &path, const Json &body) const
     {
-        return server.client()->Put(("/api/v1" + path).c_str(), withToken(token), body.dump(), "application/json");
+        return server.client()->Put(("/api/v1" + path).c_str(), withToken(token), body.dump(),
+                                    "application/json");
     }
     httplib::Result del(const std::string &path) const
     {
@@ -74,25 +76,31 @@ struct Shop {
     // A product with GST texts, at the given price and stock; sub-products as the product form sends them.
     Json product(const std::string &name, const std::string &stock, Json subProducts = Json::array()) const
     {
-        Json body = {{"name", name},           {"purchasePrice", "59"},   {"sellingPrice", "118"},
-                     {"barCode", nullptr},     {"quantity", stock},       {"hsn", "0902"},
-                     {"id", nullptr},          {"GSTRate", "18"},         {"saleSGST", "9.00"},
-                     {"saleCGST", "9.00"},     {"saleIGST", "18.00"},     {"baseSellingPrice", "100.00"},
-                     {"sellerName", nullptr},  {"available", true},       {"mrp", "125"},
-                     {"subProducts", std::move(subProducts)}};
+        Json body = {{"name", name},          {"purchasePrice", "59"},
+                     {"sellingPrice", "118"}, {"barCode", nullptr},
+                     {"quantity", stock},     {"hsn", "0902"},
+                     {"id", nullptr},         {"GSTRate", "18"},
+                     {"saleSGST", "9.00"},    {"saleCGST", "9.00"},
+                     {"saleIGST", "18.00"},   {"baseSellingPrice", "100.00"},
+                     {"sellerName", nullptr}, {"available", true},
+                     {"mrp", "125"},          {"subProducts", std::move(subProducts)}};
         return created("/inventory/new", body, "inventory");
     }
 
     double stock(const Json &product) const
     {
-        return bodyOf(get("/inventory/" + segment(product["_id"].get<std::string>())))["inventory"]["quantity"]
+        return bodyOf(
+                   get("/inventory/" + segment(product["_id"].get<std::string>())))["inventory"]["quantity"]
             .get<double>();
     }
 
     Json party(const std::string &name, const std::string &type) const
     {
         return created("/party/new",
-                       Json{{"name", name}, {"id", ""}, {"type", type}, {"phoneNumber", "9876543210"},
+                       Json{{"name", name},
+                            {"id", ""},
+                            {"type", type},
+                            {"phoneNumber", "9876543210"},
                             {"address", "Indore"}},
                        "party");
     }
@@ -101,9 +109,9 @@ struct Shop {
 // A line as the sale and estimate bodies carry it.
 inline Json saleLine(const Json &product, double quantity)
 {
-    return Json{{"price", 118.0},          {"quantity", quantity},         {"product", product["_id"]},
-                {"saleCGST", "9.00"},      {"saleSGST", "9.00"},          {"baseSellingPrice", "100.00"},
-                {"saleIGST", "18.00"},     {"discountAmt", "0"},          {"originalbaseSellingPrice", "100.0"}};
+    return Json{{"price", 118.0},      {"quantity", quantity}, {"product", product["_id"]},
+                {"saleCGST", "9.00"},  {"saleSGST", "9.00"},   {"baseSellingPrice", "100.00"},
+                {"saleIGST", "18.00"}, {"discountAmt", "0"},   {"originalbaseSellingPrice", "100.0"}};
 }
 
 inline Json purchaseLine(const Json &product, double quantity)
@@ -113,36 +121,59 @@ inline Json purchaseLine(const Json &product, double quantity)
 
 inline Json saleReturnLine(const Json &product, double quantity)
 {
-    return Json{{"price", 118.0}, {"quantity", quantity}, {"product", product["_id"]},
+    return Json{{"price", 118.0},
+                {"quantity", quantity},
+                {"product", product["_id"]},
                 {"_id", "657442744ee866a10928da95"}};
 }
 
-inline Json saleBody(Json lines, const std::string &invoiceNum, Json payments = Json::array({{{"mode", "Cash"}, {"amount", 118.0}}}),
+inline Json saleBody(Json lines, const std::string &invoiceNum,
+                     Json payments = Json::array({{{"mode", "Cash"}, {"amount", 118.0}}}),
                      Json party = nullptr, const std::string &kotId = "")
 {
-    return Json{{"kotId", kotId},       {"orderItems", std::move(lines)}, {"modeOfPayment", std::move(payments)},
-                {"party", std::move(party)}, {"invoiceNum", invoiceNum},  {"reciverName", "Asha"},
-                {"businessName", "Asha Traders"}, {"businessAddress", "Bhopal"}, {"gst", "23AAAAA0000A1Z5"}};
+    return Json{{"kotId", kotId},
+                {"orderItems", std::move(lines)},
+                {"modeOfPayment", std::move(payments)},
+                {"party", std::move(party)},
+                {"invoiceNum", invoiceNum},
+                {"reciverName", "Asha"},
+                {"businessName", "Asha Traders"},
+                {"businessAddress", "Bhopal"},
+                {"gst", "23AAAAA0000A1Z5"}};
 }
 
-inline Json purchaseBody(Json lines, const std::string &invoiceNum, Json payments = Json::array(), Json party = nullptr)
+inline Json purchaseBody(Json lines, const std::string &invoiceNum, Json payments = Json::array(),
+                         Json party = nullptr)
 {
-    return Json{{"orderItems", std::move(lines)}, {"modeOfPayment", std::move(payments)}, {"party", std::move(party)},
+    return Json{{"orderItems", std::move(lines)},
+                {"modeOfPayment", std::move(payments)},
+                {"party", std::move(party)},
                 {"invoiceNum", invoiceNum}};
 }
 
 inline Json estimateBody(Json lines, const std::string &estimateNum)
 {
-    return Json{{"orderItems", std::move(lines)}, {"reciverName", "Asha"}, {"businessName", ""},
-                {"businessAddress", ""}, {"gst", ""}, {"estimateNum", estimateNum}};
+    return Json{{"orderItems", std::move(lines)},
+                {"reciverName", "Asha"},
+                {"businessName", ""},
+                {"businessAddress", ""},
+                {"gst", ""},
+                {"estimateNum", estimateNum}};
 }
 
 inline Json saleReturnBody(Json lines, const std::string &invoiceNum, double total, const std::string &user)
 {
-    return Json{{"orderItems", std::move(lines)}, {"modeOfPayment", Json::array()}, {"party", nullptr},
-                {"invoiceNum", invoiceNum}, {"reciverName", nullptr}, {"businessName", nullptr},
-                {"businessAddress", nullptr}, {"createdAt", "2024-03-05 14:07:09.120"}, {"gst", nullptr},
-                {"user", user}, {"total", total}};
+    return Json{{"orderItems", std::move(lines)},
+                {"modeOfPayment", Json::array()},
+                {"party", nullptr},
+                {"invoiceNum", invoiceNum},
+                {"reciverName", nullptr},
+                {"businessName", nullptr},
+                {"businessAddress", nullptr},
+                {"createdAt", "2024-03-05 14:07:09.120"},
+                {"gst", nullptr},
+                {"user", user},
+                {"total", total}};
 }
 
 } // namespace shop

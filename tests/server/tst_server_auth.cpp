@@ -4,10 +4,10 @@
 
 #include <QRegularExpression>
 
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <QTest>
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -37,8 +37,8 @@ bool isHex(const std::string &text, std::size_t size)
 bool hasMessage(const httplib::Result &r)
 {
     const auto body = bodyOf(r);
-    return body.is_object() && body.contains("message") && body["message"].is_string() &&
-           !body["message"].get<std::string>().empty();
+    return body.is_object() && body.contains("message") && body["message"].is_string()
+           && !body["message"].get<std::string>().empty();
 }
 
 } // namespace
@@ -51,7 +51,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("announced");
         QTest::newRow("default") << QString() << "1.0.2";
-        QTest::newRow("setting") << "1.1.0" << "1.1.0";
+        QTest::newRow("setting") << "1.1.0"
+                                 << "1.1.0";
     }
     void versionIsPublicAndConfigurable()
     {
@@ -71,7 +72,8 @@ private Q_SLOTS:
     {
         TestServer s;
         const auto id = s.account();
-        const auto r = login(s, {{"email", "Owner@Shop.IN"}, {"password", kPassword}});  // e-mail case is ignored
+        const auto r = login(s,
+                             {{"email", "Owner@Shop.IN"}, {"password", kPassword}}); // e-mail case is ignored
         QVERIFY(r);
         QCOMPARE(r->status, 200);
         const auto body = bodyOf(r);
@@ -171,14 +173,16 @@ private Q_SLOTS:
         const auto token = s.signIn();
         auto client = s.client();
         const auto made = client->Post("/api/v1/inventory/new", withToken(token),
-                                       R"({"name":"Green Tea","barCode":"8901234500101"})", "application/json");
+                                       R"({"name":"Green Tea","barCode":"8901234500101"})",
+                                       "application/json");
         QCOMPARE(made->status, 201);
         std::atomic<bool> stop{false};
         std::atomic<int> signIns{0};
         std::thread signer([&] {
             auto other = s.client();
             while (!stop) {
-                const auto r = other->Post("/api/v1/login", json{{"email", kEmail}, {"password", kPassword}}.dump(),
+                const auto r = other->Post("/api/v1/login",
+                                           json{{"email", kEmail}, {"password", kPassword}}.dump(),
                                            "application/json");
                 if (r && r->status == 200)
                     ++signIns;
@@ -201,7 +205,9 @@ private Q_SLOTS:
         s.account();
         // failures spread over many e-mails still come from one address, up to a much higher ceiling
         for (int i = 0; i < 100; ++i)
-            QCOMPARE(login(s, {{"email", "user" + std::to_string(i) + "@shop.in"}, {"password", "x"}})->status, 401);
+            QCOMPARE(
+                login(s, {{"email", "user" + std::to_string(i) + "@shop.in"}, {"password", "x"}})->status,
+                401);
         const auto r = login(s, {{"email", kEmail}, {"password", kPassword}});
         QCOMPARE(r->status, 429);
         QVERIFY(hasMessage(r));
@@ -211,11 +217,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
-        QTest::newRow("me") << "GET" << "/api/v1/me";
-        QTest::newRow("get-token") << "GET" << "/api/v1/get-token";
-        QTest::newRow("password") << "PUT" << "/api/v1/password/update";
-        QTest::newRow("pin status") << "GET" << "/api/v1/pinstatus";
-        QTest::newRow("verify pin") << "POST" << "/api/v1/verifypin";
+        QTest::newRow("me") << "GET"
+                            << "/api/v1/me";
+        QTest::newRow("get-token") << "GET"
+                                   << "/api/v1/get-token";
+        QTest::newRow("password") << "PUT"
+                                  << "/api/v1/password/update";
+        QTest::newRow("pin status") << "GET"
+                                    << "/api/v1/pinstatus";
+        QTest::newRow("verify pin") << "POST"
+                                    << "/api/v1/verifypin";
     }
     void routesNeedAValidToken()
     {
@@ -308,12 +319,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("newPassword");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<int>("status");
-        QTest::newRow("wrong old password") << "correct horsE" << "battery staple" << "battery staple" << 403;
-        QTest::newRow("empty old password") << "" << "battery staple" << "battery staple" << 403;
-        QTest::newRow("confirmation differs in case") << kPassword.c_str() << "battery staple" << "Battery staple"
-                                                      << 400;
-        QTest::newRow("seven characters") << kPassword.c_str() << "1234567" << "1234567" << 400;
-        QTest::newRow("seven characters, not ASCII") << kPassword.c_str() << "पासवर्ड" << "पासवर्ड" << 400;
+        QTest::newRow("wrong old password") << "correct horsE"
+                                            << "battery staple"
+                                            << "battery staple" << 403;
+        QTest::newRow("empty old password") << ""
+                                            << "battery staple"
+                                            << "battery staple" << 403;
+        QTest::newRow("confirmation differs in case") << kPassword.c_str() << "battery staple"
+                                                      << "Battery staple" << 400;
+        QTest::newRow("seven characters") << kPassword.c_str() << "1234567"
+                                          << "1234567" << 400;
+        QTest::newRow("seven characters, not ASCII") << kPassword.c_str() << "पासवर्ड"
+                                                     << "पासवर्ड" << 400;
     }
     void refusedPasswordChanges()
     {
@@ -327,10 +344,11 @@ private Q_SLOTS:
         const json body{{"oldPassword", oldPassword.toStdString()},
                         {"newPassword", newPassword.toStdString()},
                         {"confirmPassword", confirmation.toStdString()}};
-        const auto r = s.client()->Put("/api/v1/password/update", withToken(token), body.dump(), "application/json");
+        const auto r = s.client()->Put("/api/v1/password/update", withToken(token), body.dump(),
+                                       "application/json");
         QCOMPARE(r->status, status);
         QVERIFY(hasMessage(r));
-        QVERIFY(!s.signIn(kEmail, kPassword).empty());  // nothing changed
+        QVERIFY(!s.signIn(kEmail, kPassword).empty()); // nothing changed
     }
 
     void passwordChangeTakesEffect()
@@ -338,12 +356,14 @@ private Q_SLOTS:
         TestServer s;
         s.account();
         const auto token = s.signIn();
-        const json body{{"oldPassword", kPassword}, {"newPassword", "12345678"}, {"confirmPassword", "12345678"}};
-        const auto r = s.client()->Put("/api/v1/password/update", withToken(token), body.dump(), "application/json");
+        const json body{
+            {"oldPassword", kPassword}, {"newPassword", "12345678"}, {"confirmPassword", "12345678"}};
+        const auto r = s.client()->Put("/api/v1/password/update", withToken(token), body.dump(),
+                                       "application/json");
         QCOMPARE(r->status, 200);
         QVERIFY(s.signIn(kEmail, kPassword).empty());
         QVERIFY(!s.signIn(kEmail, "12345678").empty());
-        QCOMPARE(s.client()->Get("/api/v1/me", withToken(token))->status, 200);  // the session goes on
+        QCOMPARE(s.client()->Get("/api/v1/me", withToken(token))->status, 200); // the session goes on
     }
 
     void faultsAnswerJson_data()
@@ -352,13 +372,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("bodySize");
         QTest::addColumn<int>("status");
-        QTest::newRow("body over the limit") << "POST" << "/api/v1/login" << 5000 << 413;
-        QTest::newRow("body over the limit, signed-in route") << "PUT" << "/api/v1/password/update" << 5000 << 413;
-        QTest::newRow("unknown path") << "GET" << "/api/v1/nothing/here" << 0 << 404;
-        QTest::newRow("outside the base path") << "GET" << "/login" << 0 << 404;
-        QTest::newRow("wrong case") << "GET" << "/api/v1/Me" << 0 << 404;
-        QTest::newRow("wrong method") << "DELETE" << "/api/v1/login" << 0 << 404;
-        QTest::newRow("bad escape") << "GET" << "/api/v1/me%G0" << 0 << 400;
+        QTest::newRow("body over the limit") << "POST"
+                                             << "/api/v1/login" << 5000 << 413;
+        QTest::newRow("body over the limit, signed-in route") << "PUT"
+                                                              << "/api/v1/password/update" << 5000 << 413;
+        QTest::newRow("unknown path") << "GET"
+                                      << "/api/v1/nothing/here" << 0 << 404;
+        QTest::newRow("outside the base path") << "GET"
+                                               << "/login" << 0 << 404;
+        QTest::newRow("wrong case") << "GET"
+                                    << "/api/v1/Me" << 0 << 404;
+        QTest::newRow("wrong method") << "DELETE"
+                                      << "/api/v1/login" << 0 << 404;
+        QTest::newRow("bad escape") << "GET"
+                                    << "/api/v1/me%G0" << 0 << 400;
     }
     void faultsAnswerJson()
     {
@@ -390,15 +417,23 @@ private Q_SLOTS:
         const auto wrong = "wrong password 1";
         QCOMPARE(login(s, {{"email", kEmail}, {"password", wrong}})->status, 401);
         const auto token = s.signIn();
-        const auto renewed = bodyOf(s.client()->Get("/api/v1/get-token", withToken(token)))["token"].get<std::string>();
-        const json change{{"oldPassword", kPassword}, {"newPassword", "battery staple"},
+        const auto renewed =
+            bodyOf(s.client()->Get("/api/v1/get-token", withToken(token)))["token"].get<std::string>();
+        const json change{{"oldPassword", kPassword},
+                          {"newPassword", "battery staple"},
                           {"confirmPassword", "battery staple"}};
-        QCOMPARE(s.client()->Put("/api/v1/password/update", withToken(renewed), change.dump(), "application/json")->status,
+        QCOMPARE(s.client()
+                     ->Put("/api/v1/password/update", withToken(renewed), change.dump(), "application/json")
+                     ->status,
                  200);
         // the change ended every other session: the PIN calls go with the renewed one
-        QCOMPARE(s.client()->Post("/api/v1/getpin", withToken(renewed), R"({"pin":482913})", "application/json")->status,
+        QCOMPARE(s.client()
+                     ->Post("/api/v1/getpin", withToken(renewed), R"({"pin":482913})", "application/json")
+                     ->status,
                  200);
-        QCOMPARE(s.client()->Post("/api/v1/verifypin", withToken(renewed), R"({"pin":482914})", "application/json")->status,
+        QCOMPARE(s.client()
+                     ->Post("/api/v1/verifypin", withToken(renewed), R"({"pin":482914})", "application/json")
+                     ->status,
                  200);
         QCOMPARE(s.client()->Get("/api/v1/me?token=" + token)->status, 401);
 
@@ -408,8 +443,8 @@ private Q_SLOTS:
         const QRegularExpression shape("^(GET|POST|PUT|DELETE) /api/v1/[a-z/-]+ \\d{3}$");
         for (const auto &line : lines) {
             QVERIFY2(shape.match(QString::fromStdString(line)).hasMatch(), line.c_str());
-            for (const std::string &secret : {kPassword, std::string(wrong), std::string("battery staple"), token,
-                                             renewed, std::string("482913"), std::string("482914")})
+            for (const std::string &secret : {kPassword, std::string(wrong), std::string("battery staple"),
+                                              token, renewed, std::string("482913"), std::string("482914")})
                 QVERIFY2(line.find(secret) == std::string::npos, line.c_str());
         }
         // lines of requests on different connections may be printed in either order

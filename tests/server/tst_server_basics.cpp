@@ -29,28 +29,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("zone");
         QTest::addColumn<qint64>("utc");
         QTest::addColumn<QString>("local");
-        QTest::newRow("Kolkata, half-hour offset") << "Asia/Kolkata" << qint64(utcMs(2024, 3, 5, 8, 37, 9, 120))
-                                                   << "2024-03-05T14:07:09.120";
-        QTest::newRow("Kolkata, across midnight") << "Asia/Kolkata" << qint64(utcMs(2023, 12, 31, 20, 0, 0, 5))
-                                                  << "2024-01-01T01:30:00.005";
-        QTest::newRow("Berlin winter") << "Europe/Berlin" << qint64(utcMs(2024, 1, 15, 12, 0, 0))
-                                       << "2024-01-15T13:00:00.000";
-        QTest::newRow("Berlin summer") << "Europe/Berlin" << qint64(utcMs(2024, 7, 15, 12, 0, 0))
-                                       << "2024-07-15T14:00:00.000";
+        QTest::newRow("Kolkata, half-hour offset")
+            << "Asia/Kolkata" << qint64(utcMs(2024, 3, 5, 8, 37, 9, 120)) << "2024-03-05T14:07:09.120";
+        QTest::newRow("Kolkata, across midnight")
+            << "Asia/Kolkata" << qint64(utcMs(2023, 12, 31, 20, 0, 0, 5)) << "2024-01-01T01:30:00.005";
+        QTest::newRow("Berlin winter")
+            << "Europe/Berlin" << qint64(utcMs(2024, 1, 15, 12, 0, 0)) << "2024-01-15T13:00:00.000";
+        QTest::newRow("Berlin summer")
+            << "Europe/Berlin" << qint64(utcMs(2024, 7, 15, 12, 0, 0)) << "2024-07-15T14:00:00.000";
         // past the table of transitions the file's rule takes over
-        QTest::newRow("Berlin summer, far future") << "Europe/Berlin" << qint64(utcMs(2071, 7, 1, 12, 0, 0))
-                                                   << "2071-07-01T14:00:00.000";
-        QTest::newRow("Berlin, just before the spring change") << "Europe/Berlin"
-                                                               << qint64(utcMs(2071, 3, 29, 0, 59, 59, 999))
-                                                               << "2071-03-29T01:59:59.999";
-        QTest::newRow("Berlin, at the spring change") << "Europe/Berlin" << qint64(utcMs(2071, 3, 29, 1, 0, 0))
-                                                      << "2071-03-29T03:00:00.000";
-        QTest::newRow("Sydney summer spans new year") << "Australia/Sydney" << qint64(utcMs(2070, 1, 1, 0, 0, 0))
-                                                      << "2070-01-01T11:00:00.000";
-        QTest::newRow("Sydney winter") << "Australia/Sydney" << qint64(utcMs(2070, 7, 1, 0, 0, 0))
-                                       << "2070-07-01T10:00:00.000";
-        QTest::newRow("New York before 1970") << "America/New_York" << qint64(utcMs(1969, 7, 20, 20, 17, 0))
-                                              << "1969-07-20T16:17:00.000";
+        QTest::newRow("Berlin summer, far future")
+            << "Europe/Berlin" << qint64(utcMs(2071, 7, 1, 12, 0, 0)) << "2071-07-01T14:00:00.000";
+        QTest::newRow("Berlin, just before the spring change")
+            << "Europe/Berlin" << qint64(utcMs(2071, 3, 29, 0, 59, 59, 999)) << "2071-03-29T01:59:59.999";
+        QTest::newRow("Berlin, at the spring change")
+            << "Europe/Berlin" << qint64(utcMs(2071, 3, 29, 1, 0, 0)) << "2071-03-29T03:00:00.000";
+        QTest::newRow("Sydney summer spans new year")
+            << "Australia/Sydney" << qint64(utcMs(2070, 1, 1, 0, 0, 0)) << "2070-01-01T11:00:00.000";
+        QTest::newRow("Sydney winter")
+            << "Australia/Sydney" << qint64(utcMs(2070, 7, 1, 0, 0, 0)) << "2070-07-01T10:00:00.000";
+        QTest::newRow("New York before 1970")
+            << "America/New_York" << qint64(utcMs(1969, 7, 20, 20, 17, 0)) << "1969-07-20T16:17:00.000";
         QTest::newRow("UTC, negative milliseconds") << "UTC" << qint64(-1) << "1969-12-31T23:59:59.999";
     }
     void localTimes()
@@ -68,14 +67,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("offset");
         QTest::newRow("fixed, east") << "IST-5:30" << qint64(0) << 19800;
         QTest::newRow("fixed, west, quoted name") << "<-03>3" << qint64(0) << -10800;
-        QTest::newRow("US rule, summer") << "EST5EDT,M3.2.0,M11.1.0" << qint64(utcMs(2030, 7, 1, 0, 0, 0) / 1000)
-                                         << -14400;
-        QTest::newRow("US rule, winter") << "EST5EDT,M3.2.0,M11.1.0" << qint64(utcMs(2030, 12, 1, 0, 0, 0) / 1000)
-                                         << -18000;
-        QTest::newRow("Julian day without leap day") << "XXX0YYY,J60/0,J300/0"
-                                                     << qint64(utcMs(2028, 3, 1, 0, 0, 0) / 1000) << 3600;
-        QTest::newRow("Julian day, day before") << "XXX0YYY,J60/0,J300/0"
-                                                << qint64(utcMs(2028, 2, 29, 23, 0, 0) / 1000) << 0;
+        QTest::newRow("US rule, summer")
+            << "EST5EDT,M3.2.0,M11.1.0" << qint64(utcMs(2030, 7, 1, 0, 0, 0) / 1000) << -14400;
+        QTest::newRow("US rule, winter")
+            << "EST5EDT,M3.2.0,M11.1.0" << qint64(utcMs(2030, 12, 1, 0, 0, 0) / 1000) << -18000;
+        QTest::newRow("Julian day without leap day")
+            << "XXX0YYY,J60/0,J300/0" << qint64(utcMs(2028, 3, 1, 0, 0, 0) / 1000) << 3600;
+        QTest::newRow("Julian day, day before")
+            << "XXX0YYY,J60/0,J300/0" << qint64(utcMs(2028, 2, 29, 23, 0, 0) / 1000) << 0;
     }
     void posixRules()
     {
@@ -103,11 +102,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("written");
-        QTest::newRow("whole double") << R"({"a":100.0})" << R"({"a":100})";
-        QTest::newRow("fraction kept") << R"({"a":95.23809523809524})" << R"({"a":95.23809523809524})";
-        QTest::newRow("negative zero") << R"([-0.0])" << R"([0])";
-        QTest::newRow("nested, order kept") << R"({"z":[1.5,2.0],"a":{"b":-3.0}})" << R"({"z":[1.5,2],"a":{"b":-3}})";
-        QTest::newRow("beyond exact integers") << R"([1e+300])" << R"([1e+300])";
+        QTest::newRow("whole double") << R"({"a":100.0})"
+                                      << R"({"a":100})";
+        QTest::newRow("fraction kept") << R"({"a":95.23809523809524})"
+                                       << R"({"a":95.23809523809524})";
+        QTest::newRow("negative zero") << R"([-0.0])"
+                                       << R"([0])";
+        QTest::newRow("nested, order kept") << R"({"z":[1.5,2.0],"a":{"b":-3.0}})"
+                                            << R"({"z":[1.5,2],"a":{"b":-3}})";
+        QTest::newRow("beyond exact integers") << R"([1e+300])"
+                                               << R"([1e+300])";
     }
     void numbersAreWrittenAsWholeWhenWhole()
     {
@@ -118,7 +122,8 @@ private Q_SLOTS:
 
     void invalidTextIsReplacedNotThrown()
     {
-        const auto text = vserver::writeJson(Json{{"name", std::string("a\xff" "b")}});
+        const auto text = vserver::writeJson(Json{{"name", std::string("a\xff"
+                                                                       "b")}});
         QVERIFY(text.find("\"name\"") != std::string::npos);
     }
 
@@ -126,19 +131,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("route");  // "" = no route
+        QTest::addColumn<QString>("route"); // "" = no route
         QTest::addColumn<QString>("id");
-        QTest::newRow("literal beats capture") << "GET" << "/product/count" << "count" << "";
-        QTest::newRow("capture") << "GET" << "/product/abc" << "byId" << "abc";
-        QTest::newRow("escaped slash stays in one segment") << "GET" << "/product/AB%2F1%202%3F" << "byId"
+        QTest::newRow("literal beats capture") << "GET"
+                                               << "/product/count"
+                                               << "count"
+                                               << "";
+        QTest::newRow("capture") << "GET"
+                                 << "/product/abc"
+                                 << "byId"
+                                 << "abc";
+        QTest::newRow("escaped slash stays in one segment") << "GET"
+                                                            << "/product/AB%2F1%202%3F"
+                                                            << "byId"
                                                             << "AB/1 2?";
-        QTest::newRow("escaped dot-dot is a value") << "GET" << "/product/%2E%2E" << "byId" << "..";
-        QTest::newRow("plus stays a plus") << "GET" << "/product/a+b" << "byId" << "a+b";
-        QTest::newRow("empty capture") << "GET" << "/product/" << "" << "";
-        QTest::newRow("case-sensitive") << "GET" << "/Product/count" << "" << "";
-        QTest::newRow("other method") << "DELETE" << "/product/count" << "" << "";
-        QTest::newRow("deeper literal") << "GET" << "/product/x/stock" << "stock" << "x";
-        QTest::newRow("extra segment") << "GET" << "/product/x/y" << "" << "";
+        QTest::newRow("escaped dot-dot is a value") << "GET"
+                                                    << "/product/%2E%2E"
+                                                    << "byId"
+                                                    << "..";
+        QTest::newRow("plus stays a plus") << "GET"
+                                           << "/product/a+b"
+                                           << "byId"
+                                           << "a+b";
+        QTest::newRow("empty capture") << "GET"
+                                       << "/product/"
+                                       << ""
+                                       << "";
+        QTest::newRow("case-sensitive") << "GET"
+                                        << "/Product/count"
+                                        << ""
+                                        << "";
+        QTest::newRow("other method") << "DELETE"
+                                      << "/product/count"
+                                      << ""
+                                      << "";
+        QTest::newRow("deeper literal") << "GET"
+                                        << "/product/x/stock"
+                                        << "stock"
+                                        << "x";
+        QTest::newRow("extra segment") << "GET"
+                                       << "/product/x/y"
+                                       << ""
+                                       << "";
     }
     void routes()
     {
@@ -171,13 +205,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("needle");
         QTest::addColumn<QString>("haystack");
         QTest::addColumn<bool>("found");
-        QTest::newRow("plain, any case") << "rice" << "Basmati RICE 5kg" << true;
-        QTest::newRow("percent is a percent") << "50%" << "5000 off" << false;
-        QTest::newRow("percent found") << "50%" << "flat 50% off" << true;
-        QTest::newRow("underscore is an underscore") << "a_b" << "axb" << false;
-        QTest::newRow("backslash") << "a\\b" << "x a\\b y" << true;
-        QTest::newRow("backslash is no escape") << "a\\b" << "x ab y" << false;
-        QTest::newRow("quote") << "o'clock" << "six o'clock tea" << true;
+        QTest::newRow("plain, any case") << "rice"
+                                         << "Basmati RICE 5kg" << true;
+        QTest::newRow("percent is a percent") << "50%"
+                                              << "5000 off" << false;
+        QTest::newRow("percent found") << "50%"
+                                       << "flat 50% off" << true;
+        QTest::newRow("underscore is an underscore") << "a_b"
+                                                     << "axb" << false;
+        QTest::newRow("backslash") << "a\\b"
+                                   << "x a\\b y" << true;
+        QTest::newRow("backslash is no escape") << "a\\b"
+                                                << "x ab y" << false;
+        QTest::newRow("quote") << "o'clock"
+                               << "six o'clock tea" << true;
     }
     void likePatternsMatchLiterally()
     {

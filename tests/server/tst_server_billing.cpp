@@ -17,7 +17,8 @@ const std::string kKot = "2024-03-05 14:07:09.120";
 // The pending-bill body of the sale screen: lines with their whole product.
 Json billBody(const std::string &kotId, const std::string &tableNo, double quantity = 2)
 {
-    const Json product = Json::parse(R"({"_id": "65a0c0ffee0000000000abcd", "name": "Masala Chai", "sellingPrice": 20.0,
+    const Json product = Json::parse(
+        R"({"_id": "65a0c0ffee0000000000abcd", "name": "Masala Chai", "sellingPrice": 20.0,
         "purchasePrice": 12.0, "quantity": 48.0, "saleSGST": "0.48", "saleCGST": "0.48", "saleIGST": "0.95",
         "baseSellingPrice": "19.05", "GSTRate": "5", "createdAt": "2024-03-05 14:07:09.120", "subProducts": []})");
     return Json{{"orderReady", nullptr},
@@ -72,7 +73,8 @@ private Q_SLOTS:
         const auto r = a.post("/billingorder/new", first);
         QVERIFY(r);
         QCOMPARE(r->status, 201);
-        a.created("/kot/new", Json{{"kotId", kKot}, {"item", Json::array({item("Masala Chai", 2, kKot)})}}, "kot");
+        a.created("/kot/new", Json{{"kotId", kKot}, {"item", Json::array({item("Masala Chai", 2, kKot)})}},
+                  "kot");
         const auto second = billBody("2024-03-05 14:09:00.000", "-1", 1);
         a.created("/billingorder/new", second, "billingOrder");
 
@@ -109,12 +111,14 @@ private Q_SLOTS:
         Shop a(s, "a@shop.in");
         const auto first = billBody(kKot, "5");
         a.created("/billingorder/new", first, "billingOrder");
-        a.created("/kot/new", Json{{"kotId", kKot}, {"item", Json::array({item("Masala Chai", 2, kKot)})}}, "kot");
+        a.created("/kot/new", Json{{"kotId", kKot}, {"item", Json::array({item("Masala Chai", 2, kKot)})}},
+                  "kot");
 
         const auto bill = a.post("/billingorder/new", billBody(kKot, "9", 6));
         QCOMPARE(bill->status, 409);
         QVERIFY(shop::hasMessage(bill));
-        const auto kot = a.post("/kot/new", Json{{"kotId", kKot}, {"item", Json::array({item("Tea", 9, kKot)})}});
+        const auto kot = a.post("/kot/new",
+                                Json{{"kotId", kKot}, {"item", Json::array({item("Tea", 9, kKot)})}});
         QCOMPARE(kot->status, 409);
         QVERIFY(shop::hasMessage(kot));
 
@@ -133,15 +137,17 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("message");
         const std::string noId = "Resource not found. Invalid: _id";
         // a sale that never was a pending bill deletes the bill of an empty KOT id
-        QTest::newRow("delete, empty KOT id") << std::string("DELETE") << std::string("/billingOrder/") << 404 << noId;
-        QTest::newRow("update, empty KOT id") << std::string("PUT") << std::string("/billingorder/") << 404 << noId;
+        QTest::newRow("delete, empty KOT id")
+            << std::string("DELETE") << std::string("/billingOrder/") << 404 << noId;
+        QTest::newRow("update, empty KOT id")
+            << std::string("PUT") << std::string("/billingorder/") << 404 << noId;
         QTest::newRow("KOT, empty id") << std::string("GET") << std::string("/kot/") << 404 << noId;
-        QTest::newRow("list, other spelling") << std::string("GET") << std::string("/billingorder/all") << 404
-                                              << std::string();
-        QTest::newRow("create, other spelling") << std::string("POST") << std::string("/billingOrder/new") << 404
-                                                << std::string();
-        QTest::newRow("delete, other spelling") << std::string("DELETE") << std::string("/billingorder/x") << 404
-                                                << std::string();
+        QTest::newRow("list, other spelling")
+            << std::string("GET") << std::string("/billingorder/all") << 404 << std::string();
+        QTest::newRow("create, other spelling")
+            << std::string("POST") << std::string("/billingOrder/new") << 404 << std::string();
+        QTest::newRow("delete, other spelling")
+            << std::string("DELETE") << std::string("/billingorder/x") << 404 << std::string();
     }
     void pathsAsTheClientSendsThem()
     {
@@ -167,7 +173,7 @@ private Q_SLOTS:
     {
         TestServer s;
         Shop a(s, "a@shop.in");
-        const std::string kotId = "2024-03-05 14:07:09.120/7?&+";  // one segment whatever it holds
+        const std::string kotId = "2024-03-05 14:07:09.120/7?&+"; // one segment whatever it holds
         a.created("/kot/new", Json{{"kotId", kotId}, {"item", Json::array()}}, "kot");
         const auto changes = Json::array({item("Masala Chai", 2, "2024-03-05 14:08:00.000"),
                                           item("Rusk", -1.5, "2024-03-05 14:08:00.000")});
@@ -180,7 +186,8 @@ private Q_SLOTS:
         const auto kot = bodyOf(a.get("/kot/" + shop::segment(kotId)))["kot"];
         QCOMPARE(kot["kotId"].get<std::string>(), kotId);
         QVERIFY(kot["_id"].is_string());
-        QVERIFY2(same(kot["item"], Json::array({changes[0], changes[1], item("Printed", 0, "2024-03-05 14:09:30.250")})),
+        QVERIFY2(same(kot["item"],
+                      Json::array({changes[0], changes[1], item("Printed", 0, "2024-03-05 14:09:30.250")})),
                  kot["item"].dump().c_str());
         QCOMPARE(a.put("/kot/unknown", Json{{"item", changes}})->status, 404);
         QCOMPARE(a.get("/kot/unknown")->status, 404);
@@ -190,9 +197,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::string>("path");
         QTest::addColumn<std::string>("body");
-        QTest::newRow("bill without KOT id") << std::string("/billingorder/new")
-                                             << std::string(R"({"kotId": "", "orderItems": []})");
-        QTest::newRow("bill without lines") << std::string("/billingorder/new") << std::string(R"({"kotId": "k"})");
+        QTest::newRow("bill without KOT id")
+            << std::string("/billingorder/new") << std::string(R"({"kotId": "", "orderItems": []})");
+        QTest::newRow("bill without lines")
+            << std::string("/billingorder/new") << std::string(R"({"kotId": "k"})");
         QTest::newRow("bill line price not a number")
             << std::string("/billingorder/new")
             << std::string(R"({"kotId": "k", "orderItems": [{"price": "x", "quantity": 1}]})");
@@ -205,9 +213,11 @@ private Q_SLOTS:
         QTest::newRow("KOT without id") << std::string("/kot/new") << std::string(R"({"item": []})");
         QTest::newRow("KOT without items") << std::string("/kot/new") << std::string(R"({"kotId": "k"})");
         QTest::newRow("KOT item without quantity")
-            << std::string("/kot/new") << std::string(R"({"kotId": "k", "item": [{"name": "Tea", "createdAt": "t"}]})");
+            << std::string("/kot/new")
+            << std::string(R"({"kotId": "k", "item": [{"name": "Tea", "createdAt": "t"}]})");
         QTest::newRow("KOT item without time")
-            << std::string("/kot/new") << std::string(R"({"kotId": "k", "item": [{"name": "Tea", "quantity": 1}]})");
+            << std::string("/kot/new")
+            << std::string(R"({"kotId": "k", "item": [{"name": "Tea", "quantity": 1}]})");
     }
     void refusedBodies()
     {
@@ -237,12 +247,13 @@ private Q_SLOTS:
         Shop b(s, "b@shop.in");
         const auto bill = billBody(kKot, "5");
         a.created("/billingorder/new", bill, "billingOrder");
-        a.created("/kot/new", Json{{"kotId", kKot}, {"item", Json::array({item("Masala Chai", 2, kKot)})}}, "kot");
+        a.created("/kot/new", Json{{"kotId", kKot}, {"item", Json::array({item("Masala Chai", 2, kKot)})}},
+                  "kot");
         const auto path = shop::segment(kKot);
 
         QCOMPARE(bills(b).size(), std::size_t(0));
-        for (const auto &r : {b.put("/billingorder/" + path, billBody(kKot, "9")), b.del("/billingOrder/" + path),
-                              b.get("/kot/" + path),
+        for (const auto &r : {b.put("/billingorder/" + path, billBody(kKot, "9")),
+                              b.del("/billingOrder/" + path), b.get("/kot/" + path),
                               b.put("/kot/" + path, Json{{"item", Json::array({item("x", 1, kKot)})}})}) {
             QVERIFY(r);
             QCOMPARE(r->status, 404);

@@ -32,8 +32,8 @@ Run run(const QStringList &arguments, const QByteArray &input)
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 vserver::Config configFor(const QString &database)
@@ -53,15 +53,26 @@ QStringList addAccount(const QString &database, const QString &email)
 class TestServerCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(!program().isEmpty(), "VANTREL_SERVER_BIN names the built vantrel-server"); }
+    void initTestCase()
+    {
+        QVERIFY2(!program().isEmpty(), "VANTREL_SERVER_BIN names the built vantrel-server");
+    }
 
     void addAccountKeepsEveryDetail()
     {
         QTemporaryDir dir;
         const auto database = dir.filePath("shop.sqlite");
         auto args = addAccount(database, "gupta@sweets.in");
-        args << "--address" << "Shop 4, Chandni Chowk, Delhi" << "--phone" << "9811122233" << "--gstin"
-             << "07AAACG1234A1Z9" << "--dl-number" << "DL-20B-1234" << "--tax-file" << "quarterly";
+        args << "--address"
+             << "Shop 4, Chandni Chowk, Delhi"
+             << "--phone"
+             << "9811122233"
+             << "--gstin"
+             << "07AAACG1234A1Z9"
+             << "--dl-number"
+             << "DL-20B-1234"
+             << "--tax-file"
+             << "quarterly";
         const auto r = run(args, (kPassword + "\n").toUtf8());
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains("gupta@sweets.in"));
@@ -69,9 +80,9 @@ private Q_SLOTS:
 
         vserver::Server server(configFor(database));
         httplib::Client client("127.0.0.1", server.start());
-        const auto reply = client.Post("/api/v1/login",
-                                       json{{"email", "gupta@sweets.in"}, {"password", kPassword.toStdString()}}.dump(),
-                                       "application/json");
+        const auto reply = client.Post(
+            "/api/v1/login", json{{"email", "gupta@sweets.in"}, {"password", kPassword.toStdString()}}.dump(),
+            "application/json");
         QVERIFY(reply);
         QCOMPARE(reply->status, 200);
         const auto user = json::parse(reply->body)["user"];
@@ -91,15 +102,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("seven characters") << QStringList() << "new@shop.in" << QByteArray("1234567\n") << 1;
         QTest::newRow("no password") << QStringList() << "new@shop.in" << QByteArray() << 1;
-        QTest::newRow("e-mail taken, other case") << QStringList() << "First@Shop.in" << QByteArray("long enough 1\n")
-                                                  << 1;
+        QTest::newRow("e-mail taken, other case")
+            << QStringList() << "First@Shop.in" << QByteArray("long enough 1\n") << 1;
         QTest::newRow("not an e-mail") << QStringList() << "shop.in" << QByteArray("long enough 1\n") << 1;
-        QTest::newRow("phone not a number") << QStringList{"--phone", "98-111"} << "new@shop.in"
-                                            << QByteArray("long enough 1\n") << 2;
-        QTest::newRow("unknown option") << QStringList{"--colour", "red"} << "new@shop.in"
-                                        << QByteArray("long enough 1\n") << 2;
-        QTest::newRow("option without value") << QStringList{"--gstin"} << "new@shop.in"
-                                              << QByteArray("long enough 1\n") << 2;
+        QTest::newRow("phone not a number")
+            << QStringList{"--phone", "98-111"} << "new@shop.in" << QByteArray("long enough 1\n") << 2;
+        QTest::newRow("unknown option")
+            << QStringList{"--colour", "red"} << "new@shop.in" << QByteArray("long enough 1\n") << 2;
+        QTest::newRow("option without value")
+            << QStringList{"--gstin"} << "new@shop.in" << QByteArray("long enough 1\n") << 2;
     }
     void addAccountRefusals()
     {
@@ -123,7 +134,9 @@ private Q_SLOTS:
         vserver::Server server(configFor(database));
         httplib::Client client("127.0.0.1", server.start());
         const auto login = [&](const char *e, const std::string &p) {
-            return client.Post("/api/v1/login", json{{"email", e}, {"password", p}}.dump(), "application/json")->status;
+            return client
+                .Post("/api/v1/login", json{{"email", e}, {"password", p}}.dump(), "application/json")
+                ->status;
         };
         QCOMPARE(login("first@shop.in", "first password"), 200);
         QCOMPARE(login("new@shop.in", "long enough 1"), 401);
@@ -144,8 +157,8 @@ private Q_SLOTS:
         QVERIFY2(m.hasMatch(), qPrintable(first));
         httplib::Client client("127.0.0.1", m.captured(1).toInt());
 
-        const auto wrong = client.Post("/api/v1/login", R"({"email":"gupta@sweets.in","password":"tiffin-box-43"})",
-                                       "application/json");
+        const auto wrong = client.Post(
+            "/api/v1/login", R"({"email":"gupta@sweets.in","password":"tiffin-box-43"})", "application/json");
         QVERIFY(wrong);
         QCOMPARE(wrong->status, 401);
         QVERIFY(json::parse(wrong->body)["message"].is_string());
@@ -159,8 +172,10 @@ private Q_SLOTS:
         const httplib::Headers cookie{{"Cookie", "token=" + token}};
         QCOMPARE(client.Get("/api/v1/me", cookie)->status, 200);
         QCOMPARE(client.Post("/api/v1/getpin", cookie, R"({"pin":271828})", "application/json")->status, 200);
-        QCOMPARE(client.Post("/api/v1/verifypin", cookie, R"({"pin":271829})", "application/json")->status, 200);
-        const auto change = json{{"oldPassword", "wrong old one"}, {"newPassword", "new password 9"},
+        QCOMPARE(client.Post("/api/v1/verifypin", cookie, R"({"pin":271829})", "application/json")->status,
+                 200);
+        const auto change = json{{"oldPassword", "wrong old one"},
+                                 {"newPassword", "new password 9"},
                                  {"confirmPassword", "new password 9"}};
         const auto refused = client.Put("/api/v1/password/update", cookie, change.dump(), "application/json");
         QVERIFY(refused->status >= 400 && refused->status < 500);
@@ -171,9 +186,10 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 0);
         const auto printed = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
         QVERIFY(printed.contains("POST /api/v1/login 401"));
-        for (const QString &secret : {kPassword, QStringLiteral("tiffin-box-43"), QString::fromStdString(token),
-                                      QStringLiteral("271828"), QStringLiteral("271829"), QStringLiteral("wrong old one"),
-                                      QStringLiteral("new password 9")})
+        for (const QString &secret :
+             {kPassword, QStringLiteral("tiffin-box-43"), QString::fromStdString(token),
+              QStringLiteral("271828"), QStringLiteral("271829"), QStringLiteral("wrong old one"),
+              QStringLiteral("new password 9")})
             QVERIFY2(!printed.contains(secret), qPrintable(printed));
     }
 
@@ -185,11 +201,11 @@ private Q_SLOTS:
         const auto demo = vserver::seedDemoShop(first);
         QVERIFY(demo);
         QVERIFY(demo->password.size() >= 12);
-        QVERIFY(!vserver::seedDemoShop(first));  // once only
+        QVERIFY(!vserver::seedDemoShop(first)); // once only
 
         const auto other = vserver::seedDemoShop(dir.filePath("second.sqlite").toStdString());
         QVERIFY(other);
-        QVERIFY(other->password != demo->password);  // generated per machine, not built in
+        QVERIFY(other->password != demo->password); // generated per machine, not built in
 
         const auto withAccount = dir.filePath("third.sqlite").toStdString();
         vserver::AccountDetails owner;
@@ -201,7 +217,8 @@ private Q_SLOTS:
 
         vserver::Server server(configFor(QString::fromStdString(first)));
         httplib::Client client("127.0.0.1", server.start());
-        const auto r = client.Post("/api/v1/login", json{{"email", demo->email}, {"password", demo->password}}.dump(),
+        const auto r = client.Post("/api/v1/login",
+                                   json{{"email", demo->email}, {"password", demo->password}}.dump(),
                                    "application/json");
         QCOMPARE(r->status, 200);
         const auto user = json::parse(r->body)["user"];
@@ -214,7 +231,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         vserver::Server holder(configFor(dir.filePath("a.sqlite")));
         const int port = holder.start();
-        const auto r = run({"serve", "--database", dir.filePath("b.sqlite"), "--port", QString::number(port)}, {});
+        const auto r = run({"serve", "--database", dir.filePath("b.sqlite"), "--port", QString::number(port)},
+                           {});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.err.contains(QString::number(port)));
         QVERIFY(r.out.isEmpty());

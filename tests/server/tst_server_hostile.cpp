@@ -66,10 +66,11 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("method");
         QTest::addColumn<std::string>("body");
         const auto deep = nested(60'000);
-        QTest::newRow("sign-in e-mail") << std::string("/login") << std::string("POST")
-                                        << R"({"email":)" + deep + R"(,"password":"x"})";
+        QTest::newRow("sign-in e-mail")
+            << std::string("/login") << std::string("POST") << R"({"email":)" + deep + R"(,"password":"x"})";
         QTest::newRow("sale line") << std::string("/salesOrder/new") << std::string("POST")
-                                   << R"({"invoiceNum":"1","orderItems":[{"price":1,"quantity":1,"x":)" + deep + "}]}";
+                                   << R"({"invoiceNum":"1","orderItems":[{"price":1,"quantity":1,"x":)" + deep
+                                          + "}]}";
         QTest::newRow("payment") << std::string("/salesOrder/new") << std::string("POST")
                                  << R"({"invoiceNum":"1","orderItems":[],"modeOfPayment":[)" + deep + "]}";
         QTest::newRow("pending bill") << std::string("/billingorder/new") << std::string("POST")
@@ -86,14 +87,16 @@ private Q_SLOTS:
         QFETCH(std::string, body);
         TestServer s;
         Shop a(s, "a@shop.in");
-        const auto r = a.server.client()->Post(("/api/v1" + path).c_str(), withToken(a.token), body, "application/json");
+        const auto r = a.server.client()->Post(("/api/v1" + path).c_str(), withToken(a.token), body,
+                                               "application/json");
         QVERIFY(r);
         QCOMPARE(r->status, 400);
         QVERIFY(shop::hasMessage(r));
         // the server lives on, and 64 levels (the bound) still parse
         QCOMPARE(a.get("/me")->status, 200);
-        const auto fits = a.post("/kot/new", Json::parse(R"({"kotId":"k2","item":[{"quantity":1,"createdAt":"t","n":)" +
-                                                         nested(60) + "}]}"));
+        const auto fits = a.post(
+            "/kot/new",
+            Json::parse(R"({"kotId":"k2","item":[{"quantity":1,"createdAt":"t","n":)" + nested(60) + "}]}"));
         QCOMPARE(fits->status, 201);
         QCOMPARE(rowCount(s.database, "orders") + rowCount(s.database, "pending_bills"), 0);
     }
@@ -126,7 +129,8 @@ private Q_SLOTS:
     void bodiesWithinTheLimitCostLittleMemory()
     {
 #ifdef __SANITIZE_ADDRESS__
-        QSKIP("the address sanitizer's shadow memory and quarantine make the peak say nothing of the server's own");
+        QSKIP("the address sanitizer's shadow memory and quarantine make the peak say nothing of the "
+              "server's own");
 #endif
         QTemporaryDir dir;
         QProcess server;
@@ -190,7 +194,7 @@ private Q_SLOTS:
             const int idle = connectTo(s.port);
             const int slow = connectTo(s.port);
             QVERIFY(idle >= 0 && slow >= 0);
-            const char head[] = "GET /api/v1/me HTTP/1.1\r\nHost: x\r\n";  // never finished
+            const char head[] = "GET /api/v1/me HTTP/1.1\r\nHost: x\r\n"; // never finished
             QVERIFY(::send(slow, head, sizeof head - 1, MSG_NOSIGNAL) > 0);
             held.push_back(idle);
             held.push_back(slow);
@@ -203,7 +207,7 @@ private Q_SLOTS:
             QCOMPARE(tills.back()->Get("/api/v1/me", withToken(a.token))->status, 200);
         }
         auto till = s.client();
-        till->set_read_timeout(3, 0);  // far above the target; the old pool made this wait for minutes
+        till->set_read_timeout(3, 0); // far above the target; the old pool made this wait for minutes
         for (int i = 0; i < 5; ++i) {
             const auto r = till->Get("/api/v1/me", withToken(a.token));
             QVERIFY(r);
@@ -216,7 +220,7 @@ private Q_SLOTS:
     void numbersNoShopReachesAreRefused_data()
     {
         QTest::addColumn<std::string>("path");
-        QTest::addColumn<std::string>("body");  // PRODUCT stands for a product's id
+        QTest::addColumn<std::string>("body"); // PRODUCT stands for a product's id
         const std::string line = R"({"price":%P,"quantity":%Q,"product":"PRODUCT"})";
         const auto sale = [&](const std::string &price, const std::string &quantity) {
             auto l = line;
@@ -234,20 +238,26 @@ private Q_SLOTS:
         QTest::newRow("negative price") << std::string("/salesOrder/new") << sale("-100", "1");
         QTest::newRow("negative payment")
             << std::string("/salesOrder/new")
-            << std::string(R"({"invoiceNum":"1","orderItems":[{"price":1,"quantity":1,"product":"PRODUCT"}],"modeOfPayment":[{"mode":"Cash","amount":-100}]})");
+            << std::string(
+                   R"({"invoiceNum":"1","orderItems":[{"price":1,"quantity":1,"product":"PRODUCT"}],"modeOfPayment":[{"mode":"Cash","amount":-100}]})");
         QTest::newRow("negative return total")
             << std::string("/salesOrder/return")
-            << std::string(R"({"invoiceNum":"1","orderItems":[{"price":1,"quantity":1,"product":"PRODUCT"}],"total":-1})");
-        QTest::newRow("negative stock") << std::string("/inventory/new") << std::string(R"({"name":"Tea","quantity":"-5"})");
+            << std::string(
+                   R"({"invoiceNum":"1","orderItems":[{"price":1,"quantity":1,"product":"PRODUCT"}],"total":-1})");
+        QTest::newRow("negative stock")
+            << std::string("/inventory/new") << std::string(R"({"name":"Tea","quantity":"-5"})");
         QTest::newRow("huge price") << std::string("/inventory/new")
                                     << std::string(R"({"name":"Tea","sellingPrice":"1e308"})");
         QTest::newRow("negative sub-product fraction")
             << std::string("/inventory/new")
-            << std::string(R"({"name":"Kit","subProducts":[{"name":"Tea","inventoryId":"PRODUCT","quantity":-1}]})");
-        QTest::newRow("negative bill price") << std::string("/billingorder/new")
-                                             << std::string(R"({"kotId":"k1","orderItems":[{"price":-1,"quantity":1}]})");
-        QTest::newRow("huge KOT change") << std::string("/kot/new")
-                                         << std::string(R"({"kotId":"k1","item":[{"quantity":-1e300,"createdAt":"t"}]})");
+            << std::string(
+                   R"({"name":"Kit","subProducts":[{"name":"Tea","inventoryId":"PRODUCT","quantity":-1}]})");
+        QTest::newRow("negative bill price")
+            << std::string("/billingorder/new")
+            << std::string(R"({"kotId":"k1","orderItems":[{"price":-1,"quantity":1}]})");
+        QTest::newRow("huge KOT change")
+            << std::string("/kot/new")
+            << std::string(R"({"kotId":"k1","item":[{"quantity":-1e300,"createdAt":"t"}]})");
     }
     void numbersNoShopReachesAreRefused()
     {
@@ -259,11 +269,14 @@ private Q_SLOTS:
         const auto id = tea["_id"].get<std::string>();
         while (body.find("PRODUCT") != std::string::npos)
             body.replace(body.find("PRODUCT"), 7, id);
-        const auto r = a.server.client()->Post(("/api/v1" + path).c_str(), withToken(a.token), body, "application/json");
+        const auto r = a.server.client()->Post(("/api/v1" + path).c_str(), withToken(a.token), body,
+                                               "application/json");
         QVERIFY(r);
         QCOMPARE(r->status, 400);
         QVERIFY(shop::hasMessage(r));
-        QCOMPARE(rowCount(s.database, "orders") + rowCount(s.database, "pending_bills") + rowCount(s.database, "kots"), 0);
+        QCOMPARE(rowCount(s.database, "orders") + rowCount(s.database, "pending_bills")
+                     + rowCount(s.database, "kots"),
+                 0);
         QCOMPARE(rowCount(s.database, "products"), 1);
         QCOMPARE(a.stock(tea), 10.0);
     }
@@ -274,7 +287,9 @@ private Q_SLOTS:
         TestServer s;
         Shop a(s, "a@shop.in");
         const auto tea = a.product("Green Tea", "10");
-        const auto kit = a.product("Tea Kit", "5", Json::array({{{"name", "Green Tea"}, {"inventoryId", tea["_id"]}, {"quantity", 1e6}}}));
+        const auto kit = a.product(
+            "Tea Kit", "5",
+            Json::array({{{"name", "Green Tea"}, {"inventoryId", tea["_id"]}, {"quantity", 1e6}}}));
         const auto r = a.post("/salesOrder/new", shop::saleBody({shop::saleLine(kit, 1e7)}, "1"));
         QCOMPARE(r->status, 400);
         QVERIFY(shop::hasMessage(r));
@@ -283,7 +298,10 @@ private Q_SLOTS:
         QCOMPARE(rowCount(s.database, "orders"), 0);
         QCOMPARE(bodyOf(a.get("/salesNum"))["numSales"].get<int>(), 0);
         // KOT items keep their signed changes
-        QCOMPARE(a.post("/kot/new", Json{{"kotId", "k1"}, {"item", Json::array({{{"quantity", -2}, {"createdAt", "t"}}})}})->status, 201);
+        QCOMPARE(a.post("/kot/new", Json{{"kotId", "k1"},
+                                         {"item", Json::array({{{"quantity", -2}, {"createdAt", "t"}}})}})
+                     ->status,
+                 201);
     }
 
     void textsWithANulAreRefused_data()
@@ -291,10 +309,13 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("method");
         QTest::addColumn<std::string>("target");
         QTest::addColumn<std::string>("body");
-        QTest::newRow("keyword") << std::string("GET") << std::string("/inventory/me?keyword=%00") << std::string();
-        QTest::newRow("party search") << std::string("GET") << std::string("/party/search?type=customer&searchQuery=a%00")
-                                      << std::string();
-        QTest::newRow("path segment") << std::string("GET") << std::string("/inventory/barcode/89%00") << std::string();
+        QTest::newRow("keyword") << std::string("GET") << std::string("/inventory/me?keyword=%00")
+                                 << std::string();
+        QTest::newRow("party search")
+            << std::string("GET") << std::string("/party/search?type=customer&searchQuery=a%00")
+            << std::string();
+        QTest::newRow("path segment")
+            << std::string("GET") << std::string("/inventory/barcode/89%00") << std::string();
         QTest::newRow("body text") << std::string("POST") << std::string("/party/new")
                                    << std::string(R"({"name":"Asha\u0000","type":"customer"})");
         QTest::newRow("body key") << std::string("POST") << std::string("/inventory/new")
@@ -310,8 +331,9 @@ private Q_SLOTS:
         a.product("Green Tea", "10");
         a.party("Asha", "customer");
         const auto path = "/api/v1" + target;
-        const auto r = method == "GET" ? s.client()->Get(path.c_str(), withToken(a.token))
-                                       : s.client()->Post(path.c_str(), withToken(a.token), body, "application/json");
+        const auto r = method == "GET"
+                           ? s.client()->Get(path.c_str(), withToken(a.token))
+                           : s.client()->Post(path.c_str(), withToken(a.token), body, "application/json");
         QVERIFY(r);
         QCOMPARE(r->status, 400);
         QVERIFY(shop::hasMessage(r));

@@ -21,11 +21,12 @@ private Q_SLOTS:
         TestServer s;
         Shop a(s, "a@shop.in");
         const auto tea = a.product("Green Tea", "10");
-        const Json payments = Json::array({{{"mode", "Cash"}, {"amount", 200.0}}, {{"mode", "UPI"}, {"amount", "0"}}});
-        const auto sale = a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 2)}, "1", payments),
-                                    "salesOrder");
+        const Json payments = Json::array(
+            {{{"mode", "Cash"}, {"amount", 200.0}}, {{"mode", "UPI"}, {"amount", "0"}}});
+        const auto sale = a.created("/salesOrder/new",
+                                    shop::saleBody({shop::saleLine(tea, 2)}, "1", payments), "salesOrder");
 
-        QVERIFY(!sale.contains("kotId"));  // a sale that never was a pending bill
+        QVERIFY(!sale.contains("kotId")); // a sale that never was a pending bill
         QCOMPARE(sale["invoiceNum"].get<std::string>(), std::string("1"));
         QCOMPARE(sale["user"]["_id"].get<std::string>(), a.id);
         QCOMPARE(sale["total"].dump(), std::string("236"));
@@ -41,7 +42,8 @@ private Q_SLOTS:
         QCOMPARE(line["price"].dump(), std::string("118"));
         QCOMPARE(line["quantity"].dump(), std::string("2"));
         for (const char *key : {"saleCGST", "saleSGST", "saleIGST"})
-            QCOMPARE(line[key].dump(), std::string(key == std::string("saleIGST") ? "\"18.00\"" : "\"9.00\""));
+            QCOMPARE(line[key].dump(),
+                     std::string(key == std::string("saleIGST") ? "\"18.00\"" : "\"9.00\""));
         QCOMPARE(line["baseSellingPrice"].get<std::string>(), std::string("100.00"));
         QCOMPARE(line["discountAmt"].get<std::string>(), std::string("0"));
         QCOMPARE(line["product"]["_id"].dump(), tea["_id"].dump());
@@ -88,18 +90,21 @@ private Q_SLOTS:
         TestServer s;
         Shop a(s, "a@shop.in");
         const auto leaf = a.product("Leaf", "20");
-        const auto tea =
-            a.product("Tea", "10", Json::array({{{"name", "Leaf"}, {"inventoryId", leaf["_id"]}, {"quantity", "0.25"}}}));
+        const auto tea = a.product(
+            "Tea", "10",
+            Json::array({{{"name", "Leaf"}, {"inventoryId", leaf["_id"]}, {"quantity", "0.25"}}}));
         if (kind == "sale") {
             a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 4)}, "1"), "salesOrder");
         } else if (kind == "purchase") {
-            a.created("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 4)}, "P-1"), "purchaseOrder");
+            a.created("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 4)}, "P-1"),
+                      "purchaseOrder");
         } else if (kind == "saleReturn") {
-            a.created("/salesOrder/return", shop::saleReturnBody({shop::saleReturnLine(tea, 4)}, "050324140709", 472, a.id),
+            a.created("/salesOrder/return",
+                      shop::saleReturnBody({shop::saleReturnLine(tea, 4)}, "050324140709", 472, a.id),
                       "salesReturn");
         } else {
-            const auto estimate =
-                a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 4)}, "1"), "estimate");
+            const auto estimate = a.created("/estimate/new",
+                                            shop::estimateBody({shop::saleLine(tea, 4)}, "1"), "estimate");
             if (kind == "converted")
                 a.created("/estimate/" + estimate["_id"].get<std::string>(),
                           Json{{"modeOfPayment", Json::array()}, {"invoiceNum", "1"}, {"party", nullptr}},
@@ -116,11 +121,14 @@ private Q_SLOTS:
         const auto tea = a.product("Tea", "100");
         a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "1"), "salesOrder");
         a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "2"), "salesOrder");
-        a.created("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 1)}, "1"), "purchaseOrder");
-        const auto estimate = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "1"), "estimate");
+        a.created("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 1)}, "1"),
+                  "purchaseOrder");
+        const auto estimate = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "1"),
+                                        "estimate");
         // a converted estimate is a sale; the estimate stays counted
         a.created("/estimate/" + estimate["_id"].get<std::string>(),
-                  Json{{"modeOfPayment", Json::array()}, {"invoiceNum", "3"}, {"party", nullptr}}, "salesOrder");
+                  Json{{"modeOfPayment", Json::array()}, {"invoiceNum", "3"}, {"party", nullptr}},
+                  "salesOrder");
 
         QCOMPARE(bodyOf(a.get("/salesNum"))["numSales"].dump(), std::string("3"));
         QCOMPARE(bodyOf(a.get("/purchasesNum"))["numPurchases"].dump(), std::string("1"));
@@ -142,19 +150,23 @@ private Q_SLOTS:
         const auto again = a.post("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 5)}, "7"));
         QCOMPARE(again->status, 409);
         QVERIFY(shop::hasMessage(again));
-        QCOMPARE(a.stock(tea), 9.0);  // the refused sale moved nothing
-        QCOMPARE(bodyOf(a.get("/salesOrder/7"))["salesOrder"]["orderItems"][0]["quantity"].dump(), std::string("1"));
+        QCOMPARE(a.stock(tea), 9.0); // the refused sale moved nothing
+        QCOMPARE(bodyOf(a.get("/salesOrder/7"))["salesOrder"]["orderItems"][0]["quantity"].dump(),
+                 std::string("1"));
 
         // numbers are per document type and per shop
-        a.created("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 1)}, "7"), "purchaseOrder");
+        a.created("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 1)}, "7"),
+                  "purchaseOrder");
         const auto bTea = b.product("Tea", "10");
         b.created("/salesOrder/new", shop::saleBody({shop::saleLine(bTea, 1)}, "7"), "salesOrder");
 
-        const auto e1 = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "1"), "estimate");
+        const auto e1 = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "1"),
+                                  "estimate");
         a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "2"), "estimate");
         QCOMPARE(a.post("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "2"))->status, 409);
         // an estimate renumbered onto another's number is refused
-        QCOMPARE(a.put("/estimate/" + e1["_id"].get<std::string>(), shop::estimateBody({shop::saleLine(tea, 1)}, "2"))
+        QCOMPARE(a.put("/estimate/" + e1["_id"].get<std::string>(),
+                       shop::estimateBody({shop::saleLine(tea, 1)}, "2"))
                      ->status,
                  409);
     }
@@ -166,7 +178,8 @@ private Q_SLOTS:
         const auto tea = a.product("Tea", "10");
         const auto rusk = a.product("Rusk", "10");
         const auto customer = a.party("Asha", "customer");
-        const auto estimate = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "4"), "estimate");
+        const auto estimate = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "4"),
+                                        "estimate");
         const auto id = estimate["_id"].get<std::string>();
         QCOMPARE(estimate["estimateNum"].get<std::string>(), std::string("4"));
 
@@ -180,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(stored["reciverName"].get<std::string>(), std::string("Ravi"));
         QCOMPARE(stored["orderItems"].size(), std::size_t(2));
         QCOMPARE(stored["orderItems"][0]["product"]["name"].get<std::string>(), std::string("Rusk"));
-        QCOMPARE(a.get("/estimate/" + id)->status, 404);  // a record id is no estimate number
+        QCOMPARE(a.get("/estimate/" + id)->status, 404); // a record id is no estimate number
 
         const Json conversion = {{"modeOfPayment", Json::array({{{"mode", "Credit"}, {"amount", 590.0}}})},
                                  {"invoiceNum", "12"},
@@ -212,9 +225,9 @@ private Q_SLOTS:
         Shop b(s, "b@shop.in");
         const auto tea = a.product("Tea", "10");
         // the body names shop B as its user; the return is A's all the same
-        const auto stored = a.created("/salesOrder/return",
-                                      shop::saleReturnBody({shop::saleReturnLine(tea, 1)}, "050324140709", 1180, b.id),
-                                      "salesReturn");
+        const auto stored = a.created(
+            "/salesOrder/return",
+            shop::saleReturnBody({shop::saleReturnLine(tea, 1)}, "050324140709", 1180, b.id), "salesReturn");
         QCOMPARE(stored["user"]["_id"].get<std::string>(), a.id);
         QCOMPARE(stored["total"].dump(), std::string("1180"));
         QCOMPARE(stored["orderItems"][0]["_id"].get<std::string>(), std::string("657442744ee866a10928da95"));
@@ -226,30 +239,36 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("path");
         QTest::addColumn<std::string>("key");
         QTest::addColumn<std::string>("value");
-        QTest::newRow("no lines") << std::string("/salesOrder/new") << std::string("orderItems") << std::string("null");
-        QTest::newRow("empty lines") << std::string("/salesOrder/new") << std::string("orderItems") << std::string("[]");
-        QTest::newRow("line not an object") << std::string("/salesOrder/new") << std::string("orderItems")
-                                            << std::string("[\"x\"]");
-        QTest::newRow("price not a number") << std::string("/salesOrder/new") << std::string("orderItems")
-                                            << std::string(R"([{"price": "12a", "quantity": 1, "product": null}])");
-        QTest::newRow("quantity not a number") << std::string("/purchaseOrder/new") << std::string("orderItems")
-                                               << std::string(R"([{"price": 1, "quantity": "", "product": null}])");
+        QTest::newRow("no lines") << std::string("/salesOrder/new") << std::string("orderItems")
+                                  << std::string("null");
+        QTest::newRow("empty lines") << std::string("/salesOrder/new") << std::string("orderItems")
+                                     << std::string("[]");
+        QTest::newRow("line not an object")
+            << std::string("/salesOrder/new") << std::string("orderItems") << std::string("[\"x\"]");
+        QTest::newRow("price not a number")
+            << std::string("/salesOrder/new") << std::string("orderItems")
+            << std::string(R"([{"price": "12a", "quantity": 1, "product": null}])");
+        QTest::newRow("quantity not a number")
+            << std::string("/purchaseOrder/new") << std::string("orderItems")
+            << std::string(R"([{"price": 1, "quantity": "", "product": null}])");
         QTest::newRow("product not an id") << std::string("/purchaseOrder/new") << std::string("orderItems")
                                            << std::string(R"([{"price": 1, "quantity": 1, "product": 5}])");
-        QTest::newRow("payment amount not a number") << std::string("/salesOrder/new") << std::string("modeOfPayment")
-                                                     << std::string(R"([{"mode": "Cash", "amount": "ten"}])");
-        QTest::newRow("payments not a list") << std::string("/purchaseOrder/new") << std::string("modeOfPayment")
-                                             << std::string(R"({"mode": "Cash"})");
-        QTest::newRow("no invoice number") << std::string("/salesOrder/new") << std::string("invoiceNum")
-                                           << std::string("null");
-        QTest::newRow("empty invoice number") << std::string("/purchaseOrder/new") << std::string("invoiceNum")
-                                              << std::string("\"\"");
-        QTest::newRow("party not an id") << std::string("/salesOrder/new") << std::string("party")
-                                         << std::string("{\"name\": \"x\"}");
-        QTest::newRow("return total not a number") << std::string("/salesOrder/return") << std::string("total")
-                                                   << std::string("\"abc\"");
-        QTest::newRow("estimate without number") << std::string("/estimate/new") << std::string("estimateNum")
-                                                 << std::string("\"\"");
+        QTest::newRow("payment amount not a number")
+            << std::string("/salesOrder/new") << std::string("modeOfPayment")
+            << std::string(R"([{"mode": "Cash", "amount": "ten"}])");
+        QTest::newRow("payments not a list")
+            << std::string("/purchaseOrder/new") << std::string("modeOfPayment")
+            << std::string(R"({"mode": "Cash"})");
+        QTest::newRow("no invoice number")
+            << std::string("/salesOrder/new") << std::string("invoiceNum") << std::string("null");
+        QTest::newRow("empty invoice number")
+            << std::string("/purchaseOrder/new") << std::string("invoiceNum") << std::string("\"\"");
+        QTest::newRow("party not an id")
+            << std::string("/salesOrder/new") << std::string("party") << std::string("{\"name\": \"x\"}");
+        QTest::newRow("return total not a number")
+            << std::string("/salesOrder/return") << std::string("total") << std::string("\"abc\"");
+        QTest::newRow("estimate without number")
+            << std::string("/estimate/new") << std::string("estimateNum") << std::string("\"\"");
     }
     void refusedBodies()
     {
@@ -261,8 +280,9 @@ private Q_SLOTS:
         const auto tea = a.product("Tea", "10");
         Json body = path == "/salesOrder/new"      ? shop::saleBody({shop::saleLine(tea, 1)}, "1")
                     : path == "/purchaseOrder/new" ? shop::purchaseBody({shop::purchaseLine(tea, 1)}, "1")
-                    : path == "/estimate/new"      ? shop::estimateBody({shop::saleLine(tea, 1)}, "1")
-                                                   : shop::saleReturnBody({shop::saleReturnLine(tea, 1)}, "1", 118, a.id);
+                    : path == "/estimate/new"
+                        ? shop::estimateBody({shop::saleLine(tea, 1)}, "1")
+                        : shop::saleReturnBody({shop::saleReturnLine(tea, 1)}, "1", 118, a.id);
         body[key] = Json::parse(value);
         const auto r = a.post(path, body);
         QVERIFY(r);
@@ -281,23 +301,25 @@ private Q_SLOTS:
         const auto tea = a.product("Tea", "10");
         const auto customer = a.party("Asha", "customer");
         a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "1"), "salesOrder");
-        const auto estimate = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "1"), "estimate");
+        const auto estimate = a.created("/estimate/new", shop::estimateBody({shop::saleLine(tea, 1)}, "1"),
+                                        "estimate");
         const auto estimatePath = "/estimate/" + estimate["_id"].get<std::string>();
 
-        for (const auto &r : {b.get("/salesOrder/1"), b.get("/estimate/1"),
-                              b.put(estimatePath, shop::estimateBody({shop::saleLine(tea, 5)}, "9")),
-                              b.post(estimatePath, Json{{"modeOfPayment", nullptr}, {"invoiceNum", "1"}, {"party", nullptr}}),
-                              // B's orders cannot name A's product or party
-                              b.post("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 3)}, "1")),
-                              b.post("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 3)}, "1")),
-                              b.post("/estimate/new", shop::estimateBody({shop::saleLine(tea, 3)}, "1"))}) {
+        for (const auto &r :
+             {b.get("/salesOrder/1"), b.get("/estimate/1"),
+              b.put(estimatePath, shop::estimateBody({shop::saleLine(tea, 5)}, "9")),
+              b.post(estimatePath, Json{{"modeOfPayment", nullptr}, {"invoiceNum", "1"}, {"party", nullptr}}),
+              // B's orders cannot name A's product or party
+              b.post("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 3)}, "1")),
+              b.post("/purchaseOrder/new", shop::purchaseBody({shop::purchaseLine(tea, 3)}, "1")),
+              b.post("/estimate/new", shop::estimateBody({shop::saleLine(tea, 3)}, "1"))}) {
             QVERIFY(r);
             QCOMPARE(r->status, 404);
             QVERIFY(shop::hasMessage(r));
         }
         const auto bTea = b.product("Tea", "10");
-        const auto withAsParty = b.post("/salesOrder/new", shop::saleBody({shop::saleLine(bTea, 1)}, "1", Json::array(),
-                                                                        customer["_id"]));
+        const auto withAsParty = b.post("/salesOrder/new", shop::saleBody({shop::saleLine(bTea, 1)}, "1",
+                                                                          Json::array(), customer["_id"]));
         QCOMPARE(withAsParty->status, 404);
 
         QCOMPARE(a.stock(tea), 9.0);

@@ -15,7 +15,8 @@ namespace {
 
 Json partyBody(const std::string &name, const std::string &type)
 {
-    return Json{{"name", name}, {"id", ""}, {"type", type}, {"phoneNumber", "9876543210"}, {"address", "Indore"}};
+    return Json{
+        {"name", name}, {"id", ""}, {"type", type}, {"phoneNumber", "9876543210"}, {"address", "Indore"}};
 }
 
 std::vector<std::string> names(const Json &list)
@@ -28,11 +29,14 @@ std::vector<std::string> names(const Json &list)
 
 Json search(const Shop &s, const std::string &text, const std::string &type, int limit = 10)
 {
-    return bodyOf(s.get("/party/search?searchQuery=" + shop::segment(text) + "&limit=" + std::to_string(limit) +
-                        "&type=" + type))["allParty"];
+    return bodyOf(s.get("/party/search?searchQuery=" + shop::segment(text) + "&limit=" + std::to_string(limit)
+                        + "&type=" + type))["allParty"];
 }
 
-Json credit(const Shop &s, const std::string &side) { return bodyOf(s.get("/party/" + side + "/credit"))["data"]; }
+Json credit(const Shop &s, const std::string &side)
+{
+    return bodyOf(s.get("/party/" + side + "/credit"))["data"];
+}
 
 } // namespace
 
@@ -65,7 +69,8 @@ private Q_SLOTS:
 
         // a sale of the party embeds it; after deletion the sale still does, while lists and search skip it
         const auto tea = a.product("Tea", "10");
-        a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "1", Json::array(), id), "salesOrder");
+        a.created("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "1", Json::array(), id),
+                  "salesOrder");
         QCOMPARE(a.del("/del/party/" + id)->status, 200);
         QCOMPARE(search(a, "asha", "customer").size(), std::size_t(0));
         QCOMPARE(credit(a, "sale").size(), std::size_t(0));
@@ -74,7 +79,8 @@ private Q_SLOTS:
         // a deleted party is gone for writing and for new orders
         QCOMPARE(a.del("/del/party/" + id)->status, 404);
         QCOMPARE(a.put("/update/party/" + id, changed)->status, 404);
-        QCOMPARE(a.post("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "2", Json::array(), id))->status,
+        QCOMPARE(a.post("/salesOrder/new", shop::saleBody({shop::saleLine(tea, 1)}, "2", Json::array(), id))
+                     ->status,
                  404);
     }
 
@@ -93,11 +99,12 @@ private Q_SLOTS:
                                            << std::vector<std::string>{"a_b Mart", "Asha Rao"};
         QTest::newRow("percent matches itself") << std::string("50%") << std::string("customer") << 10
                                                 << std::vector<std::string>{"50% Off Store"};
-        QTest::newRow("underscore matches itself") << std::string("a_b") << std::string("customer") << 10
-                                                   << std::vector<std::string>{"a_b Mart"};
-        QTest::newRow("empty text finds all of the type") << std::string("") << std::string("supplier") << 10
-                                                          << std::vector<std::string>{"Rajan Agencies"};
-        QTest::newRow("nothing") << std::string("zz") << std::string("customer") << 10 << std::vector<std::string>{};
+        QTest::newRow("underscore matches itself")
+            << std::string("a_b") << std::string("customer") << 10 << std::vector<std::string>{"a_b Mart"};
+        QTest::newRow("empty text finds all of the type")
+            << std::string("") << std::string("supplier") << 10 << std::vector<std::string>{"Rajan Agencies"};
+        QTest::newRow("nothing") << std::string("zz") << std::string("customer") << 10
+                                 << std::vector<std::string>{};
     }
     void searches()
     {
@@ -107,10 +114,15 @@ private Q_SLOTS:
         QFETCH(std::vector<std::string>, found);
         TestServer s;
         Shop a(s, "a@shop.in");
-        for (const auto &[name, kind] : std::vector<std::pair<std::string, std::string>>{
-                 {"ravi kumar", "customer"}, {"Prakash", "customer"}, {"Rajan Agencies", "supplier"},
-                 {"Asha Rao", "customer"}, {"50% Off Store", "customer"}, {"a_b Mart", "customer"},
-                 {"axb Mart", "customer"}, {"500 Off Store", "customer"}})
+        for (const auto &[name, kind] :
+             std::vector<std::pair<std::string, std::string>>{{"ravi kumar", "customer"},
+                                                              {"Prakash", "customer"},
+                                                              {"Rajan Agencies", "supplier"},
+                                                              {"Asha Rao", "customer"},
+                                                              {"50% Off Store", "customer"},
+                                                              {"a_b Mart", "customer"},
+                                                              {"axb Mart", "customer"},
+                                                              {"500 Off Store", "customer"}})
             a.party(name, kind);
         QCOMPARE(names(search(a, text, type, limit)), found);
     }
@@ -125,17 +137,18 @@ private Q_SLOTS:
         const auto rajan = a.party("Rajan", "supplier");
         a.created("/salesOrder/new",
                   shop::saleBody({shop::saleLine(tea, 1)}, "1",
-                                 Json::array({{{"mode", "Cash"}, {"amount", 20.0}}, {{"mode", "Credit"}, {"amount", 98.0}}}),
+                                 Json::array({{{"mode", "Cash"}, {"amount", 20.0}},
+                                              {{"mode", "Credit"}, {"amount", 98.0}}}),
                                  asha["_id"]),
                   "salesOrder");
         a.created("/salesOrder/new",
-                  shop::saleBody({shop::saleLine(tea, 1)}, "2", Json::array({{{"mode", "Credit"}, {"amount", "52.50"}}}),
-                                 asha["_id"]),
+                  shop::saleBody({shop::saleLine(tea, 1)}, "2",
+                                 Json::array({{{"mode", "Credit"}, {"amount", "52.50"}}}), asha["_id"]),
                   "salesOrder");
         // a purchase on credit from a customer's id counts for neither list's customer side
         a.created("/purchaseOrder/new",
-                  shop::purchaseBody({shop::purchaseLine(tea, 1)}, "P1", Json::array({{{"mode", "Credit"}, {"amount", 59.0}}}),
-                                     rajan["_id"]),
+                  shop::purchaseBody({shop::purchaseLine(tea, 1)}, "P1",
+                                     Json::array({{{"mode", "Credit"}, {"amount", 59.0}}}), rajan["_id"]),
                   "purchaseOrder");
 
         const auto customers = credit(a, "sale");
@@ -202,7 +215,8 @@ private Q_SLOTS:
         Shop b(s, "b@shop.in");
         const auto party = a.party("Asha", "customer");
         const auto path = shop::segment(party["_id"].get<std::string>());
-        for (const auto &r : {b.put("/update/party/" + path, partyBody("Taken", "customer")), b.del("/del/party/" + path)}) {
+        for (const auto &r :
+             {b.put("/update/party/" + path, partyBody("Taken", "customer")), b.del("/del/party/" + path)}) {
             QVERIFY(r);
             QCOMPARE(r->status, 404);
             QVERIFY(shop::hasMessage(r));

@@ -20,9 +20,15 @@ struct Shop {
     }
     httplib::Result post(const std::string &path, const json &body) const { return post(path, body.dump()); }
     int status(const std::string &path, const json &body) const { return post(path, body)->status; }
-    bool pinSet() const { return bodyOf(server.client()->Get("/api/v1/pinstatus", withToken(token)))["status"] == true; }
+    bool pinSet() const
+    {
+        return bodyOf(server.client()->Get("/api/v1/pinstatus", withToken(token)))["status"] == true;
+    }
     // the reply of "/verifypin" as written
-    QString verify(long pin) const { return QString::fromStdString(post("verifypin", json{{"pin", pin}})->body); }
+    QString verify(long pin) const
+    {
+        return QString::fromStdString(post("verifypin", json{{"pin", pin}})->body);
+    }
 };
 
 const QString kRight = R"({"success":true})";
@@ -75,7 +81,7 @@ private Q_SLOTS:
 
         QCOMPARE(shop.status("deletepin", {{"pin", 222222}}), 200);
         QVERIFY(!shop.pinSet());
-        QCOMPARE(shop.status("getpin", {{"pin", 333333}}), 200);  // a new first PIN once deleted
+        QCOMPARE(shop.status("getpin", {{"pin", 333333}}), 200); // a new first PIN once deleted
         QCOMPARE(shop.verify(333333), kRight);
     }
 
@@ -84,7 +90,7 @@ private Q_SLOTS:
         TestServer s;
         s.account();
         const Shop shop{s, s.signIn()};
-        QCOMPARE(shop.status("getpin", {{"pin", 7}}), 200);  // typed as "000007"
+        QCOMPARE(shop.status("getpin", {{"pin", 7}}), 200); // typed as "000007"
         QCOMPARE(shop.verify(7), kRight);
         QCOMPARE(shop.verify(700000), kWrong);
     }
@@ -96,7 +102,7 @@ private Q_SLOTS:
         const Shop shop{s, s.signIn()};
         QCOMPARE(shop.verify(123456), kWrong);
         for (const auto &[path, body] : {std::pair{"editpin", json{{"newPin", 1}, {"oldPin", 2}}},
-                                          std::pair{"deletepin", json{{"pin", 2}}}}) {
+                                         std::pair{"deletepin", json{{"pin", 2}}}}) {
             const auto r = shop.post(path, body);
             QCOMPARE(r->status, 404);
             QVERIFY(hasMessage(r));
@@ -107,18 +113,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("body");
-        QTest::newRow("text") << "verifypin" << R"({"pin":"482913"})";
-        QTest::newRow("seven digits") << "verifypin" << R"({"pin":1234567})";
-        QTest::newRow("negative") << "verifypin" << R"({"pin":-1})";
-        QTest::newRow("fraction") << "verifypin" << R"({"pin":4829.5})";
-        QTest::newRow("flag") << "verifypin" << R"({"pin":true})";
-        QTest::newRow("huge") << "verifypin" << R"({"pin":18446744073709551615})";
-        QTest::newRow("missing") << "verifypin" << R"({"PIN":482913})";
-        QTest::newRow("not JSON") << "verifypin" << R"(pin=482913)";
-        QTest::newRow("set, text") << "getpin" << R"({"pin":"000000"})";
-        QTest::newRow("change, new missing") << "editpin" << R"({"oldPin":482913})";
-        QTest::newRow("change, old text") << "editpin" << R"({"newPin":111111,"oldPin":"482913"})";
-        QTest::newRow("delete, null") << "deletepin" << R"({"pin":null})";
+        QTest::newRow("text") << "verifypin"
+                              << R"({"pin":"482913"})";
+        QTest::newRow("seven digits") << "verifypin"
+                                      << R"({"pin":1234567})";
+        QTest::newRow("negative") << "verifypin"
+                                  << R"({"pin":-1})";
+        QTest::newRow("fraction") << "verifypin"
+                                  << R"({"pin":4829.5})";
+        QTest::newRow("flag") << "verifypin"
+                              << R"({"pin":true})";
+        QTest::newRow("huge") << "verifypin"
+                              << R"({"pin":18446744073709551615})";
+        QTest::newRow("missing") << "verifypin"
+                                 << R"({"PIN":482913})";
+        QTest::newRow("not JSON") << "verifypin"
+                                  << R"(pin=482913)";
+        QTest::newRow("set, text") << "getpin"
+                                   << R"({"pin":"000000"})";
+        QTest::newRow("change, new missing") << "editpin"
+                                             << R"({"oldPin":482913})";
+        QTest::newRow("change, old text") << "editpin"
+                                          << R"({"newPin":111111,"oldPin":"482913"})";
+        QTest::newRow("delete, null") << "deletepin"
+                                      << R"({"pin":null})";
     }
     void malformedPins()
     {
@@ -147,9 +165,9 @@ private Q_SLOTS:
         QCOMPARE(shop.status("editpin", {{"newPin", 5}, {"oldPin", 2}}), 403);
         QCOMPARE(shop.status("deletepin", {{"pin", 3}}), 403);
         QCOMPARE(shop.verify(4), kWrong);
-        QCOMPARE(shop.verify(482913), kRight);  // four wrong: still open
+        QCOMPARE(shop.verify(482913), kRight); // four wrong: still open
         s.advance(std::chrono::minutes(10));
-        QCOMPARE(shop.verify(5), kWrong);  // the fifth within the window
+        QCOMPARE(shop.verify(5), kWrong); // the fifth within the window
 
         // every PIN check refuses, the right PIN included; the status still answers, as every guarded action of
         // every till asks it first
@@ -162,7 +180,8 @@ private Q_SLOTS:
         s.advance(std::chrono::minutes(4));
         QVERIFY(refused(shop.post("verifypin", json{{"pin", 482913}})));
 
-        s.advance(std::chrono::minutes(1) + std::chrono::seconds(30));  // the first wrong PIN leaves the window
+        s.advance(std::chrono::minutes(1)
+                  + std::chrono::seconds(30)); // the first wrong PIN leaves the window
         QCOMPARE(s.client()->Get("/api/v1/pinstatus", withToken(shop.token))->status, 200);
         QCOMPARE(shop.verify(482913), kRight);
         QVERIFY(shop.pinSet());
@@ -182,7 +201,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(second.verify(i), kWrong);
         QCOMPARE(second.post("verifypin", json{{"pin", 654321}})->status, 429);
-        QCOMPARE(first.verify(482913), kRight);  // the other shop's lock-out is not this one's
+        QCOMPARE(first.verify(482913), kRight); // the other shop's lock-out is not this one's
         QCOMPARE(first.verify(654321), kWrong);
     }
 

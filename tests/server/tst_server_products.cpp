@@ -42,7 +42,8 @@ std::string segment(const std::string &value)
 // The body that the product form sends for a GST-inclusive product of 118 at 18 %.
 Json formBody(const std::string &name)
 {
-    Json body = Json::parse(R"({"name": "", "purchasePrice": "59", "sellingPrice": "118", "barCode": "8901234500101",
+    Json body = Json::parse(
+        R"({"name": "", "purchasePrice": "59", "sellingPrice": "118", "barCode": "8901234500101",
         "quantity": "10", "hsn": "0902", "id": null, "expiryDate": "2030-06-30T00:00:00.000", "GSTRate": "18",
         "saleSGST": "9.00", "saleCGST": "9.00", "saleIGST": "18.00", "purchaseSGST": "4.50", "purchaseCGST": "4.50",
         "purchaseIGST": "9.00", "condition": true, "baseSellingPrice": "100.00", "basePurchasePrice": "50.00",
@@ -55,8 +56,8 @@ Json formBody(const std::string &name)
 // The body of a product without GST details, as the form sends it with the switch off.
 Json plainBody(const std::string &name, Json extra = Json::object())
 {
-    Json body = {{"name", name},         {"sellingPrice", "10"}, {"quantity", "1"}, {"hsn", nullptr},
-                 {"id", nullptr},        {"sellerName", nullptr}, {"available", true}, {"mrp", ""},
+    Json body = {{"name", name},          {"sellingPrice", "10"},  {"quantity", "1"},   {"hsn", nullptr},
+                 {"id", nullptr},         {"sellerName", nullptr}, {"available", true}, {"mrp", ""},
                  {"subProducts", nullptr}};
     body.update(extra);
     return body;
@@ -67,8 +68,8 @@ QString dumped(const Json &value) { return QString::fromStdString(value.dump());
 bool hasMessage(const httplib::Result &r)
 {
     const auto body = bodyOf(r);
-    return body.is_object() && body.contains("message") && body["message"].is_string() &&
-           !body["message"].get<std::string>().empty();
+    return body.is_object() && body.contains("message") && body["message"].is_string()
+           && !body["message"].get<std::string>().empty();
 }
 
 std::vector<std::string> names(const Json &list)
@@ -95,11 +96,13 @@ struct Shop {
     }
     httplib::Result post(const std::string &path, const Json &body) const
     {
-        return server.client()->Post(("/api/v1" + path).c_str(), withToken(token), body.dump(), "application/json");
+        return server.client()->Post(("/api/v1" + path).c_str(), withToken(token), body.dump(),
+                                     "application/json");
     }
     httplib::Result put(const std::string &path, const Json &body) const
     {
-        return server.client()->Put(("/api/v1" + path).c_str(), withToken(token), body.dump(), "application/json");
+        return server.client()->Put(("/api/v1" + path).c_str(), withToken(token), body.dump(),
+                                    "application/json");
     }
     httplib::Result del(const std::string &path) const
     {
@@ -110,9 +113,9 @@ struct Shop {
     httplib::Result image(const std::optional<std::string> &productId) const
     {
         const std::string boundary = "boundary_.oOo._NDE3MmE+ZjQ/OGI5Yw==";
-        const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
-                                 (productId ? "inventoryId" : "other") + "\"\r\n\r\n" + productId.value_or("x") +
-                                 "\r\n--" + boundary + "--\r\n";
+        const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\""
+                                 + (productId ? "inventoryId" : "other") + "\"\r\n\r\n"
+                                 + productId.value_or("x") + "\r\n--" + boundary + "--\r\n";
         return server.client()->Post("/api/v1/inventory/image", withToken(token), body,
                                      ("multipart/form-data; boundary=" + boundary).c_str());
     }
@@ -126,8 +129,14 @@ struct Shop {
         return bodyOf(r)["inventory"];
     }
 
-    Json product(const std::string &productId) const { return bodyOf(get("/inventory/" + segment(productId)))["inventory"]; }
-    Json page(int n) const { return bodyOf(get("/inventory/me?page=" + std::to_string(n) + "&limit=20"))["inventories"]; }
+    Json product(const std::string &productId) const
+    {
+        return bodyOf(get("/inventory/" + segment(productId)))["inventory"];
+    }
+    Json page(int n) const
+    {
+        return bodyOf(get("/inventory/me?page=" + std::to_string(n) + "&limit=20"))["inventories"];
+    }
     Json search(const std::string &keyword) const
     {
         return bodyOf(get("/inventory/me?keyword=" + segment(keyword)))["inventories"];
@@ -137,7 +146,8 @@ struct Shop {
 // A request context of a shop outside any HTTP request, for the store functions that orders use.
 struct DirectContext {
     DirectContext(const TestServer &s, const std::string &owner)
-        : db(s.database), env{config, vserver::TimeZone::utc(), [] { return std::int64_t(1'900'000'000'000); }},
+        : db(s.database), env{config, vserver::TimeZone::utc(),
+                              [] { return std::int64_t(1'900'000'000'000); }},
           ctx(request, db, env, {})
     {
         ctx.setOwner(owner, "");
@@ -170,13 +180,16 @@ private Q_SLOTS:
         TestServer s;
         Shop shop(s, "a@shop.in");
         auto body = formBody("Green Tea");
-        body["subProducts"] = Json::array({Json{{"name", "Leaf"}, {"inventoryId", "abc"}, {"quantity", 0.25}}});
+        body["subProducts"] = Json::array(
+            {Json{{"name", "Leaf"}, {"inventoryId", "abc"}, {"quantity", 0.25}}});
         const auto r = shop.post("/inventory/new", body);
         QVERIFY(r);
         QCOMPARE(r->status, 201);
         const auto p = bodyOf(r)["inventory"];
 
-        QVERIFY(QRegularExpression("^[0-9a-f]{24}$").match(QString::fromStdString(p["_id"].get<std::string>())).hasMatch());
+        QVERIFY(QRegularExpression("^[0-9a-f]{24}$")
+                    .match(QString::fromStdString(p["_id"].get<std::string>()))
+                    .hasMatch());
         QCOMPARE(p["user"].get<std::string>(), shop.id);
         QCOMPARE(p["name"].get<std::string>(), std::string("Green Tea"));
         // amount texts became numbers, whole ones written as integers
@@ -185,15 +198,25 @@ private Q_SLOTS:
         QCOMPARE(p["quantity"].dump(), std::string("10"));
         QCOMPARE(p["mrp"].dump(), std::string("125"));
         // GST texts stay texts
-        for (const auto &[key, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"GSTRate", "18"}, {"saleSGST", "9.00"}, {"saleCGST", "9.00"}, {"saleIGST", "18.00"},
-                 {"baseSellingPrice", "100.00"}, {"purchaseSGST", "4.50"}, {"purchaseCGST", "4.50"},
-                 {"purchaseIGST", "9.00"}, {"basePurchasePrice", "50.00"}, {"hsn", "0902"}, {"barCode", "8901234500101"},
-                 {"batchNumber", "B12"}, {"expiryDate", "2030-06-30T00:00:00.000"}})
+        for (const auto &[key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"GSTRate", "18"},
+                                                              {"saleSGST", "9.00"},
+                                                              {"saleCGST", "9.00"},
+                                                              {"saleIGST", "18.00"},
+                                                              {"baseSellingPrice", "100.00"},
+                                                              {"purchaseSGST", "4.50"},
+                                                              {"purchaseCGST", "4.50"},
+                                                              {"purchaseIGST", "9.00"},
+                                                              {"basePurchasePrice", "50.00"},
+                                                              {"hsn", "0902"},
+                                                              {"barCode", "8901234500101"},
+                                                              {"batchNumber", "B12"},
+                                                              {"expiryDate", "2030-06-30T00:00:00.000"}})
             QCOMPARE(p[key].dump(), Json(value).dump());
         QCOMPARE(dumped(p["available"]), dumped(Json(true)));
         QCOMPARE(dumped(p["GSTincluded"]), dumped(Json(true)));
-        QCOMPARE(p["subProducts"].dump(), std::string(R"([{"name":"Leaf","inventoryId":"abc","quantity":0.25}])"));
+        QCOMPARE(p["subProducts"].dump(),
+                 std::string(R"([{"name":"Leaf","inventoryId":"abc","quantity":0.25}])"));
         QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)")
                     .match(QString::fromStdString(p["createdAt"].get<std::string>()))
                     .hasMatch());
@@ -208,20 +231,27 @@ private Q_SLOTS:
     void amountTexts_data()
     {
         QTest::addColumn<std::string>("key");
-        QTest::addColumn<std::string>("sent");  // JSON
-        QTest::addColumn<std::string>("stored");  // JSON as written back
-        QTest::newRow("two decimals") << std::string("sellingPrice") << std::string(R"("12.50")") << std::string("12.5");
-        QTest::newRow("plus sign") << std::string("purchasePrice") << std::string(R"("+4.5")") << std::string("4.5");
-        QTest::newRow("trailing point") << std::string("quantity") << std::string(R"("7.")") << std::string("7");
-        QTest::newRow("leading point") << std::string("quantity") << std::string(R"(".5")") << std::string("0.5");
-        QTest::newRow("number text with exponent") << std::string("sellingPrice") << std::string(R"("1.18e-7")")
-                                                   << std::string("1.18e-07");
-        QTest::newRow("a JSON number") << std::string("sellingPrice") << std::string("99.99") << std::string("99.99");
+        QTest::addColumn<std::string>("sent");   // JSON
+        QTest::addColumn<std::string>("stored"); // JSON as written back
+        QTest::newRow("two decimals")
+            << std::string("sellingPrice") << std::string(R"("12.50")") << std::string("12.5");
+        QTest::newRow("plus sign") << std::string("purchasePrice") << std::string(R"("+4.5")")
+                                   << std::string("4.5");
+        QTest::newRow("trailing point")
+            << std::string("quantity") << std::string(R"("7.")") << std::string("7");
+        QTest::newRow("leading point")
+            << std::string("quantity") << std::string(R"(".5")") << std::string("0.5");
+        QTest::newRow("number text with exponent")
+            << std::string("sellingPrice") << std::string(R"("1.18e-7")") << std::string("1.18e-07");
+        QTest::newRow("a JSON number")
+            << std::string("sellingPrice") << std::string("99.99") << std::string("99.99");
         QTest::newRow("mrp left empty") << std::string("mrp") << std::string(R"("")") << std::string("null");
-        QTest::newRow("purchase price absent") << std::string("purchasePrice") << std::string() << std::string("0");
+        QTest::newRow("purchase price absent")
+            << std::string("purchasePrice") << std::string() << std::string("0");
         QTest::newRow("quantity null") << std::string("quantity") << std::string("null") << std::string("0");
         QTest::newRow("sub-product quantity text")
-            << std::string("subProducts") << std::string(R"([{"name":"A","inventoryId":null,"quantity":"0.5"}])")
+            << std::string("subProducts")
+            << std::string(R"([{"name":"A","inventoryId":null,"quantity":"0.5"}])")
             << std::string(R"([{"name":"A","inventoryId":null,"quantity":0.5}])");
     }
     void amountTexts()
@@ -243,7 +273,7 @@ private Q_SLOTS:
     void refusedBodies_data()
     {
         QTest::addColumn<std::string>("key");
-        QTest::addColumn<std::string>("sent");  // JSON
+        QTest::addColumn<std::string>("sent"); // JSON
         QTest::newRow("comma") << std::string("sellingPrice") << std::string(R"("12,50")");
         QTest::newRow("letters") << std::string("sellingPrice") << std::string(R"("abc")");
         QTest::newRow("two points") << std::string("purchasePrice") << std::string(R"("1.2.3")");
@@ -254,7 +284,8 @@ private Q_SLOTS:
         QTest::newRow("negative price") << std::string("sellingPrice") << std::string("-100");
         QTest::newRow("beyond a shop") << std::string("mrp") << std::string(R"("2e12")");
         QTest::newRow("sub-product fraction 0")
-            << std::string("subProducts") << std::string(R"([{"name":"Sugar","inventoryId":"x","quantity":0}])");
+            << std::string("subProducts")
+            << std::string(R"([{"name":"Sugar","inventoryId":"x","quantity":0}])");
         QTest::newRow("flag as amount") << std::string("quantity") << std::string("true");
         QTest::newRow("month 13") << std::string("expiryDate") << std::string(R"("2025-13-01T00:00:00.000")");
         QTest::newRow("no leap day") << std::string("expiryDate") << std::string(R"("2025-02-29")");
@@ -296,7 +327,8 @@ private Q_SLOTS:
         const auto id = before["_id"].get<std::string>();
 
         // GST switched off and the barcode cleared: the form leaves those keys out
-        const auto r = shop.put("/update/inventory/" + id, plainBody("Green Tea 500 g", {{"quantity", "4.5"}}));
+        const auto r = shop.put("/update/inventory/" + id,
+                                plainBody("Green Tea 500 g", {{"quantity", "4.5"}}));
         QVERIFY(r);
         QCOMPARE(r->status, 200);
         const auto after = bodyOf(r)["inventory"];
@@ -306,9 +338,9 @@ private Q_SLOTS:
         QCOMPARE(after["name"].get<std::string>(), std::string("Green Tea 500 g"));
         QCOMPARE(after["quantity"].dump(), std::string("4.5"));
         QCOMPARE(after["purchasePrice"].dump(), std::string("0"));
-        for (const char *key : {"GSTRate", "saleSGST", "saleCGST", "saleIGST", "baseSellingPrice", "purchaseSGST",
-                                "purchaseCGST", "purchaseIGST", "basePurchasePrice", "GSTincluded", "barCode",
-                                "mrp", "expiryDate", "batchNumber"})
+        for (const char *key : {"GSTRate", "saleSGST", "saleCGST", "saleIGST", "baseSellingPrice",
+                                "purchaseSGST", "purchaseCGST", "purchaseIGST", "basePurchasePrice",
+                                "GSTincluded", "barCode", "mrp", "expiryDate", "batchNumber"})
             QVERIFY2(after[key].is_null(), key);
         QCOMPARE(dumped(after["subProducts"]), dumped(Json::array()));
         QCOMPARE(after["__v"].dump(), std::string("1"));
@@ -378,21 +410,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::string>("keyword");
         QTest::addColumn<std::vector<std::string>>("found");
-        QTest::newRow("symbols and blanks") << std::string("C++ & tea") << std::vector<std::string>{"C++ & tea mix"};
+        QTest::newRow("symbols and blanks")
+            << std::string("C++ & tea") << std::vector<std::string>{"C++ & tea mix"};
         QTest::newRow("any case, creation order")
             << std::string("TEA") << std::vector<std::string>{"C++ & tea mix", "Green TEA", "Teapot"};
-        QTest::newRow("percent is no wildcard") << std::string("0%") << std::vector<std::string>{"100% Juice"};
-        QTest::newRow("underscore is no wildcard") << std::string("e_B") << std::vector<std::string>{"Rice_Bran Oil"};
+        QTest::newRow("percent is no wildcard")
+            << std::string("0%") << std::vector<std::string>{"100% Juice"};
+        QTest::newRow("underscore is no wildcard")
+            << std::string("e_B") << std::vector<std::string>{"Rice_Bran Oil"};
         QTest::newRow("backslash") << std::string("\\s") << std::vector<std::string>{"Back\\slash"};
         QTest::newRow("quote") << std::string("'") << std::vector<std::string>{"Farmer's Ghee"};
         QTest::newRow("no match") << std::string("zzz") << std::vector<std::string>{};
         QTest::newRow("deleted product hidden") << std::string("Old") << std::vector<std::string>{};
-        QTest::newRow("quotes in a long keyword") << std::string("\"Chai\"") << std::vector<std::string>{"Say \"Chai\" Masala"};
+        QTest::newRow("quotes in a long keyword")
+            << std::string("\"Chai\"") << std::vector<std::string>{"Say \"Chai\" Masala"};
         QTest::newRow("only ASCII letters fold")
-            << std::string("\xc3\xa4pf") << std::vector<std::string>{};  // "äpf" does not find "ÄPFEL"
+            << std::string("\xc3\xa4pf") << std::vector<std::string>{}; // "äpf" does not find "ÄPFEL"
         QTest::newRow("other letters as typed")
             << std::string("\xc3\x84PFEL") << std::vector<std::string>{"\xc3\x84PFEL Saft"};
-        QTest::newRow("two letters") << std::string("ea") << std::vector<std::string>{"C++ & tea mix", "Green TEA", "Teapot"};
+        QTest::newRow("two letters") << std::string("ea")
+                                     << std::vector<std::string>{"C++ & tea mix", "Green TEA", "Teapot"};
     }
     void keywordSearch()
     {
@@ -400,9 +437,9 @@ private Q_SLOTS:
         QFETCH(std::vector<std::string>, found);
         TestServer s;
         Shop shop(s, "a@shop.in");
-        for (const char *name : {"C++ & tea mix", "Green TEA", "100% Juice", "1000 Juice", "Rice_Bran Oil",
-                                 "RiceXBran Oil", "Back\\slash", "Teapot", "Farmer's Ghee", "Say \"Chai\" Masala",
-                                 "\xc3\x84PFEL Saft"})
+        for (const char *name :
+             {"C++ & tea mix", "Green TEA", "100% Juice", "1000 Juice", "Rice_Bran Oil", "RiceXBran Oil",
+              "Back\\slash", "Teapot", "Farmer's Ghee", "Say \"Chai\" Masala", "\xc3\x84PFEL Saft"})
             shop.create(plainBody(name));
         const auto old = shop.create(plainBody("Old Stock"));
         shop.del("/del/inventory/" + old["_id"].get<std::string>());
@@ -426,7 +463,8 @@ private Q_SLOTS:
         // as if the products were stored before the index existed
         {
             vserver::Connection db(s.database);
-            db.exec("DROP TRIGGER products_fts_insert; DROP TRIGGER products_fts_delete; DROP TRIGGER products_fts_update;"
+            db.exec("DROP TRIGGER products_fts_insert; DROP TRIGGER products_fts_delete; DROP TRIGGER "
+                    "products_fts_update;"
                     "DROP TABLE products_fts; DELETE FROM schema_migrations WHERE version = 5;");
             db.run("UPDATE products SET name = 'Brass Kettle' WHERE id = ?", pot["_id"].get<std::string>());
         }
@@ -446,14 +484,16 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("name");
         QTest::newRow("exact text with reserved characters")
             << "/inventory/barcode/" + segment("AB/1 2?&+") << 200 << std::string("Reserved");
-        QTest::newRow("exact digits") << std::string("/inventory/barcode/8901234500101") << 200 << std::string("Digits");
-        QTest::newRow("a code that is a prefix of another") << std::string("/inventory/barcode/AB") << 200
-                                                            << std::string("Short");
+        QTest::newRow("exact digits")
+            << std::string("/inventory/barcode/8901234500101") << 200 << std::string("Digits");
+        QTest::newRow("a code that is a prefix of another")
+            << std::string("/inventory/barcode/AB") << 200 << std::string("Short");
         QTest::newRow("case differs") << "/inventory/barcode/" + segment("ab/1 2?&+") << 404 << std::string();
         QTest::newRow("only a prefix") << "/inventory/barcode/" + segment("AB/1") << 404 << std::string();
         QTest::newRow("dots") << "/inventory/barcode/" + segment("..") << 404 << std::string();
         QTest::newRow("deleted product") << std::string("/inventory/barcode/GONE") << 404 << std::string();
-        QTest::newRow("another shop's code") << std::string("/inventory/barcode/OTHER") << 404 << std::string();
+        QTest::newRow("another shop's code")
+            << std::string("/inventory/barcode/OTHER") << 404 << std::string();
         QTest::newRow("empty code") << std::string("/inventory/barcode/") << 404 << std::string();
         QTest::newRow("empty id") << std::string("/inventory/") << 404 << std::string();
     }
@@ -468,7 +508,8 @@ private Q_SLOTS:
         shop.create(plainBody("Digits", {{"barCode", "8901234500101"}}));
         shop.create(plainBody("Short", {{"barCode", "AB"}}));
         shop.create(plainBody("Digits again", {{"barCode", "8901234500101"}}));
-        shop.del("/del/inventory/" + shop.create(plainBody("Gone", {{"barCode", "GONE"}}))["_id"].get<std::string>());
+        shop.del("/del/inventory/"
+                 + shop.create(plainBody("Gone", {{"barCode", "GONE"}}))["_id"].get<std::string>());
         Shop other(s, "b@shop.in");
         other.create(plainBody("Theirs", {{"barCode", "OTHER"}}));
 
@@ -487,8 +528,8 @@ private Q_SLOTS:
         QTest::addColumn<std::vector<std::string>>("found");
         QTest::newRow("a week") << std::string("7") << std::vector<std::string>{"Expired", "Today", "Week"};
         QTest::newRow("today") << std::string("0") << std::vector<std::string>{"Expired", "Today"};
-        QTest::newRow("a long time") << std::string("400")
-                                     << std::vector<std::string>{"Expired", "Today", "Week", "Beyond", "Later"};
+        QTest::newRow("a long time") << std::string(
+            "400") << std::vector<std::string>{"Expired", "Today", "Week", "Beyond", "Later"};
     }
     void expiringWithinDays()
     {
@@ -506,8 +547,9 @@ private Q_SLOTS:
         shop.create(plainBody("Today", {{"expiryDate", "2030-01-02T00:00:00.000"}}));
         shop.create(plainBody("Expired", {{"expiryDate", "2029-12-25"}}));
         shop.create(plainBody("Beyond", {{"expiryDate", "2030-01-10T00:00:00.000"}}));
-        shop.del("/del/inventory/" +
-                 shop.create(plainBody("Deleted", {{"expiryDate", "2030-01-03T00:00:00.000"}}))["_id"].get<std::string>());
+        shop.del("/del/inventory/"
+                 + shop.create(plainBody("Deleted", {{"expiryDate", "2030-01-03T00:00:00.000"}}))["_id"]
+                       .get<std::string>());
 
         const auto r = shop.get("/inventory/" + shop.id + "/expiring/" + days);
         QVERIFY(r);
@@ -546,7 +588,7 @@ private Q_SLOTS:
     void otherShopIsRefused_data()
     {
         QTest::addColumn<std::string>("method");
-        QTest::addColumn<std::string>("path");  // {id}: shop A's product
+        QTest::addColumn<std::string>("path"); // {id}: shop A's product
         QTest::newRow("read") << std::string("GET") << std::string("/inventory/{id}");
         QTest::newRow("update") << std::string("PUT") << std::string("/update/inventory/{id}");
         QTest::newRow("delete") << std::string("DELETE") << std::string("/del/inventory/{id}");
@@ -583,7 +625,8 @@ private Q_SLOTS:
         Shop a(s, "a@shop.in");
         const auto id = a.create(formBody("Green Tea"))["_id"].get<std::string>();
         const auto c = s.client();
-        for (const std::string &path : {std::string("/api/v1/inventory/me?page=1&limit=20"), "/api/v1/inventory/" + id}) {
+        for (const std::string &path :
+             {std::string("/api/v1/inventory/me?page=1&limit=20"), "/api/v1/inventory/" + id}) {
             const auto r = c->Get(path.c_str());
             QVERIFY(r);
             QCOMPARE(r->status, 401);
@@ -642,20 +685,21 @@ private Q_SLOTS:
         const auto tea = shop.create(plainBody("Tea", {{"quantity", "10"}}))["_id"].get<std::string>();
         const auto milk = shop.create(plainBody("Milk", {{"quantity", "20"}}))["_id"].get<std::string>();
         const auto theirs = other.create(plainBody("Theirs", {{"quantity", "5"}}))["_id"].get<std::string>();
-        const auto chai = shop.create(plainBody("Chai", {{"quantity", "100"},
-                                                         {"subProducts", Json::array({
-                                                              Json{{"name", "Tea"}, {"inventoryId", tea}, {"quantity", 0.02}},
-                                                              Json{{"name", "Milk"}, {"inventoryId", milk}, {"quantity", 0.2}},
-                                                              Json{{"name", "Theirs"}, {"inventoryId", theirs}, {"quantity", 1}},
-                                                          })}}))["_id"]
+        const auto chai = shop.create(plainBody(
+            "Chai", {{"quantity", "100"},
+                     {"subProducts", Json::array({
+                                         Json{{"name", "Tea"}, {"inventoryId", tea}, {"quantity", 0.02}},
+                                         Json{{"name", "Milk"}, {"inventoryId", milk}, {"quantity", 0.2}},
+                                         Json{{"name", "Theirs"}, {"inventoryId", theirs}, {"quantity", 1}},
+                                     })}}))["_id"]
                               .get<std::string>();
-        shop.del("/del/inventory/" + milk);  // stored orders may still name a deleted product
+        shop.del("/del/inventory/" + milk); // stored orders may still name a deleted product
 
         {
             DirectContext direct(s, shop.id);
             vserver::Transaction tx(direct.db);
-            vserver::adjustStock(direct.ctx, chai, -3);   // a sale of three cups
-            vserver::adjustStock(direct.ctx, tea, 2.5);   // a purchase
+            vserver::adjustStock(direct.ctx, chai, -3); // a sale of three cups
+            vserver::adjustStock(direct.ctx, tea, 2.5); // a purchase
             try {
                 vserver::adjustStock(direct.ctx, theirs, -1);
                 QFAIL("another shop's product was changed");
@@ -706,11 +750,13 @@ private Q_SLOTS:
                                                                        "25.00", "0.00", "0.00", "0.00"}));
         const auto &chai = byName.at("Masala Chai (cup)");
         QCOMPARE(dumped(chai["subProducts"][0]["inventoryId"]), dumped(byName.at("Tea Powder 250 g")["_id"]));
-        QCOMPARE(dumped(chai["subProducts"][1]["inventoryId"]), dumped(byName.at("Toned Milk 500 ml")["_id"]));
+        QCOMPARE(dumped(chai["subProducts"][1]["inventoryId"]),
+                 dumped(byName.at("Toned Milk 500 ml")["_id"]));
 
         // the milk is about to expire, so the expiry filter has something to show
         const auto expiring = s.client()->Get(
-            ("/api/v1/inventory/" + byName.begin()->second["user"].get<std::string>() + "/expiring/7").c_str(),
+            ("/api/v1/inventory/" + byName.begin()->second["user"].get<std::string>() + "/expiring/7")
+                .c_str(),
             withToken(token));
         QCOMPARE(names(bodyOf(expiring)["expiringItems"]), std::vector<std::string>{"Toned Milk 500 ml"});
     }

@@ -15,7 +15,8 @@ namespace fixtures {
 // A product with a GST split: 100.00 taxable, 9.00 + 9.00 GST, 118 GST-included.
 inline Product tea()
 {
-    Product p = ProductRecord(QStringLiteral("Tea")).id(QStringLiteral("p1")).price(118).purchase(100).stock(10);
+    Product p =
+        ProductRecord(QStringLiteral("Tea")).id(QStringLiteral("p1")).price(118).purchase(100).stock(10);
     p.saleCGST = p.saleSGST = QStringLiteral("9.00");
     p.saleIGST = QStringLiteral("null");
     p.baseSellingPrice = QStringLiteral("100.00");

@@ -25,7 +25,4 @@ private:
     QList<int> m_indexes;
 };
 
-template <class Variant, class T> constexpr int stateIndex()
-{
-    return int(Variant(T{}).index());
-}
+template <class Variant, class T> constexpr int stateIndex() { return int(Variant(T{}).index()); }

@@ -66,9 +66,18 @@ QStringList kotIds(const QList<Order> &orders)
 class FixedReplyService : public BillingService {
 public:
     int status = 200;
-    QCoro::Task<ApiReply> deleteBillingOrder(QString) const override { co_return ApiReply{status, Json::object()}; }
-    QCoro::Task<ApiReply> updateBillingOrder(Order) const override { co_return ApiReply{status, Json::object()}; }
-    QCoro::Task<ApiReply> createBillingOrder(Order) const override { co_return ApiReply{status, Json::object()}; }
+    QCoro::Task<ApiReply> deleteBillingOrder(QString) const override
+    {
+        co_return ApiReply{status, Json::object()};
+    }
+    QCoro::Task<ApiReply> updateBillingOrder(Order) const override
+    {
+        co_return ApiReply{status, Json::object()};
+    }
+    QCoro::Task<ApiReply> createBillingOrder(Order) const override
+    {
+        co_return ApiReply{status, Json::object()};
+    }
 };
 
 } // namespace
@@ -99,20 +108,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("bills") << "bills" << QByteArray("GET /api/v1/billingOrder/all") << QByteArray();
-        QTest::newRow("delete bill") << "delete bill" << "DELETE /api/v1/billingOrder/" + kotSegment << QByteArray();
+        QTest::newRow("delete bill") << "delete bill"
+                                     << "DELETE /api/v1/billingOrder/" + kotSegment << QByteArray();
         const QByteArray billBody = wire::dumpBytes(sale().toMapForCopy());
-        QTest::newRow("update bill") << "update bill" << "PUT /api/v1/billingorder/" + kotSegment << billBody;
-        QTest::newRow("create bill") << "create bill" << QByteArray("POST /api/v1/billingorder/new") << billBody;
-        QTest::newRow("new KOT") << "new KOT" << QByteArray("POST /api/v1/kot/new")
-                                 << QByteArray(R"({"kotId":"2024-03-05 14:07:09.120345","item":[)"
-                                               R"({"name":"Tea","quantity":2.0,"createdAt":"2024-03-05 14:07:09.120345"},)"
-                                               R"({"name":"Coffee","quantity":-1.0,"createdAt":"2024-03-05 14:07:09.120345"}]})");
-        QTest::newRow("new KOT without lines") << "new empty KOT" << QByteArray("POST /api/v1/kot/new")
-                                               << QByteArray(R"({"kotId":"2024-03-05 14:07:09.120345","item":[]})");
+        QTest::newRow("update bill") << "update bill"
+                                     << "PUT /api/v1/billingorder/" + kotSegment << billBody;
+        QTest::newRow("create bill") << "create bill" << QByteArray("POST /api/v1/billingorder/new")
+                                     << billBody;
+        QTest::newRow("new KOT")
+            << "new KOT" << QByteArray("POST /api/v1/kot/new")
+            << QByteArray(R"({"kotId":"2024-03-05 14:07:09.120345","item":[)"
+                          R"({"name":"Tea","quantity":2.0,"createdAt":"2024-03-05 14:07:09.120345"},)"
+                          R"({"name":"Coffee","quantity":-1.0,"createdAt":"2024-03-05 14:07:09.120345"}]})");
+        QTest::newRow("new KOT without lines")
+            << "new empty KOT" << QByteArray("POST /api/v1/kot/new")
+            << QByteArray(R"({"kotId":"2024-03-05 14:07:09.120345","item":[]})");
         QTest::newRow("KOT print marker")
-            << "KOT update" << "PUT /api/v1/kot/" + kotSegment
-            << QByteArray(R"({"item":[{"name":"Printed","quantity":0.0,"createdAt":"2024-03-05 14:07:09.120345"}]})");
-        QTest::newRow("KOT lookup") << "KOT lookup" << "GET /api/v1/kot/" + kotSegment << QByteArray();
+            << "KOT update"
+            << "PUT /api/v1/kot/" + kotSegment
+            << QByteArray(
+                   R"({"item":[{"name":"Printed","quantity":0.0,"createdAt":"2024-03-05 14:07:09.120345"}]})");
+        QTest::newRow("KOT lookup") << "KOT lookup"
+                                    << "GET /api/v1/kot/" + kotSegment << QByteArray();
     }
 
     void requests()
@@ -127,11 +144,17 @@ private Q_SLOTS:
             {"delete bill", [&] { awaitTask(service.deleteBillingOrder(kotId)); }},
             {"update bill", [&] { awaitTask(service.updateBillingOrder(sale())); }},
             {"create bill", [&] { awaitTask(service.createBillingOrder(sale())); }},
-            {"new KOT", [&] { awaitTask(KOTService::createKot(kot({item("Tea", 2), item("Coffee", -1)}))); }},
+            {"new KOT",
+             [&] {
+                 awaitTask(KOTService::createKot(kot({item("Tea", 2), item("Coffee", -1)})));
+             }},
             {"new empty KOT", [&] { awaitTask(KOTService::createKot(kot({}))); }},
             {"KOT update", [&] { awaitTask(KOTService::updateKot(kot({item("Printed", 0)}))); }},
             {"KOT lookup",
-             [&] { QCOMPARE(wire::dump(awaitTask(KOTService::getKot(kotId))), R"({"allBillingOrder":[],"kot":{"item":[]}})"); }},
+             [&] {
+                 QCOMPARE(wire::dump(awaitTask(KOTService::getKot(kotId))),
+                          R"({"allBillingOrder":[],"kot":{"item":[]}})");
+             }},
         };
         calls.value(call)();
         QCOMPARE(responder->lines(), QStringList{QString::fromUtf8(line)});
@@ -148,11 +171,13 @@ private Q_SLOTS:
         responder->enqueue(ScriptedReply::json(201, R"({"success":true})"));
         awaitTask(BillingService::shared().createBillingOrder(o));
         const QByteArray body = responder->requests().first().body;
-        QVERIFY2(body.startsWith(R"({"orderReady":null,"id":null,"kotId":"2024-03-05 14:07:09.120345","orderItems":[)"),
+        QVERIFY2(body.startsWith(
+                     R"({"orderReady":null,"id":null,"kotId":"2024-03-05 14:07:09.120345","orderItems":[)"),
                  body.constData());
-        QVERIFY2(body.endsWith(R"(],"modeOfPayment":null,"party":null,"reciverName":null,"businessName":null,)"
-                               R"("businessAddress":null,"gst":null,"tableNo":"4"})"),
-                 body.constData());
+        QVERIFY2(
+            body.endsWith(R"(],"modeOfPayment":null,"party":null,"reciverName":null,"businessName":null,)"
+                          R"("businessAddress":null,"gst":null,"tableNo":"4"})"),
+            body.constData());
     }
 
     void listing_data()
@@ -160,14 +185,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("kotIds"); // empty with `fails`
         QTest::addColumn<bool>("fails");
-        QTest::newRow("bills in the order received")
-            << QByteArray(R"({"allBillingOrder":[{"kotId":"b","orderItems":[]},{"kotId":"a","orderItems":[]}]})")
-            << QStringList{"b", "a"} << false;
+        QTest::newRow("bills in the order received") << QByteArray(
+            R"({"allBillingOrder":[{"kotId":"b","orderItems":[]},{"kotId":"a","orderItems":[]}]})")
+                                                     << QStringList{"b", "a"} << false;
         QTest::newRow("no bills") << QByteArray(R"({"allBillingOrder":[]})") << QStringList{} << false;
         QTest::newRow("list missing") << QByteArray(R"({"bills":[]})") << QStringList{} << true;
-        QTest::newRow("list is no list") << QByteArray(R"({"allBillingOrder":{"kotId":"a"}})") << QStringList{} << true;
-        QTest::newRow("unreadable bill") << QByteArray(R"({"allBillingOrder":[{"kotId":"a"}]})") << QStringList{}
-                                         << true;
+        QTest::newRow("list is no list")
+            << QByteArray(R"({"allBillingOrder":{"kotId":"a"}})") << QStringList{} << true;
+        QTest::newRow("unreadable bill")
+            << QByteArray(R"({"allBillingOrder":[{"kotId":"a"}]})") << QStringList{} << true;
         QTest::newRow("body is no JSON object") << QByteArray(R"([1,2])") << QStringList{} << true;
     }
 
@@ -271,8 +297,8 @@ private Q_SLOTS:
         if (op == "delete") {
             awaitTask(cubit.deleteBillingOrder(kotId));
         } else {
-            const ApiReply reply =
-                awaitTask(op == "update" ? cubit.updateBillingOrder(sale()) : cubit.createBillingOrder(sale()));
+            const ApiReply reply = awaitTask(op == "update" ? cubit.updateBillingOrder(sale())
+                                                            : cubit.createBillingOrder(sale()));
             QCOMPARE(reply.status, status); // handed back to the caller
         }
         QCOMPARE(rec.indexes(), (QList<int>{idx<BillingLoading>(), verdict}));

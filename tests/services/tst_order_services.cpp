@@ -60,7 +60,8 @@ const QHash<QString, std::function<Json()>> &calls()
              o.party.reset();
              return awaitTask(EstimateService::createEstimateOrder(o, "42")).body;
          }},
-        {"estimate update", [] { return awaitTask(EstimateService::updateEstimateOrder(storedEstimate())).body; }},
+        {"estimate update",
+         [] { return awaitTask(EstimateService::updateEstimateOrder(storedEstimate())).body; }},
         {"estimate conversion",
          [] { return awaitTask(EstimateService::convertEstimateToSales(storedEstimate(), "15")).body; }},
         {"estimate count", [] { return awaitTask(EstimateService::getNumberOfEstimates()); }},
@@ -78,8 +79,9 @@ class TestOrderServices : public QObject {
 
     void meAnswers(const QByteArray &userId)
     {
-        responder->on("GET", "/api/v1/me",
-                      ScriptedReply::json(200, QByteArray(R"({"user":{"_id":")" + userId + R"(","email":"s@x.in"}})")));
+        responder->on(
+            "GET", "/api/v1/me",
+            ScriptedReply::json(200, QByteArray(R"({"user":{"_id":")" + userId + R"(","email":"s@x.in"}})")));
         responder->on("GET", "/api/v1/get-token", ScriptedReply::json(200, R"({"token":"t1"})"));
     }
 
@@ -104,11 +106,12 @@ private Q_SLOTS:
         const QByteArray saleLine = teaSaleLine();
         const QByteArray cash = R"([{"mode":"Cash","amount":236.0}])";
 
-        QTest::newRow("sale") << "sale" << QByteArray("POST /api/v1/salesOrder/new")
-                              << R"({"kotId":"2024-03-05 14:07:09.120345","orderItems":[)" + saleLine
-                                     + R"(],"modeOfPayment":)" + cash
-                                     + R"(,"party":"c1","invoiceNum":"12","reciverName":"R","businessName":"B",)"
-                                       R"("businessAddress":"A","gst":"G"})";
+        QTest::newRow("sale")
+            << "sale" << QByteArray("POST /api/v1/salesOrder/new")
+            << R"({"kotId":"2024-03-05 14:07:09.120345","orderItems":[)" + saleLine + R"(],"modeOfPayment":)"
+                   + cash
+                   + R"(,"party":"c1","invoiceNum":"12","reciverName":"R","businessName":"B",)"
+                     R"("businessAddress":"A","gst":"G"})";
         QTest::newRow("sale without bill or party")
             << "sale from the sale screen" << QByteArray("POST /api/v1/salesOrder/new")
             << R"({"kotId":"","orderItems":[)" + saleLine + R"(],"modeOfPayment":)" + cash
@@ -121,11 +124,13 @@ private Q_SLOTS:
             << "purchase" << QByteArray("POST /api/v1/purchaseOrder/new")
             << R"({"orderItems":[{"price":100.0,"discount":0,"quantity":2.0,"product":"p1"}],"modeOfPayment":)"
                    + cash + R"(,"party":"c1","invoiceNum":"7"})";
-        QTest::newRow("purchase count") << "purchase count" << QByteArray("GET /api/v1/purchasesNum") << QByteArray();
-        QTest::newRow("new estimate") << "new estimate" << QByteArray("POST /api/v1/estimate/new")
-                                      << R"({"orderItems":[)" + saleLine
-                                             + R"(],"reciverName":"R","businessName":"B","businessAddress":"A",)"
-                                               R"("gst":"G","estimateNum":"42"})";
+        QTest::newRow("purchase count")
+            << "purchase count" << QByteArray("GET /api/v1/purchasesNum") << QByteArray();
+        QTest::newRow("new estimate")
+            << "new estimate" << QByteArray("POST /api/v1/estimate/new")
+            << R"({"orderItems":[)" + saleLine
+                   + R"(],"reciverName":"R","businessName":"B","businessAddress":"A",)"
+                     R"("gst":"G","estimateNum":"42"})";
         QTest::newRow("estimate update by record id")
             << "estimate update" << QByteArray("PUT /api/v1/estimate/e%2F1%20x")
             << R"({"orderItems":[)" + saleLine
@@ -133,9 +138,10 @@ private Q_SLOTS:
         QTest::newRow("estimate conversion by record id")
             << "estimate conversion" << QByteArray("POST /api/v1/estimate/e%2F1%20x")
             << R"({"modeOfPayment":)" + cash + R"(,"invoiceNum":"15","party":"c1"})";
-        QTest::newRow("estimate count") << "estimate count" << QByteArray("GET /api/v1/estimatesNum") << QByteArray();
-        QTest::newRow("single estimate") << "single estimate" << QByteArray("GET /api/v1/estimate/E%207%2Fb%23")
-                                         << QByteArray();
+        QTest::newRow("estimate count")
+            << "estimate count" << QByteArray("GET /api/v1/estimatesNum") << QByteArray();
+        QTest::newRow("single estimate")
+            << "single estimate" << QByteArray("GET /api/v1/estimate/E%207%2Fb%23") << QByteArray();
     }
 
     void requests()
@@ -186,21 +192,26 @@ private Q_SLOTS:
         o.modeOfPayment = QList<Json>{Json{{"mode", "Cash"}, {"amount", "0"}}};
         o.tableNo = QStringLiteral("-1");
 
-        const ApiReply reply = awaitTask(SalesReturnService::createSalesReturnOrder(o, "050324140709", "1180.00"));
+        const ApiReply reply = awaitTask(
+            SalesReturnService::createSalesReturnOrder(o, "050324140709", "1180.00"));
 
         QCOMPARE(reply.status, 201);
-        QCOMPARE(responder->lines(), (QStringList{"GET /api/v1/me", "GET /api/v1/get-token",
-                                                   "POST /api/v1/salesOrder/return"}));
+        QCOMPARE(responder->lines(),
+                 (QStringList{"GET /api/v1/me", "GET /api/v1/get-token", "POST /api/v1/salesOrder/return"}));
         QString createdAt;
         const QByteArray body = maskCreatedAt(responder->requests().last().body, &createdAt);
-        QCOMPARE(body, QByteArray(
-            R"({"orderItems":[{"price":118.0,"quantity":1.0,"product":"p1","_id":"657442744ee866a10928da95"},)"
-            R"({"price":1,"quantity":0.0,"product":null,"_id":"657442744ee866a10928da95"}],)"
-            R"("modeOfPayment":[{"mode":"Cash","amount":"0"}],"party":null,"invoiceNum":"050324140709",)"
-            R"("reciverName":null,"businessName":null,"businessAddress":null,"createdAt":"<now>","gst":null,)"
-            R"("user":"u9","total":1180.0})"));
+        QCOMPARE(
+            body,
+            QByteArray(
+                R"({"orderItems":[{"price":118.0,"quantity":1.0,"product":"p1","_id":"657442744ee866a10928da95"},)"
+                R"({"price":1,"quantity":0.0,"product":null,"_id":"657442744ee866a10928da95"}],)"
+                R"("modeOfPayment":[{"mode":"Cash","amount":"0"}],"party":null,"invoiceNum":"050324140709",)"
+                R"("reciverName":null,"businessName":null,"businessAddress":null,"createdAt":"<now>","gst":null,)"
+                R"("user":"u9","total":1180.0})"));
         // The local time form, read back as a local time close to now.
-        QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(\d{3})?$)").match(createdAt).hasMatch(),
+        QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(\d{3})?$)")
+                     .match(createdAt)
+                     .hasMatch(),
                  qPrintable(createdAt));
         const auto parsed = wire::parseDateTime(createdAt);
         QVERIFY(parsed);

@@ -26,7 +26,7 @@ PartyInput input(std::optional<QString> id)
 QByteArray partyJson(const char *id, const char *name)
 {
     return QByteArray(R"({"_id":")") + id + R"(","name":")" + name
-        + R"(","type":"customer","balance":120,"createdAt":"2024-03-05T10:00:00.000Z"})";
+           + R"(","type":"customer","balance":120,"createdAt":"2024-03-05T10:00:00.000Z"})";
 }
 
 } // namespace
@@ -58,16 +58,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         const QByteArray body =
             R"({"name":"Ravi & Sons","id":"a/b 1","type":"supplier","phoneNumber":"9800000000","address":"MG Road"})";
-        QTest::newRow("search") << "search" << QByteArray("GET /api/v1/party/search?searchQuery=ra&limit=10&type=supplier")
+        QTest::newRow("search") << "search"
+                                << QByteArray(
+                                       "GET /api/v1/party/search?searchQuery=ra&limit=10&type=supplier")
                                 << QByteArray();
         QTest::newRow("search text is one query value")
-            << "search odd" << QByteArray("GET /api/v1/party/search?searchQuery=C%2B%2B%20%26%20tea%3D1&limit=10&type=customer")
+            << "search odd"
+            << QByteArray(
+                   "GET /api/v1/party/search?searchQuery=C%2B%2B%20%26%20tea%3D1&limit=10&type=customer")
             << QByteArray();
         QTest::newRow("create")
             << "create" << QByteArray("POST /api/v1/party/new")
-            << QByteArray(R"({"name":"Ravi & Sons","id":"","type":"supplier","phoneNumber":"9800000000","address":"MG Road"})");
+            << QByteArray(
+                   R"({"name":"Ravi & Sons","id":"","type":"supplier","phoneNumber":"9800000000","address":"MG Road"})");
         QTest::newRow("update") << "update" << QByteArray("PUT /api/v1/update/party/a%2Fb%201") << body;
-        QTest::newRow("delete") << "delete" << QByteArray("DELETE /api/v1/del/party/a%2Fb%201") << QByteArray();
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE /api/v1/del/party/a%2Fb%201")
+                                << QByteArray();
     }
 
     void requests()
@@ -104,11 +110,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, sale);
         QFETCH(QString, line);
-        responder->enqueue(ScriptedReply::json(
-            200, QByteArray(R"({"data":[)") + partyJson("2", "Zoya") + "," + partyJson("1", "Amit") + "]}"));
+        responder->enqueue(ScriptedReply::json(200, QByteArray(R"({"data":[)") + partyJson("2", "Zoya") + ","
+                                                        + partyJson("1", "Amit") + "]}"));
         const PartyService &service = PartyService::shared();
-        const QList<Party> parties =
-            awaitTask(sale ? service.getCreditSaleParties() : service.getCreditPurchaseParties());
+        const QList<Party> parties = awaitTask(sale ? service.getCreditSaleParties()
+                                                    : service.getCreditPurchaseParties());
         QCOMPARE(parties.size(), 2);
         QCOMPARE(parties[0].name, QStringLiteral("Zoya")); // the reply's order
         QCOMPARE(parties[1].id, QStringLiteral("1"));

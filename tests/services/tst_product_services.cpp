@@ -25,7 +25,7 @@ template <class T> constexpr int idx() { return stateIndex<ProductState, T>(); }
 QByteArray productJson(const char *id, const char *name)
 {
     return QByteArray(R"({"_id":")") + id + R"(","name":")" + name
-        + R"(","sellingPrice":"118","purchasePrice":100,"quantity":4,"createdAt":"2024-03-05T10:00:00.000Z"})";
+           + R"(","sellingPrice":"118","purchasePrice":100,"quantity":4,"createdAt":"2024-03-05T10:00:00.000Z"})";
 }
 
 ProductFormInput form(std::optional<QString> id)
@@ -72,9 +72,18 @@ public:
         ++pageLoads;
         co_return ApiReply{status, Json::object()};
     }
-    QCoro::Task<ApiReply> createProduct(ProductFormInput) const override { co_return ApiReply{status, Json::object()}; }
-    QCoro::Task<ApiReply> updateProduct(ProductFormInput) const override { co_return ApiReply{status, Json::object()}; }
-    QCoro::Task<ApiReply> deleteProduct(Product) const override { co_return ApiReply{status, Json::object()}; }
+    QCoro::Task<ApiReply> createProduct(ProductFormInput) const override
+    {
+        co_return ApiReply{status, Json::object()};
+    }
+    QCoro::Task<ApiReply> updateProduct(ProductFormInput) const override
+    {
+        co_return ApiReply{status, Json::object()};
+    }
+    QCoro::Task<ApiReply> deleteProduct(Product) const override
+    {
+        co_return ApiReply{status, Json::object()};
+    }
 };
 
 } // namespace
@@ -99,7 +108,8 @@ class TestProductServices : public QObject {
 
     void meAnswers()
     {
-        responder->on("GET", "/api/v1/me", ScriptedReply::json(200, R"({"user":{"_id":"U","email":"s@x.in"}})"));
+        responder->on("GET", "/api/v1/me",
+                      ScriptedReply::json(200, R"({"user":{"_id":"U","email":"s@x.in"}})"));
         responder->on("GET", "/api/v1/get-token", ScriptedReply::json(200, R"({"token":"t1"})"));
     }
 
@@ -121,11 +131,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("one product") << "product" << QByteArray("GET /api/v1/inventory/A%2F1%20%3F") << QByteArray();
-        QTest::newRow("a page") << "page" << QByteArray("GET /api/v1/inventory/me?page=2&limit=20") << QByteArray();
+        QTest::newRow("one product") << "product" << QByteArray("GET /api/v1/inventory/A%2F1%20%3F")
+                                     << QByteArray();
+        QTest::newRow("a page") << "page" << QByteArray("GET /api/v1/inventory/me?page=2&limit=20")
+                                << QByteArray();
         QTest::newRow("barcode stays one segment")
             << "barcode" << QByteArray("GET /api/v1/inventory/barcode/AB%2F1%202%3F%26%2B") << QByteArray();
-        QTest::newRow("delete") << "delete" << QByteArray("DELETE /api/v1/del/inventory/p%201") << QByteArray();
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE /api/v1/del/inventory/p%201")
+                                << QByteArray();
     }
 
     void productRequests()
@@ -189,7 +202,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, reply);
         responder->enqueue(ScriptedReply::json(201, reply));
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(ProductService::shared().createProduct(form(std::nullopt))));
+        QVERIFY_THROWS_EXCEPTION(ReadError,
+                                 awaitTask(ProductService::shared().createProduct(form(std::nullopt))));
         QCOMPARE(responder->lines(), QStringList{"POST /api/v1/inventory/new"});
     }
 
@@ -206,11 +220,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, call);
         QFETCH(QByteArray, line);
-        responder->enqueue(ScriptedReply::json(
-            200, QByteArray(R"({"inventories":[)") + productJson("2", "Rusk") + "," + productJson("1", "Tea") + "]}"));
+        responder->enqueue(ScriptedReply::json(200, QByteArray(R"({"inventories":[)")
+                                                        + productJson("2", "Rusk") + ","
+                                                        + productJson("1", "Tea") + "]}"));
         const SearchProductServices search;
-        const QList<Product> found =
-            awaitTask(call == "keyword" ? search.searchproduct("C++ & tea") : search.allproduct(3));
+        const QList<Product> found = awaitTask(call == "keyword" ? search.searchproduct("C++ & tea")
+                                                                 : search.allproduct(3));
         QCOMPARE(names(found), (QStringList{"Rusk", "Tea"})); // in the order received
         QCOMPARE(responder->lines(), QStringList{QString::fromUtf8(line)});
     }
@@ -247,8 +262,8 @@ private Q_SLOTS:
         meAnswers();
         responder->on("GET", "/api/v1/inventory/U/expiring/7", ScriptedReply::json(200, reply));
         QCOMPARE(names(awaitTask(SearchProductServices().searchByExpiry(7))), found);
-        QCOMPARE(responder->lines(),
-                 (QStringList{"GET /api/v1/me", "GET /api/v1/get-token", "GET /api/v1/inventory/U/expiring/7"}));
+        QCOMPARE(responder->lines(), (QStringList{"GET /api/v1/me", "GET /api/v1/get-token",
+                                                  "GET /api/v1/inventory/U/expiring/7"}));
     }
 
     // --- ProductCubit -----------------------------------------------------------------------
@@ -304,15 +319,18 @@ private Q_SLOTS:
         const auto refused = ScriptedReply::json(500, R"({"message":"down"})");
         const QString create = "POST /api/v1/inventory/new", update = "PUT /api/v1/update/inventory/x%2F1",
                       image = "POST /api/v1/inventory/image";
-        QTest::newRow("create") << false << saved << ok << QStringList{create, image} << idx<ProductCreated>();
+        QTest::newRow("create") << false << saved << ok << QStringList{create, image}
+                                << idx<ProductCreated>();
         QTest::newRow("update") << true << saved << ok << QStringList{update, image} << idx<ProductCreated>();
-        QTest::newRow("create refused") << false << refused << ok << QStringList{create} << idx<ProductsError>();
+        QTest::newRow("create refused")
+            << false << refused << ok << QStringList{create} << idx<ProductsError>();
         QTest::newRow("image step fails after a create")
             << false << saved << refused << QStringList{create, image} << idx<ProductsError>();
         QTest::newRow("image step unreachable after an update")
-            << true << saved << ScriptedReply::dropped() << QStringList{update, image} << idx<ProductsError>();
-        QTest::newRow("network error") << false << ScriptedReply::dropped() << ok << QStringList{create}
-                                       << idx<ProductsError>();
+            << true << saved << ScriptedReply::dropped() << QStringList{update, image}
+            << idx<ProductsError>();
+        QTest::newRow("network error")
+            << false << ScriptedReply::dropped() << ok << QStringList{create} << idx<ProductsError>();
     }
 
     void save()
@@ -372,9 +390,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("states");
         const QList<int> reload{idx<ProductLoading>(), idx<ProductsListRender>()};
         QTest::newRow("accepted") << ScriptedReply::json(200, R"({"success":true})") << reload;
-        QTest::newRow("network error") << ScriptedReply::dropped() << QList<int>{idx<ProductsError>()} + reload;
-        QTest::newRow("backend refusal") << ScriptedReply::json(404, R"({"message":"gone"})")
-                                         << QList<int>{idx<ProductsError>()} + reload;
+        QTest::newRow("network error")
+            << ScriptedReply::dropped() << QList<int>{idx<ProductsError>()} + reload;
+        QTest::newRow("backend refusal")
+            << ScriptedReply::json(404, R"({"message":"gone"})") << QList<int>{idx<ProductsError>()} + reload;
     }
 
     void deleteReloads()
@@ -389,8 +408,8 @@ private Q_SLOTS:
         p.id = QStringLiteral("p1");
         awaitTask(cubit.deleteProduct(p, 3));
         QTRY_COMPARE(rec.indexes(), states);
-        QCOMPARE(distinctLines(),
-                 (QStringList{"DELETE /api/v1/del/inventory/p1", "GET /api/v1/inventory/me?page=3&limit=20"}));
+        QCOMPARE(distinctLines(), (QStringList{"DELETE /api/v1/del/inventory/p1",
+                                               "GET /api/v1/inventory/me?page=3&limit=20"}));
     }
 
     void deleteRefusedDoesNotReload_data()

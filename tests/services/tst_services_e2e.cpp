@@ -43,10 +43,7 @@ QStringList names(const QList<Product> &products)
     return out;
 }
 
-Product productIn(const ApiReply &reply)
-{
-    return Product::fromMap(reply.body.at("inventory"));
-}
+Product productIn(const ApiReply &reply) { return Product::fromMap(reply.body.at("inventory")); }
 
 Order orderOf(QList<OrderItemInput> lines)
 {
@@ -100,7 +97,8 @@ private Q_SLOTS:
     {
         create(productForm("C++ & tea mix"));
         create(productForm("Green tea"));
-        QCOMPARE(names(awaitTask(SearchProductServices().searchproduct("C++ & tea"))), QStringList{"C++ & tea mix"});
+        QCOMPARE(names(awaitTask(SearchProductServices().searchproduct("C++ & tea"))),
+                 QStringList{"C++ & tea mix"});
         QCOMPARE(server->proxy().lines().last(), "GET /api/v1/inventory/me?keyword=C%2B%2B%20%26%20tea");
     }
 
@@ -182,7 +180,8 @@ private Q_SLOTS:
         edit.id = found[0].id;
         awaitTask(cubit.createProduct(edit));
         QVERIFY(std::holds_alternative<ProductCreated>(cubit.state()));
-        QCOMPARE(names(awaitTask(SearchProductServices().searchproduct("Holder"))), QStringList{"Holder edited"});
+        QCOMPARE(names(awaitTask(SearchProductServices().searchproduct("Holder"))),
+                 QStringList{"Holder edited"});
 
         awaitTask(cubit.deleteProduct(found[0], 1));
         QTRY_VERIFY(std::holds_alternative<ProductsListRender>(cubit.state()));

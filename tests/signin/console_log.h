@@ -7,22 +7,26 @@
 
 class ConsoleLog {
 public:
-    static void install() {
+    static void install()
+    {
         static bool installed = false;
         if (installed)
             return;
         installed = true;
         previous() = qInstallMessageHandler(&ConsoleLog::handle);
     }
-    static void clear() {
+    static void clear()
+    {
         QMutexLocker lock(&mutex());
         lines().clear();
     }
-    static QStringList all() {
+    static QStringList all()
+    {
         QMutexLocker lock(&mutex());
         return lines();
     }
-    static bool contains(const QString &part) {
+    static bool contains(const QString &part)
+    {
         QMutexLocker lock(&mutex());
         for (const QString &line : lines())
             if (line.contains(part))
@@ -31,7 +35,8 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
         {
             QMutexLocker lock(&mutex());
             lines().append(message);
@@ -39,15 +44,18 @@ private:
         if (previous())
             previous()(type, context, message);
     }
-    static QtMessageHandler &previous() {
+    static QtMessageHandler &previous()
+    {
         static QtMessageHandler handler = nullptr;
         return handler;
     }
-    static QStringList &lines() {
+    static QStringList &lines()
+    {
         static QStringList list;
         return list;
     }
-    static QMutex &mutex() {
+    static QMutex &mutex()
+    {
         static QMutex m;
         return m;
     }

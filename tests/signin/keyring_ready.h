@@ -3,7 +3,8 @@
 #include "await_task.h"
 #include "services/saved_accounts.h"
 
-inline bool secretServiceAnswers() {
+inline bool secretServiceAnswers()
+{
     try {
         awaitTask(SavedAccounts::emails());
         return true;

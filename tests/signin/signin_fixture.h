@@ -24,43 +24,50 @@ struct RouteOutcome {
     std::any value;
 };
 
-inline QCoro::Task<> recordOutcome(QCoro::Task<std::any> task, std::shared_ptr<RouteOutcome> outcome) {
+inline QCoro::Task<> recordOutcome(QCoro::Task<std::any> task, std::shared_ptr<RouteOutcome> outcome)
+{
     outcome->value = co_await std::move(task);
     outcome->done = true;
 }
 
-inline std::shared_ptr<RouteOutcome> track(QCoro::Task<std::any> task) {
+inline std::shared_ptr<RouteOutcome> track(QCoro::Task<std::any> task)
+{
     auto outcome = std::make_shared<RouteOutcome>();
     auto running = recordOutcome(std::move(task), outcome);
     Q_UNUSED(running);
     return outcome;
 }
 
-inline std::unique_ptr<Navigator> mountNavigator(const QStringList &realRoutes) {
+inline std::unique_ptr<Navigator> mountNavigator(const QStringList &realRoutes)
+{
     auto navigator = std::make_unique<Navigator>();
-    navigator->setRouteFactory([realRoutes](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-        if (realRoutes.contains(name))
-            return buildRoute(name, argument);
-        return std::make_unique<Page>(name);
-    });
+    navigator->setRouteFactory(
+        [realRoutes](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+            if (realRoutes.contains(name))
+                return buildRoute(name, argument);
+            return std::make_unique<Page>(name);
+        });
     navigator->resize(1280, 800);
     navigator->show();
     globalServices().navigatorKey->current = navigator.get();
     return navigator;
 }
 
-inline QString snackText(Navigator *navigator) {
+inline QString snackText(Navigator *navigator)
+{
     auto *host = navigator->findChild<SnackBarHost *>();
     return host ? host->currentText() : QString();
 }
 
-inline QColor snackColor(Navigator *navigator) {
+inline QColor snackColor(Navigator *navigator)
+{
     auto *bar = navigator->findChild<QWidget *>(QStringLiteral("snackBar"));
     return bar ? bar->palette().color(QPalette::Window) : QColor();
 }
 
 // Types into a line edit the way a keyboard does, one key at a time.
-inline void typeInto(QLineEdit *edit, const QString &text) {
+inline void typeInto(QLineEdit *edit, const QString &text)
+{
     edit->setFocus();
     for (const QChar c : text) {
         if (c.unicode() < 0x80)
@@ -75,7 +82,8 @@ public:
     bool openable = true;
     QList<QUrl> opened;
     bool canOpen(const QUrl &) override { return openable; }
-    bool open(const QUrl &url) override {
+    bool open(const QUrl &url) override
+    {
         opened.append(url);
         return true;
     }

@@ -36,42 +36,56 @@ class TestPinLock : public QObject {
 
     QWidget *screen() const { return navigator->findChild<Page *>(QStringLiteral("guarded")); }
     QWidget *pinDialog() const { return navigator->findChild<QWidget *>(QStringLiteral("pinDialog")); }
-    PinCodeField *dialogField() const { return pinDialog()->findChild<PinCodeField *>(QStringLiteral("pinField")); }
-    QAbstractButton *button(const QString &name) const { return navigator->findChild<QAbstractButton *>(name); }
-
-    void pinIsSet(bool set) {
-        responder->on("GET", "/api/v1/pinstatus",
-                      ScriptedReply::json(200, set ? R"({"success":true,"status":true})" : R"({"status":false})"));
+    PinCodeField *dialogField() const
+    {
+        return pinDialog()->findChild<PinCodeField *>(QStringLiteral("pinField"));
     }
-    void verifyAnswers(bool success) {
+    QAbstractButton *button(const QString &name) const
+    {
+        return navigator->findChild<QAbstractButton *>(name);
+    }
+
+    void pinIsSet(bool set)
+    {
+        responder->on(
+            "GET", "/api/v1/pinstatus",
+            ScriptedReply::json(200, set ? R"({"success":true,"status":true})" : R"({"status":false})"));
+    }
+    void verifyAnswers(bool success)
+    {
         responder->on("POST", "/api/v1/verifypin",
                       ScriptedReply::json(200, success ? R"({"success":true})" : R"({"success":false})"));
     }
 
     // A screen whose action is behind the guard.
-    void guardAction() {
+    void guardAction()
+    {
         PinGuard::run(screen(), [this] { ++actionRuns; });
     }
 
     // The PIN page over a first page.
-    void openSetPin(bool isChange) {
+    void openSetPin(bool isChange)
+    {
         navigator = mountNavigator({QStringLiteral("set-pin")});
         track(navigator->push(QStringLiteral("/home")));
         track(navigator->push(QStringLiteral("set-pin"), isChange));
         QVERIFY(qobject_cast<SetPinPage *>(navigator->top()));
     }
-    PinCodeField *pageField(const char *name) const {
+    PinCodeField *pageField(const char *name) const
+    {
         auto *row = navigator->findChild<PinFormField *>(QString::fromLatin1(name));
         return row ? row->field() : nullptr;
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         theme::apply(*qApp);
         ConsoleLog::install();
     }
 
-    void init() {
+    void init()
+    {
         responder = std::make_unique<ScriptedResponder>();
         ApiV1Service::setBackendOrigin(responder->origin());
         awaitTask(ApiV1Service::initCookiesManager());
@@ -86,7 +100,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(navigator.get()));
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         navigator.reset();
         responder.reset();
         CustomInterceptor::setMessageSink({});
@@ -94,13 +109,15 @@ private Q_SLOTS:
 
     // --- the guard ---------------------------------------------------------------------------
 
-    void withoutAPinTheActionRunsAtOnce_data() {
+    void withoutAPinTheActionRunsAtOnce_data()
+    {
         QTest::addColumn<QByteArray>("status");
         QTest::newRow("object") << QByteArray(R"({"success":true,"status":false})");
         QTest::newRow("bare boolean") << QByteArray("false");
     }
 
-    void withoutAPinTheActionRunsAtOnce() {
+    void withoutAPinTheActionRunsAtOnce()
+    {
         QFETCH(QByteArray, status);
         responder->on("GET", "/api/v1/pinstatus", ScriptedReply::json(200, status));
         guardAction();
@@ -109,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(responder->lines(), QStringList{"GET /api/v1/pinstatus"});
     }
 
-    void statusRepliesOfAnotherShapeDropTheAction_data() {
+    void statusRepliesOfAnotherShapeDropTheAction_data()
+    {
         QTest::addColumn<ScriptedReply>("reply");
         QTest::newRow("status as text") << ScriptedReply::json(200, R"({"status":"false"})");
         QTest::newRow("no status") << ScriptedReply::json(200, R"({"success":true})");
@@ -117,7 +135,8 @@ private Q_SLOTS:
         QTest::newRow("rejected") << ScriptedReply::json(401, R"({"message":"Please sign in"})");
     }
 
-    void statusRepliesOfAnotherShapeDropTheAction() {
+    void statusRepliesOfAnotherShapeDropTheAction()
+    {
         QFETCH(ScriptedReply, reply);
         responder->on("GET", "/api/v1/pinstatus", reply);
         guardAction();
@@ -126,7 +145,8 @@ private Q_SLOTS:
         QVERIFY(!pinDialog());
     }
 
-    void aVerifiedPinRunsTheAction_data() {
+    void aVerifiedPinRunsTheAction_data()
+    {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("six digits") << "482913" << QByteArray(R"({"pin":482913})");
@@ -134,7 +154,8 @@ private Q_SLOTS:
         QTest::newRow("all zeros") << "000000" << QByteArray(R"({"pin":0})");
     }
 
-    void aVerifiedPinRunsTheAction() {
+    void aVerifiedPinRunsTheAction()
+    {
         QFETCH(QString, typed);
         QFETCH(QByteArray, body);
         pinIsSet(true);
@@ -154,7 +175,8 @@ private Q_SLOTS:
             QVERIFY2(!line.contains(typed), qPrintable(line));
     }
 
-    void aWrongPinDropsTheAction() {
+    void aWrongPinDropsTheAction()
+    {
         pinIsSet(true);
         verifyAnswers(false);
         guardAction();
@@ -177,7 +199,8 @@ private Q_SLOTS:
         QTRY_COMPARE(actionRuns, 1);
     }
 
-    void closingTheDialogDropsTheAction() {
+    void closingTheDialogDropsTheAction()
+    {
         pinIsSet(true);
         verifyAnswers(true);
         guardAction();
@@ -193,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(snackText(navigator.get()), QString());
     }
 
-    void escapeAndClicksOutsideDoNotCloseTheDialog() {
+    void escapeAndClicksOutsideDoNotCloseTheDialog()
+    {
         pinIsSet(true);
         guardAction();
         QTRY_VERIFY(pinDialog());
@@ -205,16 +229,22 @@ private Q_SLOTS:
         QCOMPARE(actionRuns, 0);
     }
 
-    void onlyDigitsGoIn_data() {
+    void onlyDigitsGoIn_data()
+    {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("a minus sign") << "-12345" << "12345";
-        QTest::newRow("letters and blanks") << "1a2 b3" << "123";
-        QTest::newRow("a plus and a point") << "+1.5" << "15";
-        QTest::newRow("at most six") << "12345678" << "123456";
+        QTest::newRow("a minus sign") << "-12345"
+                                      << "12345";
+        QTest::newRow("letters and blanks") << "1a2 b3"
+                                            << "123";
+        QTest::newRow("a plus and a point") << "+1.5"
+                                            << "15";
+        QTest::newRow("at most six") << "12345678"
+                                     << "123456";
     }
 
-    void onlyDigitsGoIn() {
+    void onlyDigitsGoIn()
+    {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         PinCodeField field;
@@ -223,15 +253,20 @@ private Q_SLOTS:
         QCOMPARE(field.text(), kept);
     }
 
-    void pastedTextThatIsNoPinIsRefused_data() {
+    void pastedTextThatIsNoPinIsRefused_data()
+    {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("negative") << "-12345" << "";
-        QTest::newRow("with blanks") << " 123456" << "";
-        QTest::newRow("digits") << "654321" << "654321";
+        QTest::newRow("negative") << "-12345"
+                                  << "";
+        QTest::newRow("with blanks") << " 123456"
+                                     << "";
+        QTest::newRow("digits") << "654321"
+                                << "654321";
     }
 
-    void pastedTextThatIsNoPinIsRefused() {
+    void pastedTextThatIsNoPinIsRefused()
+    {
         QFETCH(QString, pasted);
         QFETCH(QString, kept);
         PinCodeField field;
@@ -242,7 +277,8 @@ private Q_SLOTS:
         QCOMPARE(field.text(), kept);
     }
 
-    void verifyDoesNothingWithoutAPin() {
+    void verifyDoesNothingWithoutAPin()
+    {
         pinIsSet(true);
         guardAction();
         QTRY_VERIFY(pinDialog());
@@ -252,10 +288,12 @@ private Q_SLOTS:
         QVERIFY(pinDialog());
     }
 
-    void aFailedCheckLeavesTheDialogOpen() {
+    void aFailedCheckLeavesTheDialogOpen()
+    {
         pinIsSet(true);
         responder->on("POST", "/api/v1/verifypin",
-                      ScriptedReply::json(429, R"({"message":"Too many wrong PIN attempts. Please try again later."})"));
+                      ScriptedReply::json(
+                          429, R"({"message":"Too many wrong PIN attempts. Please try again later."})"));
         guardAction();
         QTRY_VERIFY(pinDialog());
         typeInto(dialogField(), QStringLiteral("123456"));
@@ -264,12 +302,14 @@ private Q_SLOTS:
         QVERIFY(pinDialog());
         QCOMPARE(actionRuns, 0);
         // The user gives up: still nothing runs.
-        QTest::mouseClick(pinDialog()->findChild<QWidget *>(QStringLiteral("pinCloseButton")), Qt::LeftButton);
+        QTest::mouseClick(pinDialog()->findChild<QWidget *>(QStringLiteral("pinCloseButton")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!pinDialog());
         QCOMPARE(actionRuns, 0);
     }
 
-    void aScreenThatWentAwayGetsNoAction() {
+    void aScreenThatWentAwayGetsNoAction()
+    {
         responder->on("GET", "/api/v1/pinstatus", ScriptedReply::json(200, R"({"status":false})").after(150));
         guardAction();
         navigator->pop();
@@ -284,7 +324,8 @@ private Q_SLOTS:
 
     // --- the PIN page ------------------------------------------------------------------------
 
-    void setPinPageMessages_data() {
+    void setPinPageMessages_data()
+    {
         QTest::addColumn<bool>("isChange");
         QTest::addColumn<QString>("oldPin");
         QTest::addColumn<QString>("newPin");
@@ -292,22 +333,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("request"); // "" when nothing may be sent
 
-        QTest::newRow("five digits") << false << "" << "12345" << "12345" << "Invalid pin" << QByteArray();
-        QTest::newRow("confirmation short") << false << "" << "123456" << "12345" << "Invalid pin" << QByteArray();
-        QTest::newRow("one digit differs") << false << "" << "123456" << "123457" << "Pin does not match" << QByteArray();
-        QTest::newRow("set") << false << "" << "012345" << "012345" << "Pin lock has activated."
+        QTest::newRow("five digits") << false << ""
+                                     << "12345"
+                                     << "12345"
+                                     << "Invalid pin" << QByteArray();
+        QTest::newRow("confirmation short") << false << ""
+                                            << "123456"
+                                            << "12345"
+                                            << "Invalid pin" << QByteArray();
+        QTest::newRow("one digit differs") << false << ""
+                                           << "123456"
+                                           << "123457"
+                                           << "Pin does not match" << QByteArray();
+        QTest::newRow("set") << false << ""
+                             << "012345"
+                             << "012345"
+                             << "Pin lock has activated."
                              << QByteArray(R"(POST /api/v1/getpin {"pin":12345})");
-        QTest::newRow("change without the old pin") << true << "" << "222222" << "222222" << "Invalid pin" << QByteArray();
-        QTest::newRow("change, differing") << true << "111111" << "222222" << "222223" << "Pin does not match"
-                                           << QByteArray();
-        QTest::newRow("change") << true << "111111" << "022222" << "022222" << "Pin lock has changed."
+        QTest::newRow("change without the old pin") << true << ""
+                                                    << "222222"
+                                                    << "222222"
+                                                    << "Invalid pin" << QByteArray();
+        QTest::newRow("change, differing") << true << "111111"
+                                           << "222222"
+                                           << "222223"
+                                           << "Pin does not match" << QByteArray();
+        QTest::newRow("change") << true << "111111"
+                                << "022222"
+                                << "022222"
+                                << "Pin lock has changed."
                                 << QByteArray(R"(POST /api/v1/editpin {"newPin":22222,"oldPin":111111})");
         QTest::newRow("change, short old pin still travels")
-            << true << "11" << "222222" << "222222" << "Pin lock has changed."
-            << QByteArray(R"(POST /api/v1/editpin {"newPin":222222,"oldPin":11})");
+            << true << "11"
+            << "222222"
+            << "222222"
+            << "Pin lock has changed." << QByteArray(R"(POST /api/v1/editpin {"newPin":222222,"oldPin":11})");
     }
 
-    void setPinPageMessages() {
+    void setPinPageMessages()
+    {
         QFETCH(bool, isChange);
         QFETCH(QString, oldPin);
         QFETCH(QString, newPin);
@@ -317,8 +381,8 @@ private Q_SLOTS:
         responder->on("POST", "/api/v1/getpin", ScriptedReply::json(200, R"({"success":true})"));
         responder->on("POST", "/api/v1/editpin", ScriptedReply::json(200, R"({"success":true})"));
         openSetPin(isChange);
-        QCOMPARE(button(QStringLiteral("setPinButton"))->text(), isChange ? QStringLiteral("CHANGE PIN")
-                                                                         : QStringLiteral("SET PIN"));
+        QCOMPARE(button(QStringLiteral("setPinButton"))->text(),
+                 isChange ? QStringLiteral("CHANGE PIN") : QStringLiteral("SET PIN"));
         QCOMPARE(pageField("oldPinField") != nullptr, isChange);
         QCOMPARE(button(QStringLiteral("deletePinButton")) != nullptr, isChange);
         if (isChange)
@@ -342,8 +406,10 @@ private Q_SLOTS:
         }
     }
 
-    void aRejectedSetLeavesTheScreenWithItsPins() {
-        responder->on("POST", "/api/v1/getpin", ScriptedReply::json(409, R"({"message":"A PIN is already set."})"));
+    void aRejectedSetLeavesTheScreenWithItsPins()
+    {
+        responder->on("POST", "/api/v1/getpin",
+                      ScriptedReply::json(409, R"({"message":"A PIN is already set."})"));
         openSetPin(false);
         typeInto(pageField("newPinField"), QStringLiteral("123456"));
         typeInto(pageField("confirmPinField"), QStringLiteral("123456"));
@@ -354,7 +420,8 @@ private Q_SLOTS:
         QCOMPARE(pageField("newPinField")->text(), QStringLiteral("123456"));
     }
 
-    void shortFieldsSayInvalidPinOnceTyped() {
+    void shortFieldsSayInvalidPinOnceTyped()
+    {
         openSetPin(false);
         auto *row = navigator->findChild<PinFormField *>(QStringLiteral("newPinField"));
         QCOMPARE(row->errorText(), QString()); // nothing before typing
@@ -366,19 +433,23 @@ private Q_SLOTS:
         QCOMPARE(row->errorText(), QStringLiteral("Invalid pin"));
     }
 
-    void deletingThePin_data() {
+    void deletingThePin_data()
+    {
         QTest::addColumn<QByteArray>("verifyReply");
         QTest::addColumn<int>("deleteStatus"); // 0: no deletion may be sent
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("dialogStays");
         QTest::addColumn<bool>("screenStays");
-        QTest::newRow("deleted") << QByteArray(R"({"success":true})") << 200 << "Pin lock has deleted." << false << false;
-        QTest::newRow("wrong pin") << QByteArray(R"({"success":false})") << 0 << "Incorrect pin" << false << true;
-        QTest::newRow("deletion refused") << QByteArray(R"({"success":true})") << 403 << "pin is not deleted" << true
-                                          << true;
+        QTest::newRow("deleted") << QByteArray(R"({"success":true})") << 200 << "Pin lock has deleted."
+                                 << false << false;
+        QTest::newRow("wrong pin") << QByteArray(R"({"success":false})") << 0 << "Incorrect pin" << false
+                                   << true;
+        QTest::newRow("deletion refused")
+            << QByteArray(R"({"success":true})") << 403 << "pin is not deleted" << true << true;
     }
 
-    void deletingThePin() {
+    void deletingThePin()
+    {
         QFETCH(QByteArray, verifyReply);
         QFETCH(int, deleteStatus);
         QFETCH(QString, message);
@@ -386,8 +457,9 @@ private Q_SLOTS:
         QFETCH(bool, screenStays);
         responder->on("POST", "/api/v1/verifypin", ScriptedReply::json(200, verifyReply));
         responder->on("POST", "/api/v1/deletepin",
-                      deleteStatus == 200 ? ScriptedReply::json(200, R"({"success":true})")
-                                          : ScriptedReply::json(deleteStatus, R"({"message":"Incorrect PIN"})"));
+                      deleteStatus == 200
+                          ? ScriptedReply::json(200, R"({"success":true})")
+                          : ScriptedReply::json(deleteStatus, R"({"message":"Incorrect PIN"})"));
         openSetPin(true);
         QTest::mouseClick(button(QStringLiteral("deletePinButton")), Qt::LeftButton);
         auto *dialog = navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog"));
@@ -399,7 +471,8 @@ private Q_SLOTS:
 
         auto *field = dialog->findChild<PinCodeField *>(QStringLiteral("deletePinField"));
         typeInto(field, QStringLiteral("012345"));
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(snackText(navigator.get()), message);
         QCOMPARE(responder->requests()[0].body, QByteArray(R"({"pin":12345})"));
         if (deleteStatus) {
@@ -409,11 +482,13 @@ private Q_SLOTS:
         } else {
             QCOMPARE(responder->requests().size(), 1);
         }
-        QCOMPARE(snackColor(navigator.get()), deleteStatus == 200 ? defaultSnackColor : GlobalServices::errorColor);
+        QCOMPARE(snackColor(navigator.get()),
+                 deleteStatus == 200 ? defaultSnackColor : GlobalServices::errorColor);
         if (deleteStatus == 403)
             QCOMPARE(backendMessages, QStringList{"Incorrect PIN"});
 
-        QTRY_COMPARE(navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog")) != nullptr, dialogStays);
+        QTRY_COMPARE(navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog")) != nullptr,
+                     dialogStays);
         if (screenStays)
             QVERIFY(qobject_cast<SetPinPage *>(navigator->top()) || dialogStays);
         else
@@ -421,17 +496,20 @@ private Q_SLOTS:
         if (!dialogStays && screenStays) {
             // The field was cleared: the next dialog starts empty.
             QTest::mouseClick(button(QStringLiteral("deletePinButton")), Qt::LeftButton);
-            QCOMPARE(navigator->findChild<PinCodeField *>(QStringLiteral("deletePinField"))->text(), QString());
+            QCOMPARE(navigator->findChild<PinCodeField *>(QStringLiteral("deletePinField"))->text(),
+                     QString());
         }
     }
 
-    void aFailedCheckLeavesTheDeleteDialogOpen() {
+    void aFailedCheckLeavesTheDeleteDialogOpen()
+    {
         responder->on("POST", "/api/v1/verifypin", ScriptedReply::dropped());
         openSetPin(true);
         QTest::mouseClick(button(QStringLiteral("deletePinButton")), Qt::LeftButton);
         auto *dialog = navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog"));
         typeInto(dialog->findChild<PinCodeField *>(), QStringLiteral("123456"));
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")),
+                          Qt::LeftButton);
         QTRY_VERIFY(ConsoleLog::contains(QStringLiteral("The PIN could not be checked")));
         QCOMPARE(navigator->top(), dialog);
         QVERIFY(!responder->lines().contains(QStringLiteral("POST /api/v1/deletepin")));

@@ -13,14 +13,16 @@
 
 namespace {
 
-QCoro::Task<> forget(QString key) {
+QCoro::Task<> forget(QString key)
+{
     auto *job = new QKeychain::DeletePasswordJob(SavedAccounts::service);
     job->setKey(key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
-QList<QString> emailsOf(const QList<SavedAccount> &accounts) {
+QList<QString> emailsOf(const QList<SavedAccount> &accounts)
+{
     QList<QString> emails;
     for (const SavedAccount &a : accounts)
         emails << a.email;
@@ -33,18 +35,21 @@ class TestSavedAccounts : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
     }
 
-    void init() {
+    void init()
+    {
         for (const QString &email : awaitTask(SavedAccounts::emails()))
             awaitTask(forget(email));
         awaitTask(forget(SavedAccounts::indexKey));
     }
 
-    void accountsComeBackInTheOrderFirstSaved() {
+    void accountsComeBackInTheOrderFirstSaved()
+    {
         awaitTask(SavedAccounts::save(QStringLiteral("b@shop.in"), QStringLiteral("bee secret")));
         awaitTask(SavedAccounts::save(QStringLiteral("a@shop.in"), QStringLiteral("ay secret")));
         // Saving again replaces the password and keeps the place.
@@ -61,7 +66,8 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(SavedAccounts::password(QStringLiteral("A@shop.in"))), std::nullopt);
     }
 
-    void savesStartedTogetherAllReachTheIndex() {
+    void savesStartedTogetherAllReachTheIndex()
+    {
         // Not awaited one by one, as sign-ins in quick succession leave them.
         auto first = SavedAccounts::save(QStringLiteral("one@shop.in"), QStringLiteral("1"));
         auto second = SavedAccounts::save(QStringLiteral("two@shop.in"), QStringLiteral("2"));
@@ -73,7 +79,8 @@ private Q_SLOTS:
                  (QList<QString>{"one@shop.in", "two@shop.in", "three@shop.in"}));
     }
 
-    void theIndexKeepsOnlyAddresses() {
+    void theIndexKeepsOnlyAddresses()
+    {
         QVERIFY(!SavedAccounts::indexKey.contains(u'@'));
         // Something that is no address never becomes a key.
         awaitTask(SavedAccounts::save(SavedAccounts::indexKey, QStringLiteral("not an account")));
@@ -81,14 +88,16 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(SavedAccounts::emails()), QList<QString>{"real@shop.in"});
     }
 
-    void anAccountWhoseSecretWentIsLeftOut() {
+    void anAccountWhoseSecretWentIsLeftOut()
+    {
         awaitTask(SavedAccounts::save(QStringLiteral("kept@shop.in"), QStringLiteral("k")));
         awaitTask(SavedAccounts::save(QStringLiteral("gone@shop.in"), QStringLiteral("g")));
         awaitTask(forget(QStringLiteral("gone@shop.in")));
         QCOMPARE(emailsOf(awaitTask(SavedAccounts::accounts())), QList<QString>{"kept@shop.in"});
     }
 
-    void nothingGoesToThePreferences() {
+    void nothingGoesToThePreferences()
+    {
         awaitTask(SavedAccounts::save(QStringLiteral("p@shop.in"), QStringLiteral("very private")));
         QSettings settings;
         for (const QString &key : settings.allKeys()) {

@@ -30,7 +30,8 @@ const QByteArray userJson =
     R"({"_id":"u1","email":"owner@shop.in","businessName":"Sharma Stores","address":"14 MG Road, Indore",)"
     R"("phoneNumber":9876543210,"GstIN":"23ABCDE1234F1Z5","dlNum":"DL-1","taxFile":"monthly"})";
 
-ScriptedReply acceptedLogin(const QByteArray &token = "tok-123") {
+ScriptedReply acceptedLogin(const QByteArray &token = "tok-123")
+{
     return ScriptedReply::json(200, R"({"success":true,"token":")" + token + R"(","user":)" + userJson + "}");
 }
 
@@ -46,17 +47,23 @@ class TestSignIn : public QObject {
     QStringList shownMessages;
 
     SignInPage *page() const { return qobject_cast<SignInPage *>(navigator->topPage()); }
-    QLineEdit *emailEdit() const {
+    QLineEdit *emailEdit() const
+    {
         return page()->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit();
     }
-    QLineEdit *passwordEdit() const {
+    QLineEdit *passwordEdit() const
+    {
         return page()->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit();
     }
-    QAbstractButton *loginButton() const { return page()->findChild<QAbstractButton *>(QStringLiteral("loginButton")); }
+    QAbstractButton *loginButton() const
+    {
+        return page()->findChild<QAbstractButton *>(QStringLiteral("loginButton"));
+    }
     QCheckBox *rememberMe() const { return page()->findChild<QCheckBox *>(QStringLiteral("rememberMe")); }
 
     // The sign-in screen above a first page, as logout or "Add Account" leave it.
-    void openSignIn() {
+    void openSignIn()
+    {
         navigator = mountNavigator({QStringLiteral("/sign-in")});
         track(navigator->push(QStringLiteral("/first")));
         track(navigator->push(QStringLiteral("/sign-in")));
@@ -64,22 +71,28 @@ class TestSignIn : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(navigator.get()));
     }
 
-    void signIn(const QString &email, const QString &password) {
+    void signIn(const QString &email, const QString &password)
+    {
         typeInto(emailEdit(), email);
         typeInto(passwordEdit(), password);
         QTest::mouseClick(loginButton(), Qt::LeftButton);
     }
 
-    std::optional<QString> savedPassword(const QString &email) { return awaitTask(SavedAccounts::password(email)); }
+    std::optional<QString> savedPassword(const QString &email)
+    {
+        return awaitTask(SavedAccounts::password(email));
+    }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         theme::apply(*qApp);
         ConsoleLog::install();
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
     }
 
-    void init() {
+    void init()
+    {
         responder = std::make_unique<ScriptedResponder>();
         ApiV1Service::setBackendOrigin(responder->origin());
         awaitTask(ApiV1Service::initCookiesManager());
@@ -89,29 +102,35 @@ private Q_SLOTS:
         ConsoleLog::clear();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         navigator.reset();
         responder.reset();
         CustomInterceptor::setMessageSink({});
     }
 
-    void signInSendsTheTypedCredentials_data() {
+    void signInSendsTheTypedCredentials_data()
+    {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("typical") << "owner@shop.in" << "correct horse"
+        QTest::newRow("typical") << "owner@shop.in"
+                                 << "correct horse"
                                  << QByteArray(R"({"email":"owner@shop.in","password":"correct horse"})");
-        QTest::newRow("both empty: no local check") << "" << "" << QByteArray(R"({"email":"","password":""})");
+        QTest::newRow("both empty: no local check") << ""
+                                                    << "" << QByteArray(R"({"email":"","password":""})");
         QTest::newRow("quotes and non-ASCII travel as JSON text")
-            << "rāj@dukān.in" << "pa\"ss\\wörd"
-            << QByteArray("{\"email\":\"rāj@dukān.in\",\"password\":\"pa\\\"ss\\\\wörd\"}");
+            << "rāj@dukān.in"
+            << "pa\"ss\\wörd" << QByteArray("{\"email\":\"rāj@dukān.in\",\"password\":\"pa\\\"ss\\\\wörd\"}");
     }
 
-    void signInSendsTheTypedCredentials() {
+    void signInSendsTheTypedCredentials()
+    {
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(QByteArray, body);
-        responder->on("POST", "/api/v1/login", ScriptedReply::json(401, R"({"message":"Invalid credentials"})"));
+        responder->on("POST", "/api/v1/login",
+                      ScriptedReply::json(401, R"({"message":"Invalid credentials"})"));
         openSignIn();
         signIn(email, password);
         QTRY_COMPARE(responder->requests().size(), 1);
@@ -121,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(responder->requests()[0].header("content-type"), QByteArray("application/json"));
     }
 
-    void successOpensHomeAloneAndSavesTheAccount() {
+    void successOpensHomeAloneAndSavesTheAccount()
+    {
         responder->on("POST", "/api/v1/login", acceptedLogin());
         openSignIn();
         const QString email = QStringLiteral("owner@shop.in");
@@ -148,8 +168,10 @@ private Q_SLOTS:
             QVERIFY(!QSettings().value(key).toString().contains(password));
     }
 
-    void aRejectedSignInBringsBackAnEmptyForm() {
-        responder->on("POST", "/api/v1/login", ScriptedReply::json(401, R"({"message":"Invalid email or password"})"));
+    void aRejectedSignInBringsBackAnEmptyForm()
+    {
+        responder->on("POST", "/api/v1/login",
+                      ScriptedReply::json(401, R"({"message":"Invalid email or password"})"));
         openSignIn();
         QTest::mouseClick(rememberMe(), Qt::LeftButton);
         QVERIFY(rememberMe()->isChecked());
@@ -171,11 +193,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
     }
 
-    void unreadableRepliesFailTheSignIn_data() {
+    void unreadableRepliesFailTheSignIn_data()
+    {
         QTest::addColumn<ScriptedReply>("reply");
-        QTest::newRow("phone number as text")
-            << ScriptedReply::json(200, QByteArray(R"({"token":"t1","user":)") +
-                                            QByteArray(userJson).replace("9876543210", "\"9876543210\"") + "}");
+        QTest::newRow("phone number as text") << ScriptedReply::json(
+            200, QByteArray(R"({"token":"t1","user":)")
+                     + QByteArray(userJson).replace("9876543210", "\"9876543210\"") + "}");
         QTest::newRow("no token") << ScriptedReply::json(200, QByteArray(R"({"user":)") + userJson + "}");
         QTest::newRow("no user") << ScriptedReply::json(200, R"({"token":"t1"})");
         QTest::newRow("not JSON") << ScriptedReply::text(200, "<html>welcome</html>", "text/html");
@@ -183,7 +206,8 @@ private Q_SLOTS:
         QTest::newRow("connection dropped") << ScriptedReply::dropped();
     }
 
-    void unreadableRepliesFailTheSignIn() {
+    void unreadableRepliesFailTheSignIn()
+    {
         QFETCH(ScriptedReply, reply);
         responder->on("POST", "/api/v1/login", reply);
         openSignIn();
@@ -197,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(savedPassword(email), std::nullopt);
     }
 
-    void aSpinnerStandsInForTheFormWhileSigningIn() {
+    void aSpinnerStandsInForTheFormWhileSigningIn()
+    {
         responder->on("POST", "/api/v1/login", acceptedLogin().after(400));
         openSignIn();
         signIn(QStringLiteral("owner@shop.in"), QStringLiteral("correct horse"));
@@ -210,19 +235,23 @@ private Q_SLOTS:
         QCOMPARE(responder->requests().size(), 1);
     }
 
-    void signingInAgainReplacesThePassword() {
+    void signingInAgainReplacesThePassword()
+    {
         const QString email = QStringLiteral("again-%1@shop.in").arg(QDateTime::currentMSecsSinceEpoch());
         responder->on("POST", "/api/v1/login", acceptedLogin());
         AuthCubit cubit;
         awaitTask(cubit.signIn(email, QStringLiteral("first password")));
-        QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email), std::optional<QString>(QStringLiteral("first password")), slowWait);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email),
+                                  std::optional<QString>(QStringLiteral("first password")), slowWait);
         awaitTask(cubit.signIn(email, QStringLiteral("second password")));
         QVERIFY(std::holds_alternative<SignInSucces>(cubit.state()));
-        QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email), std::optional<QString>(QStringLiteral("second password")), slowWait);
+        QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email),
+                                  std::optional<QString>(QStringLiteral("second password")), slowWait);
         QCOMPARE(awaitTask(SavedAccounts::emails()).count(email), 1);
     }
 
-    void forgotPasswordLeadsThroughTheSplashToSignIn() {
+    void forgotPasswordLeadsThroughTheSplashToSignIn()
+    {
         openSignIn();
         auto *link = page()->findChild<QAbstractButton *>(QStringLiteral("forgotPassword"));
         QVERIFY(link);
@@ -231,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(navigator->topRouteName(), QStringLiteral("/forgotPassword"));
     }
 
-    void theScreenCarriesItsTexts() {
+    void theScreenCarriesItsTexts()
+    {
         openSignIn();
         QCOMPARE(page()->accessibleName(), QStringLiteral("Log in"));
         QCOMPARE(emailEdit()->accessibleName(), QStringLiteral("Email ID"));

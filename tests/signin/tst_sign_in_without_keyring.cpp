@@ -19,19 +19,22 @@ class TestSignInWithoutKeyring : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         registerGlobalServices();
         theme::apply(*qApp);
         ConsoleLog::install();
     }
 
-    void signInWorksAndNothingIsSaved() {
+    void signInWorksAndNothingIsSaved()
+    {
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         awaitTask(ApiV1Service::initCookiesManager());
-        responder.on("POST", "/api/v1/login",
-                     ScriptedReply::json(200, R"({"token":"tok-9","user":{"_id":"u1","email":"owner@shop.in"}})"));
+        responder.on(
+            "POST", "/api/v1/login",
+            ScriptedReply::json(200, R"({"token":"tok-9","user":{"_id":"u1","email":"owner@shop.in"}})"));
 
         auto navigator = mountNavigator({QStringLiteral("/sign-in")});
         track(navigator->push(QStringLiteral("/sign-in")));
@@ -44,7 +47,8 @@ private Q_SLOTS:
         QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
 
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
-        QTRY_VERIFY(ConsoleLog::contains(QStringLiteral("Saving the account for switching failed: the secret service")));
+        QTRY_VERIFY(ConsoleLog::contains(
+            QStringLiteral("Saving the account for switching failed: the secret service")));
         for (const QString &line : ConsoleLog::all())
             QVERIFY2(!line.contains(password), qPrintable(line));
         QVERIFY_THROWS_EXCEPTION(KeychainError, awaitTask(SavedAccounts::accounts()));
@@ -66,7 +70,8 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // A session bus that is not there: the secret service cannot be reached.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrel-test-bus");
     QApplication app(argc, argv);

@@ -43,22 +43,28 @@ class TestSignInRealServer : public QObject {
     QStringList backendMessages;
     int actionRuns = 0;
 
-    QAbstractButton *button(const QString &name) const { return navigator->findChild<QAbstractButton *>(name); }
+    QAbstractButton *button(const QString &name) const
+    {
+        return navigator->findChild<QAbstractButton *>(name);
+    }
     QWidget *pinDialog() const { return navigator->findChild<QWidget *>(QStringLiteral("pinDialog")); }
 
-    void signInDirectly() {
+    void signInDirectly()
+    {
         QVERIFY(awaitTask(AuthService::signInRequest(ownerEmail, ownerPassword)).has_value());
     }
 
     // Opens the guard's dialog, types a PIN and verifies it.
-    void guardWith(const QString &pin) {
+    void guardWith(const QString &pin)
+    {
         PinGuard::run(navigator->top(), [this] { ++actionRuns; });
         QTRY_VERIFY(pinDialog());
         typeInto(pinDialog()->findChild<PinCodeField *>(), pin);
         QTest::mouseClick(button(QStringLiteral("verifyButton")), Qt::LeftButton);
     }
 
-    void typePins(const QStringList &pins) {
+    void typePins(const QStringList &pins)
+    {
         const char *fields[] = {"oldPinField", "newPinField", "confirmPinField"};
         int i = pins.size() == 3 ? 0 : 1;
         for (const QString &pin : pins)
@@ -66,18 +72,20 @@ class TestSignInRealServer : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         theme::apply(*qApp);
         ConsoleLog::install();
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
         vserver::useLightHashingForTests();
     }
 
-    void init() {
+    void init()
+    {
         // A fresh shop per test: its PIN and its count of wrong PINs start empty.
-        const std::string database = folder.filePath(QStringLiteral("shop-%1.sqlite")
-                                                         .arg(QDateTime::currentMSecsSinceEpoch()))
-                                         .toStdString();
+        const std::string database =
+            folder.filePath(QStringLiteral("shop-%1.sqlite").arg(QDateTime::currentMSecsSinceEpoch()))
+                .toStdString();
         vserver::AccountDetails details;
         details.email = ownerEmail.toStdString();
         details.password = ownerPassword.toStdString();
@@ -102,20 +110,23 @@ private Q_SLOTS:
         ConsoleLog::clear();
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         navigator.reset();
         proxy.reset();
         server.reset();
         CustomInterceptor::setMessageSink({});
     }
 
-    void signInOpensHomeAndSavesTheAccount() {
+    void signInOpensHomeAndSavesTheAccount()
+    {
         navigator = mountNavigator({QStringLiteral("/sign-in")});
         track(navigator->push(QStringLiteral("/splash-was-here")));
         track(navigator->push(QStringLiteral("/sign-in")));
         auto *page = qobject_cast<SignInPage *>(navigator->top());
         typeInto(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit(), ownerEmail);
-        typeInto(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit(), ownerPassword);
+        typeInto(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit(),
+                 ownerPassword);
         QTest::mouseClick(button(QStringLiteral("loginButton")), Qt::LeftButton);
 
         QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
@@ -125,7 +136,8 @@ private Q_SLOTS:
         QCOMPARE(proxy->lines().first(), QStringLiteral("POST /api/v1/login"));
         QCOMPARE(proxy->requests()[0].body,
                  QByteArray(R"({"email":"owner@sharma-stores.in","password":"correct horse battery"})"));
-        QTRY_COMPARE_WITH_TIMEOUT(awaitTask(SavedAccounts::password(ownerEmail)), std::optional<QString>(ownerPassword), slowWait);
+        QTRY_COMPARE_WITH_TIMEOUT(awaitTask(SavedAccounts::password(ownerEmail)),
+                                  std::optional<QString>(ownerPassword), slowWait);
         // The stored session is the server's: the user can be fetched with it.
         const ApiReply me = awaitTask(ApiV1Service::getRequest(QStringLiteral("/me")));
         QCOMPARE(me.status, 200);
@@ -136,7 +148,8 @@ private Q_SLOTS:
 
     // Enter in the password field signs in; Enter in a PIN field submits the PIN, on the set-PIN screen and in
     // the guard's dialog.
-    void enterSubmitsTheSignInAndThePins() {
+    void enterSubmitsTheSignInAndThePins()
+    {
         navigator = mountNavigator({QStringLiteral("/sign-in"), QStringLiteral("set-pin")});
         track(navigator->push(QStringLiteral("/sign-in")));
         auto *page = qobject_cast<SignInPage *>(navigator->top());
@@ -149,7 +162,8 @@ private Q_SLOTS:
 
         track(navigator->push(QStringLiteral("set-pin"), false));
         typePins({QStringLiteral("482913"), QStringLiteral("482913")});
-        QTest::keyClick(navigator->findChild<PinFormField *>(QStringLiteral("confirmPinField"))->field(), Qt::Key_Return);
+        QTest::keyClick(navigator->findChild<PinFormField *>(QStringLiteral("confirmPinField"))->field(),
+                        Qt::Key_Return);
         QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has activated."));
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
 
@@ -163,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(proxy->requests().last().body, QByteArray(R"({"pin":482913})"));
     }
 
-    void aWrongPasswordShowsTheServersMessage() {
+    void aWrongPasswordShowsTheServersMessage()
+    {
         navigator = mountNavigator({QStringLiteral("/sign-in")});
         track(navigator->push(QStringLiteral("/sign-in")));
         auto *page = qobject_cast<SignInPage *>(navigator->top());
@@ -180,7 +195,8 @@ private Q_SLOTS:
         QVERIFY(!ApiV1Service::cookieJar()->hasCookieFor(proxy->origin()));
     }
 
-    void aPinSetWithALeadingZeroGuardsActions() {
+    void aPinSetWithALeadingZeroGuardsActions()
+    {
         signInDirectly();
         navigator = mountNavigator({QStringLiteral("set-pin")});
         track(navigator->push(QStringLiteral("/guarded")));
@@ -203,7 +219,8 @@ private Q_SLOTS:
         QCOMPARE(proxy->requests().last().body, QByteArray(R"({"pin":12345})"));
     }
 
-    void theServerLocksOutAfterFiveWrongPins() {
+    void theServerLocksOutAfterFiveWrongPins()
+    {
         signInDirectly();
         awaitTask(PinService().setPin(482913));
         navigator = mountNavigator({});
@@ -225,7 +242,8 @@ private Q_SLOTS:
         QCOMPARE(actionRuns, 0);
     }
 
-    void changeThenDeleteThePin() {
+    void changeThenDeleteThePin()
+    {
         signInDirectly();
         awaitTask(PinService().setPin(12345));
         navigator = mountNavigator({QStringLiteral("set-pin")});
@@ -242,7 +260,8 @@ private Q_SLOTS:
         auto *dialog = navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog"));
         QVERIFY(dialog);
         typeInto(dialog->findChild<PinCodeField *>(), QStringLiteral("654321"));
-        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")),
+                          Qt::LeftButton);
         QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has deleted."));
         QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QCOMPARE(navigator->depth(), 1);

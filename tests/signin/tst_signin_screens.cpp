@@ -15,19 +15,21 @@
 namespace {
 
 // Share of pixels in a region that are close to a colour.
-double shareOf(const QImage &image, const QRect &region, const QColor &color, int tolerance = 40) {
+double shareOf(const QImage &image, const QRect &region, const QColor &color, int tolerance = 40)
+{
     int hits = 0, total = 0;
     for (int y = region.top(); y <= region.bottom(); y += 2)
         for (int x = region.left(); x <= region.right(); x += 2, ++total) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) < tolerance && std::abs(c.green() - color.green()) < tolerance &&
-                std::abs(c.blue() - color.blue()) < tolerance)
+            if (std::abs(c.red() - color.red()) < tolerance && std::abs(c.green() - color.green()) < tolerance
+                && std::abs(c.blue() - color.blue()) < tolerance)
                 ++hits;
         }
     return total ? double(hits) / total : 0;
 }
 
-void keep(const QImage &image, const QString &name) {
+void keep(const QImage &image, const QString &name)
+{
     const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOTS");
     if (folder.isEmpty())
         return;
@@ -42,19 +44,19 @@ class TestSignInScreens : public QObject {
 
     std::unique_ptr<Navigator> navigator;
 
-    QImage grab() {
+    QImage grab()
+    {
         QCoreApplication::processEvents();
         return navigator->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        theme::apply(*qApp);
-    }
+    void initTestCase() { theme::apply(*qApp); }
 
     void cleanup() { navigator.reset(); }
 
-    void signInScreen() {
+    void signInScreen()
+    {
         navigator = mountNavigator({QStringLiteral("/sign-in")});
         track(navigator->push(QStringLiteral("/sign-in")));
         QVERIFY(QTest::qWaitForWindowExposed(navigator.get()));
@@ -65,7 +67,8 @@ private Q_SLOTS:
         QVERIFY(picture);
         QVERIFY(picture->width() > navigator->width() / 2);
         QVERIFY(shareOf(shot, QRect(picture->mapTo(navigator.get(), QPoint(0, 0)), picture->size()),
-                        QColor(0x00, 0x47, 0xFF), 90) > 0.3);
+                        QColor(0x00, 0x47, 0xFF), 90)
+                > 0.3);
         QVERIFY(shareOf(shot, QRect(0, 0, 40, shot.height()), Qt::white, 8) > 0.95);
         // The login button is the filled accent blue.
         auto *login = navigator->findChild<QWidget *>(QStringLiteral("loginButton"));
@@ -79,7 +82,8 @@ private Q_SLOTS:
         QVERIFY(login->isVisible());
     }
 
-    void pinDialog() {
+    void pinDialog()
+    {
         navigator = mountNavigator({});
         track(navigator->push(QStringLiteral("/reports")));
         auto answer = track([](QWidget *screen) -> QCoro::Task<std::any> {
@@ -99,13 +103,15 @@ private Q_SLOTS:
         QVERIFY(shareOf(shot, card, Qt::white, 8) > 0.5);
     }
 
-    void setPinPage_data() {
+    void setPinPage_data()
+    {
         QTest::addColumn<bool>("isChange");
         QTest::newRow("set") << false;
         QTest::newRow("change") << true;
     }
 
-    void setPinPage() {
+    void setPinPage()
+    {
         QFETCH(bool, isChange);
         navigator = mountNavigator({QStringLiteral("set-pin")});
         track(navigator->push(QStringLiteral("/home")));
@@ -117,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(field->errorText(), QStringLiteral("Invalid pin"));
     }
 
-    void splashScreen() {
+    void splashScreen()
+    {
         navigator = mountNavigator({});
         auto splash = std::make_unique<SplashScreen>();
         SplashScreen *shown = splash.get();
@@ -132,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(logo);
         // White around a logo drawn in the middle.
         QVERIFY(shareOf(shot, QRect(0, 0, shot.width(), 60), Qt::white, 4) > 0.98);
-        QVERIFY(shareOf(shot, QRect(shot.width() / 2 - 350, shot.height() / 2 - 100, 700, 200), Qt::white, 4) < 0.9);
+        QVERIFY(shareOf(shot, QRect(shot.width() / 2 - 350, shot.height() / 2 - 100, 700, 200), Qt::white, 4)
+                < 0.9);
     }
 };
 

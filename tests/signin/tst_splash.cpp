@@ -21,13 +21,16 @@ class TestSplash : public QObject {
     std::unique_ptr<Navigator> navigator;
     RecordingUrlOpener opener;
 
-    void answerVersion(const QByteArray &version) {
-        responder->on("GET", "/api/v1/version/latest/vantrel",
-                      ScriptedReply::json(200, "{\"success\":true,\"data\":{\"version\":\"" + version + "\"}}"));
+    void answerVersion(const QByteArray &version)
+    {
+        responder->on(
+            "GET", "/api/v1/version/latest/vantrel",
+            ScriptedReply::json(200, "{\"success\":true,\"data\":{\"version\":\"" + version + "\"}}"));
     }
 
     // The splash as the first route of a fresh stack, like "/" at start-up.
-    SplashScreen *start() {
+    SplashScreen *start()
+    {
         // "/" and a name the route table does not hold both give the splash.
         navigator = mountNavigator({QStringLiteral("/"), QStringLiteral("/forgotPassword")});
         track(navigator->push(QStringLiteral("/")));
@@ -35,24 +38,28 @@ class TestSplash : public QObject {
         return splash;
     }
 
-    void storeCookie(const QUrl &url) {
+    void storeCookie(const QUrl &url)
+    {
         QNetworkCookie cookie("token", "stored-token");
         cookie.setPath(QStringLiteral("/"));
         QVERIFY(ApiV1Service::cookieJar()->setCookiesFromUrl({cookie}, url));
     }
 
-    QWidget *dialog() const {
+    QWidget *dialog() const
+    {
         return navigator ? navigator->findChild<QWidget *>(QStringLiteral("updateDialog")) : nullptr;
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         theme::apply(*qApp);
         ConsoleLog::install();
         platform::UrlOpener::setInstance(&opener);
     }
 
-    void init() {
+    void init()
+    {
         responder = std::make_unique<ScriptedResponder>();
         ApiV1Service::setBackendOrigin(responder->origin());
         // A fresh start: no interceptors yet, an empty cookie store.
@@ -64,21 +71,24 @@ private Q_SLOTS:
         opener.openable = true;
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         navigator.reset();
         responder.reset();
         SplashScreen::setDelay(SplashScreen::defaultDelay);
         QSettings().remove(SplashScreen::productPageKey);
     }
 
-    void theSameVersionLeadsOn_data() {
+    void theSameVersionLeadsOn_data()
+    {
         QTest::addColumn<bool>("cookieStored");
         QTest::addColumn<QString>("next");
         QTest::newRow("empty store: sign-in") << false << "/sign-in";
         QTest::newRow("stored cookie: home") << true << "/home";
     }
 
-    void theSameVersionLeadsOn() {
+    void theSameVersionLeadsOn()
+    {
         QFETCH(bool, cookieStored);
         QFETCH(QString, next);
         if (cookieStored)
@@ -98,14 +108,16 @@ private Q_SLOTS:
         QCOMPARE(ApiV1Service::interceptorCount(), std::size_t(2));
     }
 
-    void aCookieOfAnotherHostIsNoSession() {
+    void aCookieOfAnotherHostIsNoSession()
+    {
         storeCookie(QUrl(QStringLiteral("https://elsewhere.example/")));
         answerVersion("1.0.2");
         start();
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
     }
 
-    void theReplacementWaitsSixSeconds() {
+    void theReplacementWaitsSixSeconds()
+    {
         SplashScreen::setDelay(SplashScreen::defaultDelay);
         QCOMPARE(SplashScreen::delay(), 6000ms);
         answerVersion("1.0.2");
@@ -115,7 +127,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/sign-in"), 12000);
     }
 
-    void theFirstVersionRequestCarriesNoCookie() {
+    void theFirstVersionRequestCarriesNoCookie()
+    {
         storeCookie(responder->origin());
         answerVersion("1.0.2");
         responder->on("GET", "/api/v1/me", ScriptedReply::json(200, "{}"));
@@ -130,14 +143,16 @@ private Q_SLOTS:
         QCOMPARE(responder->requests().last().header("cookie"), QByteArray("token=stored-token"));
     }
 
-    void otherVersionsBlockBehindTheUpdateDialog_data() {
+    void otherVersionsBlockBehindTheUpdateDialog_data()
+    {
         QTest::addColumn<QByteArray>("version");
         QTest::newRow("older") << QByteArray("1.0.1");
         QTest::newRow("newer") << QByteArray("1.0.3");
         QTest::newRow("same digits, other text") << QByteArray("1.0.2 ");
     }
 
-    void otherVersionsBlockBehindTheUpdateDialog() {
+    void otherVersionsBlockBehindTheUpdateDialog()
+    {
         QFETCH(QByteArray, version);
         answerVersion(version);
         start();
@@ -167,8 +182,10 @@ private Q_SLOTS:
         QCOMPARE(responder->requests().size(), 1);
     }
 
-    void updateOpensTheProductPageEachTime() {
-        QSettings().setValue(SplashScreen::productPageKey, QStringLiteral("https://downloads.vantrel.example/latest"));
+    void updateOpensTheProductPageEachTime()
+    {
+        QSettings().setValue(SplashScreen::productPageKey,
+                             QStringLiteral("https://downloads.vantrel.example/latest"));
         answerVersion("1.0.3");
         start();
         QTRY_VERIFY(dialog());
@@ -185,36 +202,40 @@ private Q_SLOTS:
         opener.openable = false;
         QTest::mouseClick(update, Qt::LeftButton);
         QCOMPARE(opener.opened.size(), 2);
-        QVERIFY(ConsoleLog::contains(QStringLiteral("Could not launch https://downloads.vantrel.example/latest")));
+        QVERIFY(ConsoleLog::contains(
+            QStringLiteral("Could not launch https://downloads.vantrel.example/latest")));
         QVERIFY(dialog() && dialog()->isVisible());
     }
 
-    void theDefaultProductPageIsAWebAddress() {
+    void theDefaultProductPageIsAWebAddress()
+    {
         QSettings().remove(SplashScreen::productPageKey);
         const QUrl page = SplashScreen::productPage();
         QVERIFY(page.isValid());
         QCOMPARE(page.scheme(), QStringLiteral("https"));
     }
 
-    void unexpectedRepliesLeaveTheSplash_data() {
+    void unexpectedRepliesLeaveTheSplash_data()
+    {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("isJson");
         QTest::addColumn<QString>("console");
-        QTest::newRow("200 without data") << 200 << QByteArray(R"({"success":true})") << true
-                                          << "Error fetching latest version: ";
-        QTest::newRow("version is a number") << 200 << QByteArray(R"({"data":{"version":1.02}})") << true
-                                             << "Error fetching latest version: ";
-        QTest::newRow("data is a text") << 200 << QByteArray(R"({"data":"1.0.2"})") << true
-                                        << "Error fetching latest version: ";
+        QTest::newRow("200 without data")
+            << 200 << QByteArray(R"({"success":true})") << true << "Error fetching latest version: ";
+        QTest::newRow("version is a number")
+            << 200 << QByteArray(R"({"data":{"version":1.02}})") << true << "Error fetching latest version: ";
+        QTest::newRow("data is a text")
+            << 200 << QByteArray(R"({"data":"1.0.2"})") << true << "Error fetching latest version: ";
         QTest::newRow("not JSON") << 200 << QByteArray("1.0.2") << false << "Error fetching latest version: ";
         QTest::newRow("another 2xx") << 201 << QByteArray(R"({"data":{"version":"1.0.2"}})") << true
                                      << "Failed to fetch latest version. Error 201";
-        QTest::newRow("server error") << 500 << QByteArray(R"({"message":"down"})") << true
-                                      << "Error fetching latest version: ";
+        QTest::newRow("server error")
+            << 500 << QByteArray(R"({"message":"down"})") << true << "Error fetching latest version: ";
     }
 
-    void unexpectedRepliesLeaveTheSplash() {
+    void unexpectedRepliesLeaveTheSplash()
+    {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, isJson);
@@ -238,7 +259,8 @@ private Q_SLOTS:
     }
 
     // No server answers: the splash says where it looked and tries again on "Retry", which leads on as usual.
-    void anUnreachableServerIsToldWithRetry() {
+    void anUnreachableServerIsToldWithRetry()
+    {
         responder->on("GET", "/api/v1/version/latest/vantrel", ScriptedReply::dropped());
         SplashScreen *splash = start();
         QVERIFY(splash);
@@ -251,13 +273,15 @@ private Q_SLOTS:
 
         answerVersion("1.0.2");
         const qsizetype before = responder->requests().size();
-        QTest::mouseClick(splash->findChild<QAbstractButton *>(QStringLiteral("retryButton")), Qt::LeftButton);
+        QTest::mouseClick(splash->findChild<QAbstractButton *>(QStringLiteral("retryButton")),
+                          Qt::LeftButton);
         QVERIFY(!unreachable->isVisible());
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
         QCOMPARE(responder->lines().mid(before), QStringList{"GET /api/v1/version/latest/vantrel"});
     }
 
-    void anUnknownRouteRunsTheSequenceAgain() {
+    void anUnknownRouteRunsTheSequenceAgain()
+    {
         answerVersion("1.0.2");
         start();
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));

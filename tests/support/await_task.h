@@ -29,7 +29,8 @@ template <class T> struct AwaitState {
 
 // The state is shared so that a task finishing after a time-out writes into live memory.
 template <class T>
-[[nodiscard]] QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state) {
+[[nodiscard]] QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
+{
     try {
         if constexpr (std::is_void_v<T>)
             co_await std::move(task);
@@ -46,7 +47,8 @@ template <class T>
 } // namespace support::detail
 
 template <class T>
-T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
     auto state = std::make_shared<support::detail::AwaitState<T>>();
     QEventLoop loop;
     state->loop = &loop;

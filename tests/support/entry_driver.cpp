@@ -2,8 +2,8 @@
 
 #include "app/navigator.h"
 #include "app/routes.h"
-#include "services/global.h"
 #include "pages/order_entry.h"
+#include "services/global.h"
 #include "widgets/snack_bar.h"
 
 #include <QTest>
@@ -22,7 +22,8 @@ bool pickWith(Navigator &navigator, OrderEntryPage *page, QList<Product> picked)
 {
     bool done = false;
     auto task = finishPick(page, &done);
-    if (!QTest::qWaitFor([&] { return navigator.topRouteName() == QLatin1String("/search-product-list-screen"); }))
+    if (!QTest::qWaitFor(
+            [&] { return navigator.topRouteName() == QLatin1String("/search-product-list-screen"); }))
         return false;
     navigator.pop(std::move(picked));
     return QTest::qWaitFor([&done] { return done; });

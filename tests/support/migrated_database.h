@@ -10,7 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-inline const QString &migratedDatabase() {
+inline const QString &migratedDatabase()
+{
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString file = dir.filePath(QStringLiteral("migrated.sqlite"));
@@ -27,7 +28,8 @@ inline const QString &migratedDatabase() {
 }
 
 // Writes a migrated, empty database to `to`; throws when it cannot.
-inline void copyMigratedDatabase(const QString &to) {
+inline void copyMigratedDatabase(const QString &to)
+{
     const QString from = migratedDatabase();
     if (!QFile::copy(from, to))
         throw std::runtime_error("cannot copy the migrated database");

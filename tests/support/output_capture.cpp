@@ -4,12 +4,14 @@
 #include <iostream>
 #include <unistd.h>
 
-OutputCapture::~OutputCapture() {
+OutputCapture::~OutputCapture()
+{
     if (active())
         stop();
 }
 
-bool OutputCapture::start() {
+bool OutputCapture::start()
+{
     if (active() || !m_file.open())
         return false;
     std::cout.flush();
@@ -23,7 +25,8 @@ bool OutputCapture::start() {
     return true;
 }
 
-QByteArray OutputCapture::stop() {
+QByteArray OutputCapture::stop()
+{
     if (!active())
         return {};
     std::cout.flush();

@@ -12,7 +12,8 @@
 
 #include <stdexcept>
 
-QString RealServer::randomPassword() {
+QString RealServer::randomPassword()
+{
     QByteArray bytes(12, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), 3);
     return QStringLiteral("pw-") + QString::fromLatin1(bytes.toHex());
@@ -20,7 +21,8 @@ QString RealServer::randomPassword() {
 
 RealServer::RealServer() : RealServer(Account{}) {}
 
-RealServer::RealServer(Account account) : m_account(std::move(account)) {
+RealServer::RealServer(Account account) : m_account(std::move(account))
+{
     if (!m_dir.isValid())
         throw std::runtime_error("RealServer: no temporary folder");
     // Argon2id at its lowest cost: the fixture signs in many times, and it keeps the tests quick.
@@ -39,14 +41,16 @@ RealServer::RealServer(Account account) : m_account(std::move(account)) {
     ApiV1Service::setBackendOrigin(origin());
 }
 
-RealServer::~RealServer() {
+RealServer::~RealServer()
+{
     if (m_server)
         m_server->stop();
 }
 
 QUrl RealServer::serverOrigin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
 
-QStringList RealServer::apiLines() const {
+QStringList RealServer::apiLines() const
+{
     QStringList out;
     for (QString line : m_proxy.lines())
         out << line.replace(QLatin1String(" /api/v1/"), QLatin1String(" /"));
@@ -55,7 +59,8 @@ QStringList RealServer::apiLines() const {
 
 QString RealServer::databasePath() const { return m_dir.filePath(QStringLiteral("vantrel.sqlite")); }
 
-QString RealServer::addAccount(Account &account) {
+QString RealServer::addAccount(Account &account)
+{
     if (account.password.isEmpty())
         account.password = randomPassword();
     vserver::AccountDetails details;
@@ -71,15 +76,18 @@ QString RealServer::addAccount(Account &account) {
     return QString::fromStdString(vserver::createAccount(databasePath().toStdString(), details));
 }
 
-User RealServer::signIn() {
+User RealServer::signIn()
+{
     awaitTask(ApiV1Service::initCookiesManager());
-    const std::optional<User> user = awaitTask(AuthService::signInRequest(m_account.email, m_account.password));
+    const std::optional<User> user = awaitTask(
+        AuthService::signInRequest(m_account.email, m_account.password));
     if (!user)
         throw std::runtime_error("RealServer: the sign-in was refused");
     return *user;
 }
 
-QByteArray RealServer::token() const {
+QByteArray RealServer::token() const
+{
     const auto cookies = ApiV1Service::cookieJar()->cookiesForUrl(origin());
     for (const QNetworkCookie &c : cookies) {
         if (c.name() == AuthService::cookieName.toUtf8())

@@ -46,8 +46,8 @@ public:
     RealServer(const RealServer &) = delete;
     RealServer &operator=(const RealServer &) = delete;
 
-    QUrl origin() const { return m_proxy.origin(); }  // what the client talks to
-    QUrl serverOrigin() const;                        // the server itself, bypassing the proxy
+    QUrl origin() const { return m_proxy.origin(); } // what the client talks to
+    QUrl serverOrigin() const;                       // the server itself, bypassing the proxy
     QString email() const { return m_account.email; }
     QString password() const { return m_account.password; }
     QString databasePath() const;

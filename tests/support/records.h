@@ -20,15 +20,40 @@ public:
     ProductRecord() = default;
     explicit ProductRecord(const QString &name) { m_p.name = name; }
 
-    ProductRecord &id(const QString &id) { m_p.id = id; return *this; }
-    ProductRecord &price(double selling) { m_p.sellingPrice = selling; return *this; }
-    ProductRecord &purchase(double price) { m_p.purchasePrice = price; return *this; }
-    ProductRecord &stock(double quantity) { m_p.quantity = quantity; return *this; }
-    ProductRecord &gstRate(const QString &rate) { m_p.GSTRate = rate; return *this; }
-    ProductRecord &created(const QDateTime &at) { m_p.createdAt = DateTime(at); return *this; }
+    ProductRecord &id(const QString &id)
+    {
+        m_p.id = id;
+        return *this;
+    }
+    ProductRecord &price(double selling)
+    {
+        m_p.sellingPrice = selling;
+        return *this;
+    }
+    ProductRecord &purchase(double price)
+    {
+        m_p.purchasePrice = price;
+        return *this;
+    }
+    ProductRecord &stock(double quantity)
+    {
+        m_p.quantity = quantity;
+        return *this;
+    }
+    ProductRecord &gstRate(const QString &rate)
+    {
+        m_p.GSTRate = rate;
+        return *this;
+    }
+    ProductRecord &created(const QDateTime &at)
+    {
+        m_p.createdAt = DateTime(at);
+        return *this;
+    }
 
     // The sale side's rate, base and amounts; CGST and SGST are each half of IGST.
-    ProductRecord &saleGst(const QString &rate, const QString &base, const QString &igst, const QString &half) {
+    ProductRecord &saleGst(const QString &rate, const QString &base, const QString &igst, const QString &half)
+    {
         m_p.GSTRate = rate;
         m_p.baseSellingPrice = base;
         m_p.saleIGST = igst;
@@ -36,12 +61,14 @@ public:
         return *this;
     }
     // The sale side without GST: its rate, amounts and base "null".
-    ProductRecord &untaxedSale() {
+    ProductRecord &untaxedSale()
+    {
         setNull({&m_p.GSTRate, &m_p.saleSGST, &m_p.saleCGST, &m_p.saleIGST, &m_p.baseSellingPrice});
         return *this;
     }
     // Both sides without GST.
-    ProductRecord &untaxed() {
+    ProductRecord &untaxed()
+    {
         untaxedSale();
         setNull({&m_p.purchaseSGST, &m_p.purchaseCGST, &m_p.purchaseIGST, &m_p.basePurchasePrice});
         return *this;
@@ -51,7 +78,8 @@ public:
     Product product() const { return m_p; }
 
 private:
-    static void setNull(std::initializer_list<std::optional<QString> *> fields) {
+    static void setNull(std::initializer_list<std::optional<QString> *> fields)
+    {
         for (auto *field : fields)
             *field = QStringLiteral("null");
     }
@@ -61,7 +89,8 @@ private:
 
 // `quantity` of the product on a new line, with the line's discount and stored unit price.
 inline OrderItemInput lineOf(Product product, double quantity, const QString &discount = QStringLiteral("0"),
-                             double price = 0) {
+                             double price = 0)
+{
     OrderItemInput l;
     l.product = std::move(product);
     l.quantity = quantity;
@@ -71,8 +100,9 @@ inline OrderItemInput lineOf(Product product, double quantity, const QString &di
 }
 
 // A line as the entry screens build it: the product also carries the quantity picked.
-inline OrderItemInput pickedLine(Product product, double quantity, const QString &discount = QStringLiteral("0"),
-                                 double price = 0) {
+inline OrderItemInput pickedLine(Product product, double quantity,
+                                 const QString &discount = QStringLiteral("0"), double price = 0)
+{
     product.quantityToBeSold = quantity;
     return lineOf(std::move(product), quantity, discount, price);
 }

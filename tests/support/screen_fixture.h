@@ -26,16 +26,18 @@
 
 class ScreenFixture {
 public:
-    explicit ScreenFixture(QStringList built, RealServer::Account account = {}) : m_built(std::move(built)) {
+    explicit ScreenFixture(QStringList built, RealServer::Account account = {}) : m_built(std::move(built))
+    {
         server = std::make_unique<RealServer>(std::move(account));
         user = server->signIn();
         CustomInterceptor::setMessageSink([this](const QString &m) { backendMessages << m; });
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([this](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (m_built.contains(name))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
+        navigator->setRouteFactory(
+            [this](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
+                if (m_built.contains(name))
+                    return buildRoute(name, argument);
+                return std::make_unique<PlaceholderPage>(name, argument);
+            });
         navigator->resize(1000, 760);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -43,24 +45,28 @@ public:
         server->proxy().clearRequests();
     }
 
-    ~ScreenFixture() {
+    ~ScreenFixture()
+    {
         navigator.reset();
         CustomInterceptor::setMessageSink({});
         ApiV1Service::clearInterceptors();
         server.reset();
     }
 
-    std::shared_ptr<RouteOutcome> push(const QString &route, std::any argument = {}) {
+    std::shared_ptr<RouteOutcome> push(const QString &route, std::any argument = {})
+    {
         return track(navigator->push(route, std::move(argument)));
     }
 
-    QString snack() const {
+    QString snack() const
+    {
         auto *host = navigator->findChild<SnackBarHost *>();
         return host ? host->currentText() : QString();
     }
 
     // The request lines the backend received, without the session's own reads.
-    QStringList lines() const {
+    QStringList lines() const
+    {
         QStringList out;
         for (const QString &l : server->proxy().lines())
             if (!l.endsWith(QLatin1String(" /api/v1/me")) && !l.endsWith(QLatin1String(" /api/v1/get-token")))

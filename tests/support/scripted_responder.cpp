@@ -9,7 +9,8 @@
 
 namespace {
 
-QByteArray reasonPhrase(int status) {
+QByteArray reasonPhrase(int status)
+{
     switch (status) {
     case 200: return "OK";
     case 201: return "Created";
@@ -27,7 +28,8 @@ QByteArray reasonPhrase(int status) {
 }
 
 // Parses one complete request from the front of buffer; false while more bytes are needed.
-bool takeRequest(QByteArray &buffer, ScriptedRequest &out) {
+bool takeRequest(QByteArray &buffer, ScriptedRequest &out)
+{
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
     if (headEnd < 0)
         return false;
@@ -50,7 +52,8 @@ bool takeRequest(QByteArray &buffer, ScriptedRequest &out) {
             if (lineEnd < 0)
                 return false;
             bool ok = false;
-            const qsizetype size = buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            const qsizetype size =
+                buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
             if (!ok)
                 return false;
             const qsizetype dataStart = lineEnd + 2;
@@ -76,7 +79,8 @@ bool takeRequest(QByteArray &buffer, ScriptedRequest &out) {
 
 // The size of a complete answer at the front of bytes (status line, headers, body), or -1 while more
 // is needed. An answer without length or chunking ends when the upstream closes.
-qsizetype answerLength(const QByteArray &bytes) {
+qsizetype answerLength(const QByteArray &bytes)
+{
     const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
     if (headEnd < 0)
         return -1;
@@ -99,25 +103,32 @@ qsizetype answerLength(const QByteArray &bytes) {
 
 // --- request and reply ----------------------------------------------------------------------
 
-QByteArray ScriptedRequest::path() const {
+QByteArray ScriptedRequest::path() const
+{
     const qsizetype q = target.indexOf('?');
     return q < 0 ? target : target.left(q);
 }
 
-QByteArray ScriptedRequest::query() const {
+QByteArray ScriptedRequest::query() const
+{
     const qsizetype q = target.indexOf('?');
     return q < 0 ? QByteArray() : target.mid(q + 1);
 }
 
 Json ScriptedRequest::json() const { return Json::parse(body.begin(), body.end(), nullptr, false); }
 
-ScriptedReply ScriptedReply::json(int status, const QByteArray &body) {
+ScriptedReply ScriptedReply::json(int status, const QByteArray &body)
+{
     return text(status, body, "application/json; charset=utf-8");
 }
 
-ScriptedReply ScriptedReply::json(int status, const Json &body) { return json(status, QByteArray::fromStdString(body.dump())); }
+ScriptedReply ScriptedReply::json(int status, const Json &body)
+{
+    return json(status, QByteArray::fromStdString(body.dump()));
+}
 
-ScriptedReply ScriptedReply::text(int status, const QByteArray &body, const QByteArray &contentType) {
+ScriptedReply ScriptedReply::text(int status, const QByteArray &body, const QByteArray &contentType)
+{
     ScriptedReply r;
     r.status = status;
     r.body = body;
@@ -125,31 +136,36 @@ ScriptedReply ScriptedReply::text(int status, const QByteArray &body, const QByt
     return r;
 }
 
-ScriptedReply ScriptedReply::dropped() {
+ScriptedReply ScriptedReply::dropped()
+{
     ScriptedReply r;
     r.drop = true;
     return r;
 }
 
-ScriptedReply &ScriptedReply::after(int ms) {
+ScriptedReply &ScriptedReply::after(int ms)
+{
     delayMs = ms;
     return *this;
 }
 
-ScriptedReply &ScriptedReply::withHeader(const QByteArray &name, const QByteArray &value) {
+ScriptedReply &ScriptedReply::withHeader(const QByteArray &name, const QByteArray &value)
+{
     headers.append({name, value});
     return *this;
 }
 
 // --- responder ------------------------------------------------------------------------------
 
-ScriptedResponder::ScriptedResponder(QObject *parent) : QObject(parent) {
+ScriptedResponder::ScriptedResponder(QObject *parent) : QObject(parent)
+{
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedResponder::onConnection);
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         qFatal("ScriptedResponder: cannot listen on loopback");
 }
 
-ScriptedResponder::~ScriptedResponder() {
+ScriptedResponder::~ScriptedResponder()
+{
     m_server.close();
     const QList<QTcpSocket *> open = m_buffers.keys();
     for (QTcpSocket *socket : open)
@@ -160,22 +176,27 @@ QUrl ScriptedResponder::origin() const { return QUrl(QStringLiteral("http://127.
 
 void ScriptedResponder::enqueue(ScriptedReply reply) { m_queue.append(std::move(reply)); }
 
-void ScriptedResponder::on(const QByteArray &method, const QByteArray &path, ScriptedReply reply) {
+void ScriptedResponder::on(const QByteArray &method, const QByteArray &path, ScriptedReply reply)
+{
     m_routes.insert({method, path}, std::move(reply));
 }
 
-void ScriptedResponder::setHandler(std::function<std::optional<ScriptedReply>(const ScriptedRequest &)> handler) {
+void ScriptedResponder::setHandler(
+    std::function<std::optional<ScriptedReply>(const ScriptedRequest &)> handler)
+{
     m_handler = std::move(handler);
 }
 
-QStringList ScriptedResponder::lines() const {
+QStringList ScriptedResponder::lines() const
+{
     QStringList out;
     for (const ScriptedRequest &r : m_requests)
         out.append(QString::fromUtf8(r.method + ' ' + r.target));
     return out;
 }
 
-QList<ScriptedRequest> ScriptedResponder::writes() const {
+QList<ScriptedRequest> ScriptedResponder::writes() const
+{
     QList<ScriptedRequest> out;
     for (const ScriptedRequest &r : m_requests)
         if (r.method != "GET")
@@ -183,14 +204,16 @@ QList<ScriptedRequest> ScriptedResponder::writes() const {
     return out;
 }
 
-void ScriptedResponder::reset() {
+void ScriptedResponder::reset()
+{
     m_requests.clear();
     m_queue.clear();
     m_routes.clear();
     m_handler = nullptr;
 }
 
-void ScriptedResponder::onConnection() {
+void ScriptedResponder::onConnection()
+{
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         m_buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { process(socket); });
@@ -202,7 +225,8 @@ void ScriptedResponder::onConnection() {
     }
 }
 
-std::optional<ScriptedReply> ScriptedResponder::choose(const ScriptedRequest &request) {
+std::optional<ScriptedReply> ScriptedResponder::choose(const ScriptedRequest &request)
+{
     if (m_handler) {
         if (auto reply = m_handler(request))
             return *reply;
@@ -217,13 +241,15 @@ std::optional<ScriptedReply> ScriptedResponder::choose(const ScriptedRequest &re
     return ScriptedReply::json(404, QByteArray(R"({"message":"no scripted reply"})"));
 }
 
-void ScriptedResponder::finish(QTcpSocket *socket) {
+void ScriptedResponder::finish(QTcpSocket *socket)
+{
     m_busy.remove(socket);
     if (!m_buffers.value(socket).isEmpty() || socket->bytesAvailable())
         QTimer::singleShot(0, socket, [this, socket] { process(socket); });
 }
 
-void ScriptedResponder::forward(QTcpSocket *socket, const ScriptedRequest &request) {
+void ScriptedResponder::forward(QTcpSocket *socket, const ScriptedRequest &request)
+{
     // One upstream connection per request ("Connection: close"); its answer is relayed as it comes.
     QByteArray out = request.method + ' ' + request.target + " HTTP/1.1\r\n";
     for (auto it = request.headers.constBegin(); it != request.headers.constEnd(); ++it) {
@@ -231,7 +257,8 @@ void ScriptedResponder::forward(QTcpSocket *socket, const ScriptedRequest &reque
             continue;
         out += it.key() + ": " + it.value() + "\r\n";
     }
-    out += "content-length: " + QByteArray::number(request.body.size()) + "\r\nconnection: close\r\n\r\n" + request.body;
+    out += "content-length: " + QByteArray::number(request.body.size()) + "\r\nconnection: close\r\n\r\n"
+           + request.body;
 
     auto *upstream = new QTcpSocket(socket);
     // Shared by the handlers, so it goes with them even when the relay never ends (the client left first).
@@ -254,14 +281,16 @@ void ScriptedResponder::forward(QTcpSocket *socket, const ScriptedRequest &reque
     };
     connect(upstream, &QTcpSocket::readyRead, this, [relay] { relay(false); });
     connect(upstream, &QTcpSocket::disconnected, this, [relay] { relay(true); });
-    connect(upstream, &QTcpSocket::errorOccurred, this, [upstream, client, received](QAbstractSocket::SocketError e) {
-        if (e != QAbstractSocket::RemoteHostClosedError && received->isEmpty() && client)
-            client->abort();
-    });
+    connect(upstream, &QTcpSocket::errorOccurred, this,
+            [upstream, client, received](QAbstractSocket::SocketError e) {
+                if (e != QAbstractSocket::RemoteHostClosedError && received->isEmpty() && client)
+                    client->abort();
+            });
     upstream->connectToHost(m_upstream.host(), quint16(m_upstream.port()));
 }
 
-void ScriptedResponder::process(QTcpSocket *socket) {
+void ScriptedResponder::process(QTcpSocket *socket)
+{
     if (!m_buffers.contains(socket) || m_busy.contains(socket))
         return;
     QByteArray &buffer = m_buffers[socket];
@@ -285,7 +314,8 @@ void ScriptedResponder::process(QTcpSocket *socket) {
             socket->abort();
             return;
         }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+                         + "\r\n";
         for (const auto &h : reply.headers)
             out += h.first + ": " + h.second + "\r\n";
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;

@@ -20,10 +20,10 @@
 #include "models/wire.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QTcpServer>
@@ -35,27 +35,28 @@
 
 struct ScriptedRequest {
     QByteArray method;
-    QByteArray target;                  // path and query exactly as in the request line
+    QByteArray target;                    // path and query exactly as in the request line
     QMap<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;                    // exact bytes (chunked bodies are joined)
+    QByteArray body;                      // exact bytes (chunked bodies are joined)
 
-    QByteArray path() const;            // target without the query
-    QByteArray query() const;           // after "?", empty when none
+    QByteArray path() const;  // target without the query
+    QByteArray query() const; // after "?", empty when none
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
-    Json json() const;                  // the body parsed; a discarded value when it is not JSON
+    Json json() const; // the body parsed; a discarded value when it is not JSON
 };
 
 struct ScriptedReply {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int delayMs = 0;      // answer this much later (the client's time-outs can be shortened for tests)
-    bool drop = false;    // close the connection without answering
+    int delayMs = 0;   // answer this much later (the client's time-outs can be shortened for tests)
+    bool drop = false; // close the connection without answering
 
     static ScriptedReply json(int status, const QByteArray &body);
     static ScriptedReply json(int status, const char *body) { return json(status, QByteArray(body)); }
     static ScriptedReply json(int status, const Json &body);
-    static ScriptedReply text(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    static ScriptedReply text(int status, const QByteArray &body,
+                              const QByteArray &contentType = "text/plain");
     static ScriptedReply dropped();
     ScriptedReply &after(int ms);
     ScriptedReply &withHeader(const QByteArray &name, const QByteArray &value);
@@ -76,7 +77,7 @@ public:
     void setUpstream(const QUrl &origin) { m_upstream = origin; }
 
     const QList<ScriptedRequest> &requests() const { return m_requests; }
-    QStringList lines() const; // "METHOD target" of each request, in order
+    QStringList lines() const;             // "METHOD target" of each request, in order
     QList<ScriptedRequest> writes() const; // every request but the GETs, in order
     void clearRequests() { m_requests.clear(); }
     void reset(); // forgets requests, routes, queue and handler (not the upstream)

@@ -32,13 +32,13 @@ inline void initTestApplication(const QString &application = QCoreApplication::a
     SplashScreen::setDelay(std::chrono::milliseconds(0));
 }
 
-#define VANTREL_TEST_MAIN(TestObject)                                                                            \
-    int main(int argc, char *argv[])                                                                           \
-    {                                                                                                          \
-        QApplication app(argc, argv);                                                                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
-        initTestApplication();                                                                                 \
-        TestObject tc;                                                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                                  \
+#define VANTREL_TEST_MAIN(TestObject)                                                                        \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        initTestApplication();                                                                               \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -1,4 +1,5 @@
 // The shared form components and helpers, driven as a user drives them.
+#include "models/party.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_continue_button.h"
 #include "widgets/custom_date_picker.h"
@@ -8,7 +9,6 @@
 #include "widgets/helpers.h"
 #include "widgets/icons.h"
 #include "widgets/look.h"
-#include "models/party.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -25,12 +25,14 @@ Q_DECLARE_METATYPE(OptText)
 
 namespace {
 
-QString accessibleName(QWidget *w) {
+QString accessibleName(QWidget *w)
+{
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
     return iface ? iface->text(QAccessible::Name) : QString();
 }
 
-Validator minimum(int n, const QString &message) {
+Validator minimum(int n, const QString &message)
+{
     return [n, message](const QString &t) -> std::optional<QString> {
         if (t.size() < n)
             return message;
@@ -75,7 +77,8 @@ private Q_SLOTS:
     void formScreenshot();
 };
 
-void TestWidgets::validateAmountText_data() {
+void TestWidgets::validateAmountText_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<OptText>("message");
     const OptText ok;
@@ -99,17 +102,20 @@ void TestWidgets::validateAmountText_data() {
     QTest::newRow("infinity") << "inf" << OptText(amountMessages::notNumber);
 }
 
-void TestWidgets::validateAmountText() {
+void TestWidgets::validateAmountText()
+{
     QFETCH(QString, text);
     QFETCH(OptText, message);
     QCOMPARE(::validateAmountText(text), message);
 }
 
-void TestWidgets::currentdateText_data() {
+void TestWidgets::currentdateText_data()
+{
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("text");
     QTest::newRow("evening") << QDateTime(QDate(2024, 3, 5), QTime(21, 5)) << "5.3.2024 | 9:05 PM";
-    QTest::newRow("after midnight") << QDateTime(QDate(2024, 12, 15), QTime(0, 30)) << "15.12.2024 | 12:30 AM";
+    QTest::newRow("after midnight") << QDateTime(QDate(2024, 12, 15), QTime(0, 30))
+                                    << "15.12.2024 | 12:30 AM";
     QTest::newRow("midnight") << QDateTime(QDate(2024, 1, 1), QTime(0, 0)) << "1.1.2024 | 12:00 AM";
     QTest::newRow("noon") << QDateTime(QDate(2024, 7, 9), QTime(12, 0)) << "9.7.2024 | 12:00 PM";
     QTest::newRow("before noon") << QDateTime(QDate(2024, 7, 9), QTime(11, 59, 59)) << "9.7.2024 | 11:59 AM";
@@ -118,7 +124,8 @@ void TestWidgets::currentdateText_data() {
                                  << "31.10.2023 | 11:10 PM";
 }
 
-void TestWidgets::currentdateText() {
+void TestWidgets::currentdateText()
+{
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QCOMPARE(::currentdateText(time), text);
@@ -127,7 +134,8 @@ void TestWidgets::currentdateText() {
     QCOMPARE(label->font().pixelSize(), 13);
 }
 
-void TestWidgets::buttonTapsReachTheAction() {
+void TestWidgets::buttonTapsReachTheAction()
+{
     int taps = 0;
     CustomButton button(QStringLiteral("Save"), [&] { ++taps; });
     button.show();
@@ -144,7 +152,8 @@ void TestWidgets::buttonTapsReachTheAction() {
     QCOMPARE(taps, 3);
 }
 
-void TestWidgets::loadingButtonIgnoresTaps() {
+void TestWidgets::loadingButtonIgnoresTaps()
+{
     int taps = 0;
     CustomButton button(QStringLiteral("Save"), [&] { ++taps; }, {.isLoading = true});
     QSignalSpy tapped(&button, &CustomButton::tapped);
@@ -168,12 +177,14 @@ void TestWidgets::loadingButtonIgnoresTaps() {
     QCOMPARE(tapped.count(), 1);
 }
 
-void TestWidgets::buttonLook() {
+void TestWidgets::buttonLook()
+{
     QCOMPARE(toString(ButtonType::normal), QStringLiteral("ButtonType.normal"));
     QCOMPARE(toString(ButtonType::outlined), QStringLiteral("ButtonType.outlined"));
 
     CustomButton normal(QStringLiteral("Login"), {});
-    CustomButton outlined(QStringLiteral("Create Product"), {}, {.margin = 0, .buttonType = ButtonType::outlined});
+    CustomButton outlined(QStringLiteral("Create Product"), {},
+                          {.margin = 0, .buttonType = ButtonType::outlined});
     normal.resize(normal.sizeHint());
     outlined.resize(outlined.sizeHint());
     QVERIFY(normal.buttonRect().width() >= 300 && normal.buttonRect().height() >= 60);
@@ -191,7 +202,8 @@ void TestWidgets::buttonLook() {
     QCOMPARE(at(o, QPoint(outlined.width() / 2, 0)), look::accent);
 }
 
-void TestWidgets::continueButtonAlwaysReadsContinue() {
+void TestWidgets::continueButtonAlwaysReadsContinue()
+{
     int taps = 0;
     CustomContinueButton button(QStringLiteral("Save"), [&] { ++taps; });
     QCOMPARE(button.text(), QStringLiteral("Continue"));
@@ -205,8 +217,10 @@ void TestWidgets::continueButtonAlwaysReadsContinue() {
     QCOMPARE(taps, 1);
 }
 
-void TestWidgets::textFieldShowsValidatorMessage() {
-    CustomTextField field({.label = QStringLiteral("Name"), .validator = minimum(3, QStringLiteral("Minimum 3 character"))});
+void TestWidgets::textFieldShowsValidatorMessage()
+{
+    CustomTextField field(
+        {.label = QStringLiteral("Name"), .validator = minimum(3, QStringLiteral("Minimum 3 character"))});
     field.show();
     QSignalSpy changed(&field, &FormFieldWidget::errorChanged);
 
@@ -230,21 +244,25 @@ void TestWidgets::textFieldShowsValidatorMessage() {
     QVERIFY(free.validate());
 }
 
-void TestWidgets::formValidatesShownFieldsOnly() {
+void TestWidgets::formValidatesShownFieldsOnly()
+{
     QWidget form;
     auto *column = new QVBoxLayout(&form);
     QStringList saved;
-    auto *name = new CustomTextField({.label = QStringLiteral("Name"),
-                                      .onSaved = [&](const QString &t) { saved << QStringLiteral("name=") + t; },
-                                      .validator = minimum(3, QStringLiteral("Minimum 3 character"))});
-    auto *phone = new CustomTextField({.label = QStringLiteral("Phone Number"),
-                                       .onSaved = [&](const QString &t) { saved << QStringLiteral("phone=") + t; },
-                                       .validator = minimum(10, QStringLiteral("Minimum 10-digit"))});
+    auto *name = new CustomTextField(
+        {.label = QStringLiteral("Name"),
+         .onSaved = [&](const QString &t) { saved << QStringLiteral("name=") + t; },
+         .validator = minimum(3, QStringLiteral("Minimum 3 character"))});
+    auto *phone = new CustomTextField(
+        {.label = QStringLiteral("Phone Number"),
+         .onSaved = [&](const QString &t) { saved << QStringLiteral("phone=") + t; },
+         .validator = minimum(10, QStringLiteral("Minimum 10-digit"))});
     auto *hiddenPart = new QWidget;
     auto *hiddenColumn = new QVBoxLayout(hiddenPart);
-    auto *gst = new CustomTextField({.label = QStringLiteral("GST"),
-                                     .onSaved = [&](const QString &t) { saved << QStringLiteral("gst=") + t; },
-                                     .validator = minimum(1, QStringLiteral("Required"))});
+    auto *gst = new CustomTextField(
+        {.label = QStringLiteral("GST"),
+         .onSaved = [&](const QString &t) { saved << QStringLiteral("gst=") + t; },
+         .validator = minimum(1, QStringLiteral("Required"))});
     hiddenColumn->addWidget(gst);
     auto *mode = new CustomDropDownField({QStringLiteral("Cash"), QStringLiteral("UPI")}, {});
     column->addWidget(name);
@@ -273,7 +291,8 @@ void TestWidgets::formValidatesShownFieldsOnly() {
     QCOMPARE(gst->errorText(), QStringLiteral("Required"));
 }
 
-void TestWidgets::textFieldValueAndChanges() {
+void TestWidgets::textFieldValueAndChanges()
+{
     QStringList changes;
     int taps = 0;
     CustomTextField field({.value = QStringLiteral("shown"),
@@ -304,7 +323,8 @@ void TestWidgets::textFieldValueAndChanges() {
     QVERIFY(secret.lineEdit()->isEnabled());
 }
 
-void TestWidgets::lengthLimitShapesTypingOnly() {
+void TestWidgets::lengthLimitShapesTypingOnly()
+{
     CustomTextField phone({.inputType = InputType::phone, .inputFormatters = {formatters::lengthLimit(10)}});
     phone.show();
     QTest::keyClicks(phone.lineEdit(), QStringLiteral("98765432101234"));
@@ -320,7 +340,8 @@ void TestWidgets::lengthLimitShapesTypingOnly() {
     QCOMPARE(pin.text(), QStringLiteral("123456"));
 }
 
-void TestWidgets::textField2FollowsItsController() {
+void TestWidgets::textField2FollowsItsController()
+{
     TextController controller(QStringLiteral("12"));
     QStringList changes;
     auto field = std::make_unique<CustomTextField2>(&controller, [&](const QString &t) { changes << t; });
@@ -349,7 +370,8 @@ void TestWidgets::textField2FollowsItsController() {
     QCOMPARE(orphan.controller()->text(), QStringLiteral("xy"));
 }
 
-void TestWidgets::textField2SubmitsAndMovesOn() {
+void TestWidgets::textField2SubmitsAndMovesOn()
+{
     QWidget form;
     auto *column = new QVBoxLayout(&form);
     TextController table;
@@ -374,7 +396,8 @@ void TestWidgets::textField2SubmitsAndMovesOn() {
     QCOMPARE(first->errorText(), QStringLiteral("Required"));
 }
 
-void TestWidgets::datePickerRange_data() {
+void TestWidgets::datePickerRange_data()
+{
     const QDate today = QDate::currentDate();
     QTest::addColumn<std::optional<QDate>>("value");
     QTest::addColumn<std::optional<QDate>>("first");
@@ -387,19 +410,20 @@ void TestWidgets::datePickerRange_data() {
     QTest::newRow("value inside") << std::optional(today.addDays(-10)) << none << none << today.addDays(-365)
                                   << today << today.addDays(-10);
     // An expired product's date lies before a range that starts today.
-    QTest::newRow("value before range") << std::optional(QDate(2020, 1, 1)) << std::optional(today)
-                                        << std::optional(today.addDays(1095)) << today << today.addDays(1095)
-                                        << today;
-    QTest::newRow("value after range") << std::optional(today.addDays(30)) << none << none << today.addDays(-365)
-                                       << today << today;
-    QTest::newRow("no value, range ahead") << none << std::optional(today.addDays(5))
-                                           << std::optional(today.addDays(9)) << today.addDays(5)
-                                           << today.addDays(9) << today.addDays(5);
-    QTest::newRow("backwards range") << none << std::optional(today) << std::optional(today.addDays(-3)) << today
-                                     << today << today;
+    QTest::newRow("value before range")
+        << std::optional(QDate(2020, 1, 1)) << std::optional(today) << std::optional(today.addDays(1095))
+        << today << today.addDays(1095) << today;
+    QTest::newRow("value after range")
+        << std::optional(today.addDays(30)) << none << none << today.addDays(-365) << today << today;
+    QTest::newRow("no value, range ahead")
+        << none << std::optional(today.addDays(5)) << std::optional(today.addDays(9)) << today.addDays(5)
+        << today.addDays(9) << today.addDays(5);
+    QTest::newRow("backwards range") << none << std::optional(today) << std::optional(today.addDays(-3))
+                                     << today << today << today;
 }
 
-void TestWidgets::datePickerRange() {
+void TestWidgets::datePickerRange()
+{
     QFETCH(std::optional<QDate>, value);
     QFETCH(std::optional<QDate>, first);
     QFETCH(std::optional<QDate>, last);
@@ -420,11 +444,13 @@ void TestWidgets::datePickerRange() {
     cal->close();
 }
 
-void TestWidgets::datePickerPicksAndCancels() {
+void TestWidgets::datePickerPicksAndCancels()
+{
     QList<QDate> picked;
     const QDate today = QDate::currentDate();
-    CustomDatePicker picker([&](QDate d) { picked << d; }, {}, {},
-                            {.label = QStringLiteral("Start date"), .hintText = QStringLiteral("dd/mm/yyyy")});
+    CustomDatePicker picker(
+        [&](QDate d) { picked << d; }, {}, {},
+        {.label = QStringLiteral("Start date"), .hintText = QStringLiteral("dd/mm/yyyy")});
     picker.show();
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
 
@@ -451,7 +477,8 @@ void TestWidgets::datePickerPicksAndCancels() {
     QCOMPARE(CustomDatePicker::dateText(QDate(2024, 3, 5)), QStringLiteral("5/3/2024"));
 }
 
-void TestWidgets::datePickerValidatesAndSavesItsValue() {
+void TestWidgets::datePickerValidatesAndSavesItsValue()
+{
     QList<std::optional<QDate>> seen;
     std::optional<QDate> saved = QDate(1999, 1, 1);
     QWidget form;
@@ -479,7 +506,8 @@ void TestWidgets::datePickerValidatesAndSavesItsValue() {
     QCOMPARE(seen.last(), std::optional(QDate(2025, 6, 30)));
 }
 
-void TestWidgets::dropDownDefaultValidation() {
+void TestWidgets::dropDownDefaultValidation()
+{
     CustomDropDownField none({QStringLiteral("Cash"), QStringLiteral("Bank Transfer")}, {},
                              {.hintText = QStringLiteral("Mode of Payment")});
     QVERIFY(!none.validate());
@@ -505,7 +533,8 @@ void TestWidgets::dropDownDefaultValidation() {
     QCOMPARE(seen, QStringList({QString()}));
 }
 
-void TestWidgets::dropDownChoice() {
+void TestWidgets::dropDownChoice()
+{
     QStringList changes;
     CustomDropDownField field({QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Credit")},
                               [&](const QString &c) { changes << c; },
@@ -527,7 +556,8 @@ void TestWidgets::dropDownChoice() {
     QCOMPARE(field.comboBox()->currentText(), QStringLiteral("UPI"));
 }
 
-void TestWidgets::partySuggestionTile() {
+void TestWidgets::partySuggestionTile()
+{
     Party named;
     named.name = QStringLiteral("Ravi Traders");
     std::unique_ptr<QWidget> tile(buildPartySuggestionTile(named));
@@ -542,13 +572,16 @@ void TestWidgets::partySuggestionTile() {
     QCOMPARE(nameless->findChild<QLabel *>(QStringLiteral("partySuggestionName"))->text(), QString());
 }
 
-void TestWidgets::accessibleNames() {
-    CustomTextField labelled({.label = QStringLiteral("Email ID"), .hintText = QStringLiteral("name@example.com")});
+void TestWidgets::accessibleNames()
+{
+    CustomTextField labelled(
+        {.label = QStringLiteral("Email ID"), .hintText = QStringLiteral("name@example.com")});
     CustomTextField hinted({.hintText = QStringLiteral("Search"), .prefixIcon = icons::search()});
     TextController c;
     CustomTextField2 second(&c, {}, {.hintText = QStringLiteral("Search")});
     CustomDropDownField drop({QStringLiteral("Cash")}, {}, {.hintText = QStringLiteral("Payment Mode")});
-    CustomDatePicker date({}, {}, {}, {.label = QStringLiteral("End date"), .hintText = QStringLiteral("dd/mm/yyyy")});
+    CustomDatePicker date({}, {}, {},
+                          {.label = QStringLiteral("End date"), .hintText = QStringLiteral("dd/mm/yyyy")});
     CustomButton button(QStringLiteral("Login"), {});
 
     QCOMPARE(accessibleName(labelled.lineEdit()), QStringLiteral("Email ID"));
@@ -562,7 +595,8 @@ void TestWidgets::accessibleNames() {
     QCOMPARE(accessibleName(labelled.lineEdit()), QStringLiteral("name@example.com"));
 }
 
-void TestWidgets::formScreenshot() {
+void TestWidgets::formScreenshot()
+{
     // A small party form built from the components, as a screen would build it.
     QWidget form;
     form.setAutoFillBackground(true);
@@ -573,18 +607,22 @@ void TestWidgets::formScreenshot() {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     auto *search = new CustomTextField({.hintText = QStringLiteral("Search"), .prefixIcon = icons::search()});
-    auto *name = new CustomTextField({.label = QStringLiteral("Name"), .value = QStringLiteral("Ra"),
+    auto *name = new CustomTextField({.label = QStringLiteral("Name"),
+                                      .value = QStringLiteral("Ra"),
                                       .validator = minimum(3, QStringLiteral("Minimum 3 character"))});
     auto *phone = new CustomTextField({.label = QStringLiteral("Phone Number"),
-                                       .value = QStringLiteral("9876543210"), .inputType = InputType::phone});
+                                       .value = QStringLiteral("9876543210"),
+                                       .inputType = InputType::phone});
     TextController table(QStringLiteral("4"));
-    auto *tableNo = new CustomTextField2(&table, {}, {.hintText = QStringLiteral("Enter Table No (optional)"),
-                                                      .label = QStringLiteral("Table")});
+    auto *tableNo = new CustomTextField2(
+        &table, {},
+        {.hintText = QStringLiteral("Enter Table No (optional)"), .label = QStringLiteral("Table")});
     auto *mode = new CustomDropDownField({QStringLiteral("Cash"), QStringLiteral("UPI")}, {},
                                          {.hintText = QStringLiteral("Mode of Payment")});
-    auto *date = new CustomDatePicker({}, {}, {}, {.label = QStringLiteral("Expiry Date"),
-                                                   .hintText = QStringLiteral("Select expiry date"),
-                                                   .value = QDate(2025, 6, 30)});
+    auto *date = new CustomDatePicker({}, {}, {},
+                                      {.label = QStringLiteral("Expiry Date"),
+                                       .hintText = QStringLiteral("Select expiry date"),
+                                       .value = QDate(2025, 6, 30)});
     Party party;
     party.name = QStringLiteral("Ravi Traders");
     QWidget *tile = buildPartySuggestionTile(party);

@@ -126,11 +126,13 @@ void TestWire::readingModes_data()
     QTest::newRow("flag: a text fails") << "flag" << QByteArray(R"({"k":"false"})") << "<error>";
     QTest::newRow("flag: a number fails") << "flag" << QByteArray(R"({"k":0})") << "<error>";
 
-    QTest::newRow("date-time: local form") << "dateTime" << QByteArray(R"({"k":"2024-03-05 14:07:09.120345"})")
-                                           << "2024-03-05 14:07:09.120345";
+    QTest::newRow("date-time: local form")
+        << "dateTime" << QByteArray(R"({"k":"2024-03-05 14:07:09.120345"})") << "2024-03-05 14:07:09.120345";
     QTest::newRow("date-time: absent fails") << "dateTime" << QByteArray("{}") << "<error>";
-    QTest::newRow("date-time: no date fails") << "dateTime" << QByteArray(R"({"k":"yesterday"})") << "<error>";
-    QTest::newRow("date-time: a number fails") << "dateTime" << QByteArray(R"({"k":1709647629})") << "<error>";
+    QTest::newRow("date-time: no date fails")
+        << "dateTime" << QByteArray(R"({"k":"yesterday"})") << "<error>";
+    QTest::newRow("date-time: a number fails")
+        << "dateTime" << QByteArray(R"({"k":1709647629})") << "<error>";
 
     QTest::newRow("integer: digits") << "integer" << QByteArray(R"({"k":9876543210})") << "9876543210";
     QTest::newRow("integer: negative") << "integer" << QByteArray(R"({"k":-3})") << "-3";
@@ -138,12 +140,15 @@ void TestWire::readingModes_data()
     QTest::newRow("integer: a whole double fails") << "integer" << QByteArray(R"({"k":42.0})") << "<error>";
     QTest::newRow("integer: a text fails") << "integer" << QByteArray(R"({"k":"42"})") << "<error>";
 
-    QTest::newRow("date prefix: UTC evening") << "datePrefix" << QByteArray(R"({"k":"2025-06-30T18:30:00.000Z"})")
-                                              << "2025-06-30";
-    QTest::newRow("date prefix: date only") << "datePrefix" << QByteArray(R"({"k":"2025-06-30"})") << "2025-06-30";
+    QTest::newRow("date prefix: UTC evening")
+        << "datePrefix" << QByteArray(R"({"k":"2025-06-30T18:30:00.000Z"})") << "2025-06-30";
+    QTest::newRow("date prefix: date only")
+        << "datePrefix" << QByteArray(R"({"k":"2025-06-30"})") << "2025-06-30";
     QTest::newRow("date prefix: absent") << "datePrefix" << QByteArray("{}") << "<none>";
-    QTest::newRow("date prefix: too short") << "datePrefix" << QByteArray(R"({"k":"2025-06-3"})") << "<error>";
-    QTest::newRow("date prefix: no date") << "datePrefix" << QByteArray(R"({"k":"30/06/2025 10:00"})") << "<error>";
+    QTest::newRow("date prefix: too short")
+        << "datePrefix" << QByteArray(R"({"k":"2025-06-3"})") << "<error>";
+    QTest::newRow("date prefix: no date")
+        << "datePrefix" << QByteArray(R"({"k":"30/06/2025 10:00"})") << "<error>";
 }
 
 void TestWire::readingModes()
@@ -309,31 +314,44 @@ void TestWire::timeTextsRoundTrip_data()
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("iso");
     QTest::addColumn<bool>("utc");
-    QTest::newRow("local form with microseconds")
-        << "2024-03-05 14:07:09.120345" << "2024-03-05 14:07:09.120345" << "2024-03-05T14:07:09.120345" << false;
-    QTest::newRow("ISO form with milliseconds")
-        << "2024-03-05T14:07:09.120" << "2024-03-05 14:07:09.120" << "2024-03-05T14:07:09.120" << false;
-    QTest::newRow("one microsecond")
-        << "2024-03-05 14:07:09.000001" << "2024-03-05 14:07:09.000001" << "2024-03-05T14:07:09.000001" << false;
-    QTest::newRow("fraction beyond microseconds dropped")
-        << "2024-03-05T14:07:09.1234567" << "2024-03-05 14:07:09.123456" << "2024-03-05T14:07:09.123456" << false;
-    QTest::newRow("short fraction")
-        << "2024-03-05T14:07:09.5" << "2024-03-05 14:07:09.500" << "2024-03-05T14:07:09.500" << false;
-    QTest::newRow("no fraction") << "2024-03-05T14:07:09" << "2024-03-05 14:07:09.000" << "2024-03-05T14:07:09.000"
-                                 << false;
-    QTest::newRow("no seconds") << "2024-03-05 14:07" << "2024-03-05 14:07:00.000" << "2024-03-05T14:07:00.000"
-                                << false;
-    QTest::newRow("date only is local midnight")
-        << "2024-03-05" << "2024-03-05 00:00:00.000" << "2024-03-05T00:00:00.000" << false;
-    QTest::newRow("Z stays in UTC")
-        << "2025-06-30T18:30:00.000Z" << "2025-06-30 18:30:00.000Z" << "2025-06-30T18:30:00.000Z" << true;
-    QTest::newRow("Z with microseconds")
-        << "2024-03-05 14:07:09.120345Z" << "2024-03-05 14:07:09.120345Z" << "2024-03-05T14:07:09.120345Z" << true;
-    QTest::newRow("positive offset") << "2024-03-05T14:07:09.120+05:30" << "2024-03-05 08:37:09.120Z"
+    QTest::newRow("local form with microseconds") << "2024-03-05 14:07:09.120345"
+                                                  << "2024-03-05 14:07:09.120345"
+                                                  << "2024-03-05T14:07:09.120345" << false;
+    QTest::newRow("ISO form with milliseconds") << "2024-03-05T14:07:09.120"
+                                                << "2024-03-05 14:07:09.120"
+                                                << "2024-03-05T14:07:09.120" << false;
+    QTest::newRow("one microsecond") << "2024-03-05 14:07:09.000001"
+                                     << "2024-03-05 14:07:09.000001"
+                                     << "2024-03-05T14:07:09.000001" << false;
+    QTest::newRow("fraction beyond microseconds dropped") << "2024-03-05T14:07:09.1234567"
+                                                          << "2024-03-05 14:07:09.123456"
+                                                          << "2024-03-05T14:07:09.123456" << false;
+    QTest::newRow("short fraction") << "2024-03-05T14:07:09.5"
+                                    << "2024-03-05 14:07:09.500"
+                                    << "2024-03-05T14:07:09.500" << false;
+    QTest::newRow("no fraction") << "2024-03-05T14:07:09"
+                                 << "2024-03-05 14:07:09.000"
+                                 << "2024-03-05T14:07:09.000" << false;
+    QTest::newRow("no seconds") << "2024-03-05 14:07"
+                                << "2024-03-05 14:07:00.000"
+                                << "2024-03-05T14:07:00.000" << false;
+    QTest::newRow("date only is local midnight") << "2024-03-05"
+                                                 << "2024-03-05 00:00:00.000"
+                                                 << "2024-03-05T00:00:00.000" << false;
+    QTest::newRow("Z stays in UTC") << "2025-06-30T18:30:00.000Z"
+                                    << "2025-06-30 18:30:00.000Z"
+                                    << "2025-06-30T18:30:00.000Z" << true;
+    QTest::newRow("Z with microseconds") << "2024-03-05 14:07:09.120345Z"
+                                         << "2024-03-05 14:07:09.120345Z"
+                                         << "2024-03-05T14:07:09.120345Z" << true;
+    QTest::newRow("positive offset") << "2024-03-05T14:07:09.120+05:30"
+                                     << "2024-03-05 08:37:09.120Z"
                                      << "2024-03-05T08:37:09.120Z" << true;
-    QTest::newRow("negative offset without colon")
-        << "2024-03-05T22:07:09-0500" << "2024-03-06 03:07:09.000Z" << "2024-03-06T03:07:09.000Z" << true;
-    QTest::newRow("offset in hours") << "2024-03-05T14:07:09+01" << "2024-03-05 13:07:09.000Z"
+    QTest::newRow("negative offset without colon") << "2024-03-05T22:07:09-0500"
+                                                   << "2024-03-06 03:07:09.000Z"
+                                                   << "2024-03-06T03:07:09.000Z" << true;
+    QTest::newRow("offset in hours") << "2024-03-05T14:07:09+01"
+                                     << "2024-03-05 13:07:09.000Z"
                                      << "2024-03-05T13:07:09.000Z" << true;
 }
 
@@ -402,7 +420,8 @@ void TestWire::writtenTimeTexts()
     QCOMPARE(wire::localTimeText(local), "2024-03-05 14:07:09.120");
     QCOMPARE(wire::localTimeText(local, 5), "2024-03-05 14:07:09.120005");
     QCOMPARE(wire::isoTimeText(DateTime(local, 345)), "2024-03-05T14:07:09.120345");
-    QCOMPARE(wire::isoTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 1), Qt::UTC)), "2024-03-05T09:05:01.000Z");
+    QCOMPARE(wire::isoTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 1), Qt::UTC)),
+             "2024-03-05T09:05:01.000Z");
     QCOMPARE(wire::localTimeText(QDateTime(QDate(987, 1, 2), QTime(3, 4, 5), Qt::LocalTime)),
              "0987-01-02 03:04:05.000");
 }
@@ -423,17 +442,27 @@ void TestWire::pathSegment_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "657442744ee866a10928da95" << "657442744ee866a10928da95";
-    QTest::newRow("unreserved kept") << "a-b_c.d~e" << "a-b_c.d~e";
-    QTest::newRow("blank") << "a b" << "a%20b";
-    QTest::newRow("slash") << "a/b" << "a%2Fb";
-    QTest::newRow("dot") << "." << "%2E";
-    QTest::newRow("dot dot") << ".." << "%2E%2E";
-    QTest::newRow("climb") << "../users" << "..%2Fusers";
-    QTest::newRow("reserved") << "?#%&=+" << "%3F%23%25%26%3D%2B";
-    QTest::newRow("KOT id") << "2024-03-05 14:07:09.120345" << "2024-03-05%2014%3A07%3A09.120345";
+    QTest::newRow("plain") << "657442744ee866a10928da95"
+                           << "657442744ee866a10928da95";
+    QTest::newRow("unreserved kept") << "a-b_c.d~e"
+                                     << "a-b_c.d~e";
+    QTest::newRow("blank") << "a b"
+                           << "a%20b";
+    QTest::newRow("slash") << "a/b"
+                           << "a%2Fb";
+    QTest::newRow("dot") << "."
+                         << "%2E";
+    QTest::newRow("dot dot") << ".."
+                             << "%2E%2E";
+    QTest::newRow("climb") << "../users"
+                           << "..%2Fusers";
+    QTest::newRow("reserved") << "?#%&=+"
+                              << "%3F%23%25%26%3D%2B";
+    QTest::newRow("KOT id") << "2024-03-05 14:07:09.120345"
+                            << "2024-03-05%2014%3A07%3A09.120345";
     QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("\u20b9") << "%E2%82%B9";
-    QTest::newRow("backslash") << "a\\b" << "a%5Cb";
+    QTest::newRow("backslash") << "a\\b"
+                               << "a%5Cb";
 }
 
 void TestWire::pathSegment()
@@ -447,10 +476,14 @@ void TestWire::queryValue_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plus") << "a+b" << "a%2Bb";
-    QTest::newRow("blank") << "milk bread" << "milk%20bread";
-    QTest::newRow("pairs cannot be injected") << "x&y=z" << "x%26y%3Dz";
-    QTest::newRow("unreserved kept") << "A-z_0.9~" << "A-z_0.9~";
+    QTest::newRow("plus") << "a+b"
+                          << "a%2Bb";
+    QTest::newRow("blank") << "milk bread"
+                           << "milk%20bread";
+    QTest::newRow("pairs cannot be injected") << "x&y=z"
+                                              << "x%26y%3Dz";
+    QTest::newRow("unreserved kept") << "A-z_0.9~"
+                                     << "A-z_0.9~";
     QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("\u00e9") << "%C3%A9";
 }
 
@@ -465,8 +498,10 @@ void TestWire::dump_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("key order kept") << QByteArray(R"({ "z": 1, "a": 2, "m": 3 })") << QByteArray(R"({"z":1,"a":2,"m":3})");
-    QTest::newRow("whole double keeps its fraction") << QByteArray("[120.0, 120]") << QByteArray("[120.0,120]");
+    QTest::newRow("key order kept") << QByteArray(R"({ "z": 1, "a": 2, "m": 3 })")
+                                    << QByteArray(R"({"z":1,"a":2,"m":3})");
+    QTest::newRow("whole double keeps its fraction")
+        << QByteArray("[120.0, 120]") << QByteArray("[120.0,120]");
     QTest::newRow("exponent forms") << QByteArray("[1e21, 1e-7, 1e20]")
                                     << QByteArray("[1e+21,1e-7,100000000000000000000.0]");
     QTest::newRow("shortest round trip") << QByteArray("[0.30000000000000004, 95.23809523809524]")
@@ -476,7 +511,8 @@ void TestWire::dump_data()
     QTest::newRow("literals") << QByteArray("[true, false, null]") << QByteArray("[true,false,null]");
     QTest::newRow("escapes") << QByteArray(R"(["a\"b\\c\n\t\r\b\f\u0001/"])")
                              << QByteArray(R"(["a\"b\\c\n\t\r\b\f\u0001/"])");
-    QTest::newRow("UTF-8 kept") << QByteArray("[\"\xe2\x82\xb9 12.50\"]") << QByteArray("[\"\xe2\x82\xb9 12.50\"]");
+    QTest::newRow("UTF-8 kept") << QByteArray("[\"\xe2\x82\xb9 12.50\"]")
+                                << QByteArray("[\"\xe2\x82\xb9 12.50\"]");
     QTest::newRow("nested and empty")
         << QByteArray(R"({"a": {"b": [ {}, [] ]}, "c": ""})") << QByteArray(R"({"a":{"b":[{},[]]},"c":""})");
 }
@@ -496,7 +532,8 @@ void TestWire::dumpOfBuiltValues()
     j["name"] = wire::text(QStringLiteral("Tea"));
     j["none"] = wire::text(std::optional<QString>());
     j["nan"] = std::nan("");
-    QCOMPARE(wire::dumpBytes(j), QByteArray(R"({"amount":500.0,"discount":0,"name":"Tea","none":null,"nan":null})"));
+    QCOMPARE(wire::dumpBytes(j),
+             QByteArray(R"({"amount":500.0,"discount":0,"name":"Tea","none":null,"nan":null})"));
 }
 
 QTEST_GUILESS_MAIN(TestWire)

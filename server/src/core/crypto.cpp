@@ -48,7 +48,8 @@ std::string hashSecret(const std::string &secret)
     HashTurn turn;
     if (crypto_pwhash_str(out, secret.data(), secret.size(),
                           cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw std::runtime_error("out of memory while hashing");
     return out;
 }
@@ -85,8 +86,8 @@ std::string tokenDigest(const std::string &token)
 {
     initialise();
     unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(token.data()), token.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(token.data()),
+                       token.size(), nullptr, 0);
     return toHex(digest, sizeof digest);
 }
 

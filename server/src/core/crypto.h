@@ -5,16 +5,17 @@
 
 namespace vserver::crypto {
 
-void initialise();  // libsodium set-up; throws std::runtime_error when the library cannot start
+void initialise(); // libsodium set-up; throws std::runtime_error when the library cannot start
 
-std::string hashSecret(const std::string &secret);                      // Argon2id, interactive limits
-void useMinimumCost();                                                  // tests: minimum limits from now on
-bool verifySecret(const std::string &hash, const std::string &secret);  // false for a malformed hash too
-void verifyAgainstDummy(const std::string &secret);  // the work of verifySecret, against a hash of nothing known
+std::string hashSecret(const std::string &secret);                     // Argon2id, interactive limits
+void useMinimumCost();                                                 // tests: minimum limits from now on
+bool verifySecret(const std::string &hash, const std::string &secret); // false for a malformed hash too
+void verifyAgainstDummy(
+    const std::string &secret); // the work of verifySecret, against a hash of nothing known
 
-std::string newToken();                           // 32 random bytes as 64 lower-case hex characters
-std::string tokenDigest(const std::string &token);  // BLAKE2b-256 of the token, hex
+std::string newToken();                            // 32 random bytes as 64 lower-case hex characters
+std::string tokenDigest(const std::string &token); // BLAKE2b-256 of the token, hex
 std::string randomHex(std::size_t bytes);
-std::string randomPassword(std::size_t length);   // letters and digits without look-alikes
+std::string randomPassword(std::size_t length); // letters and digits without look-alikes
 
 } // namespace vserver::crypto

@@ -28,7 +28,9 @@ Statement::Statement(sqlite3 *db, std::string_view sql) : db_(db)
         fail(db, "prepare");
 }
 
-Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse) : db_(db), stmt_(cached), inUse_(inUse) {}
+Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse) : db_(db), stmt_(cached), inUse_(inUse)
+{
+}
 
 Statement::~Statement()
 {
@@ -118,7 +120,8 @@ std::optional<std::int64_t> Statement::optionalInteger(int c) const
 Connection::Connection(const std::string &path, bool fullSync)
 {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        nullptr)
+        != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
@@ -142,11 +145,12 @@ Statement Connection::prepare(std::string_view sql)
 {
     auto it = cache_.find(std::string(sql));
     if (it == cache_.end() && cache_.size() >= 512)
-        return Statement(db_, sql);  // texts built at run time do not grow the cache without end
+        return Statement(db_, sql); // texts built at run time do not grow the cache without end
     if (it == cache_.end()) {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &stmt, nullptr)
+            != SQLITE_OK)
             fail(db_, "prepare");
         it = cache_.emplace(std::string(sql), Cached{stmt, false}).first;
     }
@@ -169,7 +173,10 @@ void Connection::exec(std::string_view sql)
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 
-Transaction::Transaction(Connection &c, Kind kind) : c_(c) { c_.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+Transaction::Transaction(Connection &c, Kind kind) : c_(c)
+{
+    c_.exec(kind == Write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
 
 Transaction::~Transaction()
 {

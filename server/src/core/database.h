@@ -4,10 +4,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,8 +21,8 @@ struct DatabaseError : std::runtime_error {
 
 class Statement {
 public:
-    Statement(sqlite3 *db, std::string_view sql);                    // prepared for this use only
-    Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse);      // a connection's cached one, reset after use
+    Statement(sqlite3 *db, std::string_view sql);              // prepared for this use only
+    Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse); // a connection's cached one, reset after use
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -46,8 +46,8 @@ public:
         return *this;
     }
 
-    bool step();  // true while a row is available
-    void run();   // steps to the end
+    bool step(); // true while a row is available
+    void run();  // steps to the end
 
     bool isNull(int column) const;
     std::int64_t integer(int column) const;
@@ -81,7 +81,10 @@ public:
         s.bindAll(args...);
         return s;
     }
-    template <class... Args> void run(std::string_view sql, const Args &...args) { query(sql, args...).run(); }
+    template <class... Args> void run(std::string_view sql, const Args &...args)
+    {
+        query(sql, args...).run();
+    }
     int changes() const;
 
 private:
@@ -134,8 +137,8 @@ public:
         std::unique_lock<std::mutex> lock_;
         Connection &c_;
     };
-    Lease acquire();             // a reader
-    WriteLease acquireWriter();  // the writer, held until the lease ends
+    Lease acquire();            // a reader
+    WriteLease acquireWriter(); // the writer, held until the lease ends
 
 private:
     friend class WriteLease;

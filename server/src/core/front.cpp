@@ -36,7 +36,8 @@ void addressOf(const sockaddr_storage &addr, std::string &ip, int &port)
     char text[INET6_ADDRSTRLEN] = {};
     char service[16] = {};
     if (getnameinfo(reinterpret_cast<const sockaddr *>(&addr), sizeof addr, text, sizeof text, service,
-                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV)
+        == 0) {
         ip = text;
         port = std::atoi(service);
     }
@@ -68,8 +69,8 @@ bool sendAll(int fd, const char *data, std::size_t size, std::chrono::millisecon
 // One whole request, already received, as httplib reads it; the reply goes straight to the socket.
 class RequestStream final : public httplib::Stream {
 public:
-    RequestStream(std::string bytes, int fd, const std::string &remoteIp, int remotePort, const std::string &localIp,
-                  int localPort, std::chrono::milliseconds writeTimeout)
+    RequestStream(std::string bytes, int fd, const std::string &remoteIp, int remotePort,
+                  const std::string &localIp, int localPort, std::chrono::milliseconds writeTimeout)
         : bytes_(std::move(bytes)), fd_(fd), remoteIp_(remoteIp), localIp_(localIp), remotePort_(remotePort),
           localPort_(localPort), writeTimeout_(writeTimeout)
     {
@@ -78,7 +79,8 @@ public:
     bool is_writable() const override
     {
         pollfd p{fd_, POLLOUT, 0};
-        return ::poll(&p, 1, static_cast<int>(writeTimeout_.count())) > 0 && !(p.revents & (POLLERR | POLLHUP));
+        return ::poll(&p, 1, static_cast<int>(writeTimeout_.count())) > 0
+               && !(p.revents & (POLLERR | POLLHUP));
     }
     ssize_t read(char *ptr, size_t size) override
     {
@@ -120,7 +122,8 @@ private:
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x))
+                      == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -142,7 +145,7 @@ struct Front::Impl {
         int fd = -1;
         std::string remoteIp, localIp;
         int remotePort = 0, localPort = 0;
-        std::string buffer;          // received, not yet served
+        std::string buffer; // received, not yet served
         Phase phase = Phase::Waiting;
         Clock::time_point deadline;
         Clock::time_point idleSince;
@@ -151,9 +154,9 @@ struct Front::Impl {
         std::size_t headEnd = 0;
         bool chunked = false;
         std::size_t contentLength = 0;
-        std::size_t chunkAt = 0;     // next chunk-size line while a chunked body arrives
-        std::size_t decoded = 0;     // body bytes of the chunks seen so far
-        std::size_t requestEnd = 0;  // end of the whole request in buffer, 0 while unknown
+        std::size_t chunkAt = 0;    // next chunk-size line while a chunked body arrives
+        std::size_t decoded = 0;    // body bytes of the chunks seen so far
+        std::size_t requestEnd = 0; // end of the whole request in buffer, 0 while unknown
     };
 
     struct Done {
@@ -206,9 +209,9 @@ struct Front::Impl {
     void refuse(Connection &c, int status, const char *reason, const char *message)
     {
         const std::string body = std::string("{\"message\":\"") + message + "\"}";
-        const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                                  "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason
+                                  + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                                  + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         if (log) {
             const auto lineEnd = c.buffer.find_first_of("\r\n");
             std::string line = c.buffer.substr(0, std::min<std::size_t>(lineEnd, 300));
@@ -246,7 +249,7 @@ struct Front::Impl {
         c.contentLength = 0;
         bool expectContinue = false;
         const std::string_view head(c.buffer.data(), headSize);
-        std::size_t pos = head.find('\n') + 1;  // past the request line
+        std::size_t pos = head.find('\n') + 1; // past the request line
         while (pos < head.size()) {
             const auto next = head.find('\n', pos);
             const auto line = head.substr(pos, (next == std::string::npos ? head.size() : next) - pos);
@@ -257,7 +260,7 @@ struct Front::Impl {
             const auto name = trimmed(line.substr(0, colon));
             const auto value = trimmed(line.substr(colon + 1));
             if (equalsIgnoringCase(name, "Transfer-Encoding")) {
-                c.chunked = true;  // anything but chunked is refused below, by httplib
+                c.chunked = true; // anything but chunked is refused below, by httplib
             } else if (equalsIgnoringCase(name, "Content-Length")) {
                 std::size_t length = 0;
                 bool digits = !value.empty();
@@ -292,7 +295,7 @@ struct Front::Impl {
         c.decoded = 0;
         c.requestEnd = c.chunked ? 0 : headSize + c.contentLength;
         if (!c.chunked)
-            c.buffer.reserve(c.requestEnd);  // grown once, not doubled past the body
+            c.buffer.reserve(c.requestEnd); // grown once, not doubled past the body
         c.phase = Phase::Body;
         c.deadline = Clock::now() + limits.bodyPause;
         return true;
@@ -316,7 +319,7 @@ struct Front::Impl {
             int digits = 0;
             for (; i < lineEnd; ++i) {
                 const char ch = b[i];
-                int v = ch >= '0' && ch <= '9' ? ch - '0'
+                int v = ch >= '0' && ch <= '9'   ? ch - '0'
                         : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
                         : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                                  : -1;
@@ -343,7 +346,8 @@ struct Front::Impl {
                     const auto end = b.find('\n', at);
                     if (end == std::string::npos) {
                         if (b.size() - at > limits.headerLimit) {
-                            refuse(c, 431, "Request Header Fields Too Large", "Request headers are too large");
+                            refuse(c, 431, "Request Header Fields Too Large",
+                                   "Request headers are too large");
                             return false;
                         }
                         return true;
@@ -404,8 +408,8 @@ struct Front::Impl {
         const bool last = c.served >= limits.maxRequestsPerConnection || stopping;
         Connection *conn = &c;
         pool->enqueue([this, conn, last, request = std::move(request)]() mutable {
-            RequestStream stream(std::move(request), conn->fd, conn->remoteIp, conn->remotePort, conn->localIp,
-                                 conn->localPort, limits.write);
+            RequestStream stream(std::move(request), conn->fd, conn->remoteIp, conn->remotePort,
+                                 conn->localIp, conn->localPort, limits.write);
             bool closed = false;
             bool keep = false;
             try {
@@ -443,7 +447,7 @@ struct Front::Impl {
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            close(c);  // the peer closed, or the connection broke
+            close(c); // the peer closed, or the connection broke
             return;
         }
     }
@@ -455,8 +459,8 @@ struct Front::Impl {
             return true;
         Connection *oldest = nullptr;
         for (auto &[fd, c] : connections) {
-            if ((c->phase == Phase::Waiting || c->phase == Phase::Draining) &&
-                (!oldest || c->idleSince < oldest->idleSince))
+            if ((c->phase == Phase::Waiting || c->phase == Phase::Draining)
+                && (!oldest || c->idleSince < oldest->idleSince))
                 oldest = c.get();
         }
         if (!oldest) {
@@ -476,7 +480,8 @@ struct Front::Impl {
         for (int i = 0; i < 64; ++i) {
             sockaddr_storage addr{};
             socklen_t size = sizeof addr;
-            const int fd = ::accept4(listener, reinterpret_cast<sockaddr *>(&addr), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int fd = ::accept4(listener, reinterpret_cast<sockaddr *>(&addr), &size,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 return;
             if (!makeRoom()) {
@@ -516,7 +521,7 @@ struct Front::Impl {
             c.idleSince = now;
             c.deadline = now + limits.keepAlive;
             c.requestEnd = 0;
-            advance(c);  // a request sent behind the last one
+            advance(c); // a request sent behind the last one
         }
     }
 
@@ -537,8 +542,10 @@ struct Front::Impl {
                 polled.push_back(c.get());
                 next = std::min(next, c->deadline);
             }
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-            const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0) + 1));
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            const int ready = ::poll(fds.data(), fds.size(),
+                                     static_cast<int>(std::max<long long>(wait, 0) + 1));
             if (ready < 0 && errno != EINTR)
                 break;
             if (fds[0].revents & POLLIN) {
@@ -628,7 +635,7 @@ void Front::stop()
     d->stopping = true;
     d->signal();
     d->loop.join();
-    d->pool->shutdown();  // requests already running are answered
+    d->pool->shutdown(); // requests already running are answered
     for (auto &[fd, c] : d->connections)
         ::close(fd);
     d->connections.clear();

@@ -20,17 +20,17 @@ class Stream;
 namespace vserver {
 
 struct FrontLimits {
-    std::size_t bodyLimit = 8 * 1024 * 1024;            // decoded body bytes, chunked or not; past it 413 at once
-    std::size_t headerLimit = 64 * 1024;                // request line and headers
+    std::size_t bodyLimit = 8 * 1024 * 1024; // decoded body bytes, chunked or not; past it 413 at once
+    std::size_t headerLimit = 64 * 1024;     // request line and headers
     int workers = 16;
     int backlog = 256;
-    std::size_t maxConnections = 0;                     // 0: from the process's file limit
+    std::size_t maxConnections = 0; // 0: from the process's file limit
     int maxRequestsPerConnection = 1000;
-    std::chrono::milliseconds firstByte{5000};          // a new connection sends its first byte within this
-    std::chrono::milliseconds header{5000};             // and its whole head within this of the first byte
-    std::chrono::milliseconds bodyPause{10000};         // longest pause while a body arrives
-    std::chrono::milliseconds keepAlive{5000};          // idle time between requests
-    std::chrono::milliseconds write{5000};              // longest wait for the peer to take reply bytes
+    std::chrono::milliseconds firstByte{5000};  // a new connection sends its first byte within this
+    std::chrono::milliseconds header{5000};     // and its whole head within this of the first byte
+    std::chrono::milliseconds bodyPause{10000}; // longest pause while a body arrives
+    std::chrono::milliseconds keepAlive{5000};  // idle time between requests
+    std::chrono::milliseconds write{5000};      // longest wait for the peer to take reply bytes
 };
 
 class Front {
@@ -46,9 +46,10 @@ public:
     Front(const Front &) = delete;
     Front &operator=(const Front &) = delete;
 
-    int bind(const std::string &host, int port);  // 0 = a free port; returns the port; throws std::runtime_error
-    void start();                                 // serves on background threads
-    void stop();                                  // closes every connection once running requests are answered
+    int bind(const std::string &host,
+             int port); // 0 = a free port; returns the port; throws std::runtime_error
+    void start();       // serves on background threads
+    void stop();        // closes every connection once running requests are answered
 
 private:
     struct Impl;

@@ -36,13 +36,13 @@ struct Reply {
 };
 
 Reply ok(Json body);
-Reply failure(int status, const std::string &message);  // returned rather than thrown: the transaction commits
+Reply failure(int status, const std::string &message); // returned rather than thrown: the transaction commits
 
 // Settings and services shared by every request of one server.
 struct Environment {
     const Config &config;
     TimeZone zone;
-    std::function<std::int64_t()> now;  // milliseconds since the epoch, UTC
+    std::function<std::int64_t()> now; // milliseconds since the epoch, UTC
 };
 
 class Context {
@@ -50,16 +50,16 @@ public:
     Context(const httplib::Request &request, Connection &db, const Environment &env,
             std::map<std::string, std::string> params, Database *database = nullptr);
 
-    Connection &db;  // in the request's transaction (see core/router.h)
+    Connection &db; // in the request's transaction (see core/router.h)
     const Environment &env;
 
     // Runs fn in one short write transaction on the writer; for Work::ReadThenWrite routes, after their hashing.
     // What fn throws rolls its writes back and ends the request as usual.
     void write(const std::function<void(Connection &)> &fn);
 
-    const std::string &param(const std::string &name) const;   // a decoded path segment
+    const std::string &param(const std::string &name) const; // a decoded path segment
     std::optional<std::string> query(const std::string &name) const;
-    std::optional<std::string> formField(const std::string &name) const;  // a field of a multipart body
+    std::optional<std::string> formField(const std::string &name) const; // a field of a multipart body
     std::optional<std::string> cookie(const std::string &name) const;
     std::string clientAddress() const;
 

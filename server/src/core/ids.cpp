@@ -9,7 +9,8 @@ namespace vserver {
 std::string newRecordId(std::int64_t nowMs)
 {
     char prefix[9];
-    std::snprintf(prefix, sizeof prefix, "%08x", static_cast<unsigned>(static_cast<std::uint32_t>(nowMs / 1000)));
+    std::snprintf(prefix, sizeof prefix, "%08x",
+                  static_cast<unsigned>(static_cast<std::uint32_t>(nowMs / 1000)));
     return prefix + crypto::randomHex(8);
 }
 

@@ -60,14 +60,9 @@ JsonShape jsonShape(std::string_view text, bool allowNul)
             ++values;
             break;
         case ']':
-        case '}':
-            --depth;
-            break;
-        case ',':
-            ++values;
-            break;
-        default:
-            break;
+        case '}': --depth; break;
+        case ',': ++values; break;
+        default: break;
         }
         if (values > kMaxJsonValues)
             return JsonShape::TooManyValues;

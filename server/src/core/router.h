@@ -36,8 +36,8 @@ using Handler = std::function<Reply(Context &)>;
 
 class Router {
 public:
-    void add(std::string method, const std::string &pattern, Handler handler, Access access = Access::SignedIn,
-             Work work = Work::ByMethod);
+    void add(std::string method, const std::string &pattern, Handler handler,
+             Access access = Access::SignedIn, Work work = Work::ByMethod);
     void get(const std::string &p, Handler h, Access a = Access::SignedIn, Work w = Work::ByMethod)
     {
         add("GET", p, std::move(h), a, w);
@@ -58,7 +58,7 @@ public:
     struct Match {
         const Handler *handler;
         Access access;
-        Work work;  // never ByMethod
+        Work work; // never ByMethod
         std::map<std::string, std::string> params;
     };
     // rawPath is the path below the base, still percent-encoded. Throws HttpError(400) for a bad escape.
@@ -79,7 +79,7 @@ private:
     std::vector<Route> routes_;
 };
 
-std::vector<std::string> splitPath(const std::string &path);  // "/a/b/" gives "a", "b", ""
+std::vector<std::string> splitPath(const std::string &path); // "/a/b/" gives "a", "b", ""
 std::optional<std::string> percentDecode(const std::string &segment);
 
 } // namespace vserver

@@ -26,8 +26,8 @@ Reply issueToken(Context &ctx, Connection &db, const std::string &owner, Json re
     session_store::create(db, crypto::tokenDigest(token), owner, now, now + lifetime);
     reply["token"] = token;
     Reply r = ok(std::move(reply));
-    r.headers.emplace_back("Set-Cookie", "token=" + token + "; Path=/; HttpOnly; Max-Age=" +
-                                             std::to_string(lifetime / 1000));
+    r.headers.emplace_back(
+        "Set-Cookie", "token=" + token + "; Path=/; HttpOnly; Max-Age=" + std::to_string(lifetime / 1000));
     return r;
 }
 
@@ -41,8 +41,8 @@ Reply login(Context &ctx)
     const auto accountKey = "account:" + user_store::emailKey(email);
     const auto addressKey = "address:" + ctx.clientAddress();
 
-    if (throttle_store::countSince(ctx.db, "login", accountKey, now - kLoginWindow) >= kAccountLimit ||
-        throttle_store::countSince(ctx.db, "login", addressKey, now - kLoginWindow) >= kAddressLimit)
+    if (throttle_store::countSince(ctx.db, "login", accountKey, now - kLoginWindow) >= kAccountLimit
+        || throttle_store::countSince(ctx.db, "login", addressKey, now - kLoginWindow) >= kAddressLimit)
         return failure(429, "Too many failed sign-in attempts. Please try again later.");
 
     const auto user = user_store::byEmail(ctx.db, email);
@@ -58,7 +58,7 @@ Reply login(Context &ctx)
         return failure(401, "Invalid email or password");
     }
     Json reply{{"success", true}};
-    reply["token"] = nullptr;  // keeps "token" ahead of "user"
+    reply["token"] = nullptr; // keeps "token" ahead of "user"
     reply["user"] = userJson(*user, ctx);
     Reply r;
     ctx.write([&](Connection &db) {

@@ -48,7 +48,10 @@ Reply deleteBill(Context &ctx)
     return ok(Json{{"success", true}, {"message", "Pending bill deleted"}});
 }
 
-Reply allBills(Context &ctx) { return ok(Json{{"success", true}, {"allBillingOrder", billing_store::all(ctx)}}); }
+Reply allBills(Context &ctx)
+{
+    return ok(Json{{"success", true}, {"allBillingOrder", billing_store::all(ctx)}});
+}
 
 } // namespace
 

@@ -8,7 +8,10 @@ namespace vserver {
 
 namespace {
 
-Reply listExpenses(Context &ctx) { return ok(Json{{"success", true}, {"allExpense", expense_store::list(ctx)}}); }
+Reply listExpenses(Context &ctx)
+{
+    return ok(Json{{"success", true}, {"allExpense", expense_store::list(ctx)}});
+}
 
 Json existing(Context &ctx, const std::string &id)
 {
@@ -18,7 +21,10 @@ Json existing(Context &ctx, const std::string &id)
     return std::move(*expense);
 }
 
-Reply getExpense(Context &ctx) { return ok(Json{{"success", true}, {"expense", existing(ctx, ctx.param("id"))}}); }
+Reply getExpense(Context &ctx)
+{
+    return ok(Json{{"success", true}, {"expense", existing(ctx, ctx.param("id"))}});
+}
 
 Reply addExpense(Context &ctx)
 {

@@ -24,7 +24,8 @@ Handler partyWithBalance(LedgerSide side)
         auto party = partyJson(ctx, id, false);
         if (!party)
             throw HttpError(404, "Party not found");
-        const auto balances = party_store::creditBalances(ctx, side == LedgerSide::Sale ? "customer" : "supplier", id);
+        const auto balances = party_store::creditBalances(
+            ctx, side == LedgerSide::Sale ? "customer" : "supplier", id);
         const auto it = balances.find(id);
         (*party)["balance"] = it == balances.end() ? 0.0 : it->second;
         return ok(Json{{"success", true}, {"data", std::move(*party)}});

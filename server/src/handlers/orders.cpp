@@ -37,7 +37,7 @@ Reply createSale(Context &ctx)
     OrderFields f;
     f.kotId = optionalText(body, "kotId");
     if (f.kotId && f.kotId->empty())
-        f.kotId.reset();  // a sale that never was a pending bill
+        f.kotId.reset(); // a sale that never was a pending bill
     f.lines = readOrderLines(body);
     f.payments = readPayments(body, ctx.now());
     f.party = partyOf(body);

@@ -56,7 +56,9 @@ Reply searchParties(Context &ctx)
 
 Handler creditList(const char *type)
 {
-    return [type](Context &ctx) { return ok(Json{{"success", true}, {"data", party_store::creditList(ctx, type)}}); };
+    return [type](Context &ctx) {
+        return ok(Json{{"success", true}, {"data", party_store::creditList(ctx, type)}});
+    };
 }
 
 } // namespace

@@ -22,8 +22,9 @@ constexpr std::size_t kMinimumLength = 8;
 bool tooManyWrongPasswords(Context &ctx, const std::string &accountKey)
 {
     const auto since = ctx.now() - kWrongPasswordWindow;
-    return throttle_store::countSince(ctx.db, "login", "account:" + accountKey, since) >= kAccountLimit ||
-           throttle_store::countSince(ctx.db, "login", "address:" + ctx.clientAddress(), since) >= kAddressLimit;
+    return throttle_store::countSince(ctx.db, "login", "account:" + accountKey, since) >= kAccountLimit
+           || throttle_store::countSince(ctx.db, "login", "address:" + ctx.clientAddress(), since)
+                  >= kAddressLimit;
 }
 
 void countWrongPassword(Context &ctx, const std::string &accountKey)

@@ -67,7 +67,7 @@ Reply setPin(Context &ctx)
         throw HttpError(409, "A PIN is already set. Change it instead.");
     const auto hash = crypto::hashSecret(pin);
     ctx.write([&](Connection &db) {
-        if (pin_store::hash(db, ctx.owner()))  // set by another till meanwhile
+        if (pin_store::hash(db, ctx.owner())) // set by another till meanwhile
             throw HttpError(409, "A PIN is already set. Change it instead.");
         pin_store::set(db, ctx.owner(), hash, ctx.now());
     });
@@ -95,7 +95,8 @@ Reply changePin(Context &ctx)
     if (!matches(ctx, *hash, oldPin))
         return failure(403, "Incorrect PIN");
     const auto newHash = crypto::hashSecret(newPin);
-    replaceIfUnchanged(ctx, *hash, [&](Connection &db) { pin_store::set(db, ctx.owner(), newHash, ctx.now()); });
+    replaceIfUnchanged(ctx, *hash,
+                       [&](Connection &db) { pin_store::set(db, ctx.owner(), newHash, ctx.now()); });
     return ok(Json{{"success", true}, {"message", "PIN changed"}});
 }
 

@@ -35,7 +35,8 @@ std::int64_t queryNumber(Context &ctx, const char *name, std::int64_t absent, st
         return absent;
     const auto value = wholeNumber(*text);
     if (!value || *value < 1 || *value > max)
-        throw HttpError(400, std::string("\"") + name + "\" must be a whole number from 1 to " + std::to_string(max));
+        throw HttpError(400, std::string("\"") + name + "\" must be a whole number from 1 to "
+                                 + std::to_string(max));
     return *value;
 }
 
@@ -102,7 +103,8 @@ Reply expiring(Context &ctx)
     if (!days || *days < -kMaxDays || *days > kMaxDays)
         throw HttpError(400, "The number of days must be a whole number");
     const auto today = ctx.timeText(ctx.now());
-    const auto base = daysFromCivil(std::stoi(today.substr(0, 4)), static_cast<unsigned>(std::stoi(today.substr(5, 2))),
+    const auto base = daysFromCivil(std::stoi(today.substr(0, 4)),
+                                    static_cast<unsigned>(std::stoi(today.substr(5, 2))),
                                     static_cast<unsigned>(std::stoi(today.substr(8, 2))));
     std::int64_t year = 0;
     unsigned month = 0, day = 0;

@@ -18,9 +18,9 @@ namespace vserver {
 namespace {
 
 struct ReportKind {
-    const char *type;     // the "type" parameter
+    const char *type; // the "type" parameter
     OrderKind kind;
-    const char *listKey;  // the key of the list in the reply
+    const char *listKey; // the key of the list in the reply
 };
 
 constexpr ReportKind kOrderReports[] = {
@@ -49,12 +49,13 @@ bool digits(const std::string &t, std::size_t at, std::size_t count, int &out)
 std::optional<std::int64_t> instantOf(const std::string &t, const TimeZone &zone)
 {
     int year, month, day, hour = 0, minute = 0, second = 0, millis = 0;
-    if (!digits(t, 0, 4, year) || t.size() < 10 || t[4] != '-' || !digits(t, 5, 2, month) || t[7] != '-' ||
-        !digits(t, 8, 2, day))
+    if (!digits(t, 0, 4, year) || t.size() < 10 || t[4] != '-' || !digits(t, 5, 2, month) || t[7] != '-'
+        || !digits(t, 8, 2, day))
         return std::nullopt;
     std::size_t i = 10;
     if (i < t.size() && (t[i] == 'T' || t[i] == ' ')) {
-        if (!digits(t, i + 1, 2, hour) || i + 3 >= t.size() || t[i + 3] != ':' || !digits(t, i + 4, 2, minute))
+        if (!digits(t, i + 1, 2, hour) || i + 3 >= t.size() || t[i + 3] != ':'
+            || !digits(t, i + 4, 2, minute))
             return std::nullopt;
         i += 6;
         if (i < t.size() && t[i] == ':') {
@@ -73,7 +74,7 @@ std::optional<std::int64_t> instantOf(const std::string &t, const TimeZone &zone
             }
         }
     }
-    std::optional<int> offset;  // seconds east of UTC
+    std::optional<int> offset; // seconds east of UTC
     if (i < t.size() && t[i] == 'Z') {
         offset = 0;
         ++i;
@@ -96,11 +97,11 @@ std::optional<std::int64_t> instantOf(const std::string &t, const TimeZone &zone
         return std::nullopt;
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) ||
-        hour > 23 || minute > 59 || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap)
+        || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    const std::int64_t wall = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 +
-                              minute * 60 + second;
+    const std::int64_t wall = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600
+                              + minute * 60 + second;
     std::int64_t utc;
     if (offset) {
         utc = wall - *offset;
@@ -127,7 +128,8 @@ std::int64_t requireInstant(Context &ctx, const char *name)
 // a readable date counts at the time it was stored.
 Json expensesBetween(Context &ctx, std::int64_t from, std::int64_t to)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns + " FROM expenses WHERE owner = ?", ctx.owner());
+    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns + " FROM expenses WHERE owner = ?",
+                          ctx.owner());
     std::vector<std::pair<std::int64_t, Json>> found;
     while (s.step()) {
         std::optional<std::int64_t> at;
@@ -137,7 +139,8 @@ Json expensesBetween(Context &ctx, std::int64_t from, std::int64_t to)
         if (when >= from && when <= to)
             found.emplace_back(when, expenseJson(s, ctx));
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     Json list = Json::array();
     for (auto &entry : found)
         list.push_back(std::move(entry.second));
@@ -161,7 +164,8 @@ Reply report(Context &ctx)
     const auto to = endSecond - endSecond % 1000 + 999;
     if (!found)
         return ok(Json{{"success", true}, {"expense", expensesBetween(ctx, from, to)}});
-    return ok(Json{{"success", true}, {found->listKey, order_store::createdBetween(ctx, found->kind, from, to)}});
+    return ok(
+        Json{{"success", true}, {found->listKey, order_store::createdBetween(ctx, found->kind, from, to)}});
 }
 
 Reply currentDate(Context &ctx) { return ok(Json{{"success", true}, {"date", ctx.timeText(ctx.now())}}); }

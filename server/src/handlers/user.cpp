@@ -37,9 +37,6 @@ Json userJson(const UserRecord &u, const Context &ctx)
     return j;
 }
 
-void registerUserRoutes(Router &router)
-{
-    router.get("/me", me);
-}
+void registerUserRoutes(Router &router) { router.get("/me", me); }
 
 } // namespace vserver

@@ -15,7 +15,10 @@ namespace {
 
 constexpr const char *kZoneFolder = "/usr/share/zoneinfo/";
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -151,7 +154,7 @@ TimeZone TimeZone::fromTzif(const std::string &bytes)
 {
     Reader r(bytes);
     auto readHeader = [&r](char &version, std::uint64_t counts[6]) {
-        if (r.be(4) != 0x545a6966)  // "TZif"
+        if (r.be(4) != 0x545a6966) // "TZif"
             throw std::runtime_error("not a time zone file");
         version = static_cast<char>(r.be(1));
         r.skip(15);
@@ -175,8 +178,9 @@ TimeZone TimeZone::fromTzif(const std::string &bytes)
     zone.transitions_.reserve(c[3]);
     for (std::uint64_t i = 0; i < c[3]; ++i) {
         const auto raw = r.be(timeWidth);
-        zone.transitions_.push_back(timeWidth == 8 ? static_cast<std::int64_t>(raw)
-                                                   : static_cast<std::int32_t>(static_cast<std::uint32_t>(raw)));
+        zone.transitions_.push_back(timeWidth == 8
+                                        ? static_cast<std::int64_t>(raw)
+                                        : static_cast<std::int32_t>(static_cast<std::uint32_t>(raw)));
     }
     for (std::uint64_t i = 0; i < c[3]; ++i) {
         const auto index = static_cast<std::uint8_t>(r.be(1));
@@ -228,8 +232,8 @@ std::string TimeZone::localIso(std::int64_t utcMs) const
     civilFromDays(days, y, m, d);
     char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<long long>(y), m, d,
-                  static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60),
-                  millis);
+                  static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
+                  static_cast<int>(ofDay % 60), millis);
     return text;
 }
 
@@ -282,8 +286,9 @@ std::optional<TimeZone::Posix> TimeZone::parsePosix(const std::string &s)
         if (i < s.size() && s[i] == 'M') {
             ++i;
             out.kind = Rule::MonthWeekDay;
-            if (!number(out.month, 12) || out.month < 1 || i >= s.size() || s[i++] != '.' || !number(out.week, 5) ||
-                out.week < 1 || i >= s.size() || s[i++] != '.' || !number(out.day, 6))
+            if (!number(out.month, 12) || out.month < 1 || i >= s.size() || s[i++] != '.'
+                || !number(out.week, 5) || out.week < 1 || i >= s.size() || s[i++] != '.'
+                || !number(out.day, 6))
                 return false;
         } else if (i < s.size() && s[i] == 'J') {
             ++i;
@@ -340,15 +345,11 @@ int TimeZone::posixOffset(const Posix &p, std::int64_t t)
     auto localSeconds = [year](const Rule &r) -> std::int64_t {
         std::int64_t days = daysFromCivil(year, 1, 1);
         switch (r.kind) {
-        case Rule::Julian1:
-            days += r.day - 1 + (isLeap(year) && r.day >= 60 ? 1 : 0);
-            break;
-        case Rule::Julian0:
-            days += r.day;
-            break;
+        case Rule::Julian1: days += r.day - 1 + (isLeap(year) && r.day >= 60 ? 1 : 0); break;
+        case Rule::Julian0: days += r.day; break;
         case Rule::MonthWeekDay: {
             const std::int64_t first = daysFromCivil(year, static_cast<unsigned>(r.month), 1);
-            const int firstWeekday = static_cast<int>(((first % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+            const int firstWeekday = static_cast<int>(((first % 7) + 11) % 7); // 1970-01-01 was a Thursday
             int dom = 1 + (r.day - firstWeekday + 7) % 7 + (r.week - 1) * 7;
             while (dom > static_cast<int>(daysInMonth(year, static_cast<unsigned>(r.month))))
                 dom -= 7;

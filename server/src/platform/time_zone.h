@@ -30,10 +30,10 @@ private:
     struct Rule {
         enum Kind { Julian1, Julian0, MonthWeekDay } kind = MonthWeekDay;
         int day = 0, week = 0, month = 0;
-        int seconds = 7200;  // local time of the change
+        int seconds = 7200; // local time of the change
     };
     struct Posix {
-        int stdOffset = 0;  // seconds east of UTC
+        int stdOffset = 0; // seconds east of UTC
         std::optional<int> dstOffset;
         Rule start, end;
     };

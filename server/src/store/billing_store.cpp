@@ -62,15 +62,16 @@ bool insert(Context &ctx, const std::string &kotId, const Json &body)
     if (byKot(ctx, kotId))
         return false;
     const auto now = ctx.now();
-    ctx.db.run("INSERT INTO pending_bills (id, owner, kot_id, body, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)",
+    ctx.db.run("INSERT INTO pending_bills (id, owner, kot_id, body, created_at, updated_at) VALUES (?, ?, ?, "
+               "?, ?, ?)",
                newRecordId(now), ctx.owner(), kotId, body.dump(), now, now);
     return true;
 }
 
 bool replace(Context &ctx, const std::string &kotId, const Json &body)
 {
-    ctx.db.run("UPDATE pending_bills SET body = ?, updated_at = ? WHERE owner = ? AND kot_id = ?", body.dump(),
-               ctx.now(), ctx.owner(), kotId);
+    ctx.db.run("UPDATE pending_bills SET body = ?, updated_at = ? WHERE owner = ? AND kot_id = ?",
+               body.dump(), ctx.now(), ctx.owner(), kotId);
     return ctx.db.changes() > 0;
 }
 
@@ -82,8 +83,9 @@ bool remove(Context &ctx, const std::string &kotId)
 
 Json all(Context &ctx)
 {
-    auto s = ctx.db.query("SELECT id, body, created_at, updated_at FROM pending_bills WHERE owner = ? ORDER BY seq",
-                          ctx.owner());
+    auto s = ctx.db.query(
+        "SELECT id, body, created_at, updated_at FROM pending_bills WHERE owner = ? ORDER BY seq",
+        ctx.owner());
     Json list = Json::array();
     while (s.step())
         list.push_back(rowJson(s, ctx));
@@ -92,8 +94,9 @@ Json all(Context &ctx)
 
 std::optional<Json> byKot(Context &ctx, const std::string &kotId)
 {
-    auto s = ctx.db.query("SELECT id, body, created_at, updated_at FROM pending_bills WHERE owner = ? AND kot_id = ?",
-                          ctx.owner(), kotId);
+    auto s = ctx.db.query(
+        "SELECT id, body, created_at, updated_at FROM pending_bills WHERE owner = ? AND kot_id = ?",
+        ctx.owner(), kotId);
     if (!s.step())
         return std::nullopt;
     return rowJson(s, ctx);

@@ -14,9 +14,9 @@ void checkBill(const Json &body);
 
 // false when the shop already has a bill of the KOT id
 bool insert(Context &ctx, const std::string &kotId, const Json &body);
-bool replace(Context &ctx, const std::string &kotId, const Json &body);  // false when there is none
-bool remove(Context &ctx, const std::string &kotId);                     // false when there is none
-Json all(Context &ctx);                                                   // in creation order
+bool replace(Context &ctx, const std::string &kotId, const Json &body); // false when there is none
+bool remove(Context &ctx, const std::string &kotId);                    // false when there is none
+Json all(Context &ctx);                                                 // in creation order
 std::optional<Json> byKot(Context &ctx, const std::string &kotId);
 
 } // namespace vserver::billing_store

@@ -13,7 +13,10 @@ const char *const kExpenseColumns =
 
 namespace {
 
-Json textOrNull(const Statement &s, int column) { return s.isNull(column) ? Json(nullptr) : Json(s.text(column)); }
+Json textOrNull(const Statement &s, int column)
+{
+    return s.isNull(column) ? Json(nullptr) : Json(s.text(column));
+}
 
 // The typed amount: a sign, digits and at most one point ("12.50", "-3", ".5"). A JSON number is taken as well.
 double readAmount(const Json &body)
@@ -36,8 +39,8 @@ double readAmount(const Json &body)
     if (*first == '-' || *first == '+')
         ++first;
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const bool wellFormed = std::any_of(first, last, isDigit) && std::count(first, last, '.') <= 1 &&
-                            std::all_of(first, last, [&](char c) { return isDigit(c) || c == '.'; });
+    const bool wellFormed = std::any_of(first, last, isDigit) && std::count(first, last, '.') <= 1
+                            && std::all_of(first, last, [&](char c) { return isDigit(c) || c == '.'; });
     double value = 0;
     if (wellFormed) {
         // from_chars is independent of the process locale; the syntax above keeps out exponents and "inf"
@@ -83,9 +86,10 @@ std::string insert(Context &ctx, const ExpenseFields &f)
 {
     const auto now = ctx.now();
     const auto id = newRecordId(now);
-    ctx.db.run("INSERT INTO expenses (id, owner, header, amount, description, mode_of_payment, date, created_at, "
-               "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               id, ctx.owner(), f.header, f.amount, f.description, f.modeOfPayment, f.date, now, now);
+    ctx.db.run(
+        "INSERT INTO expenses (id, owner, header, amount, description, mode_of_payment, date, created_at, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        id, ctx.owner(), f.header, f.amount, f.description, f.modeOfPayment, f.date, now, now);
     return id;
 }
 
@@ -105,8 +109,9 @@ bool remove(Context &ctx, const std::string &id)
 
 std::optional<Json> find(Context &ctx, const std::string &id)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns + " FROM expenses WHERE id = ? AND owner = ?", id,
-                          ctx.owner());
+    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns
+                              + " FROM expenses WHERE id = ? AND owner = ?",
+                          id, ctx.owner());
     if (!s.step())
         return std::nullopt;
     return expenseJson(s, ctx);
@@ -114,8 +119,8 @@ std::optional<Json> find(Context &ctx, const std::string &id)
 
 Json list(Context &ctx)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns +
-                              " FROM expenses WHERE owner = ? ORDER BY created_at, rowid",
+    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns
+                              + " FROM expenses WHERE owner = ? ORDER BY created_at, rowid",
                           ctx.owner());
     Json all = Json::array();
     while (s.step())

@@ -31,7 +31,8 @@ Json expenseJson(const Statement &row, const Context &ctx);
 namespace expense_store {
 
 std::string insert(Context &ctx, const ExpenseFields &fields);
-bool replace(Context &ctx, const std::string &id, const ExpenseFields &fields);  // false when the shop has none
+bool replace(Context &ctx, const std::string &id,
+             const ExpenseFields &fields); // false when the shop has none
 bool remove(Context &ctx, const std::string &id);
 
 std::optional<Json> find(Context &ctx, const std::string &id);

@@ -18,7 +18,8 @@ Json readItems(const Json &body)
         // signed: a decrease travels as a negative change
         checkedNumber(quantity->get<double>(), "The \"quantity\" of a KOT item");
         const auto createdAt = item.find("createdAt");
-        if (createdAt == item.end() || !createdAt->is_string() || createdAt->get_ref<const std::string &>().empty())
+        if (createdAt == item.end() || !createdAt->is_string()
+            || createdAt->get_ref<const std::string &>().empty())
             throw HttpError(400, "The \"createdAt\" of a KOT item must be a time text");
     }
     return *it;
@@ -29,8 +30,9 @@ bool insert(Context &ctx, const std::string &kotId, const Json &items)
     if (byKot(ctx, kotId))
         return false;
     const auto now = ctx.now();
-    ctx.db.run("INSERT INTO kots (id, owner, kot_id, items, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)",
-               newRecordId(now), ctx.owner(), kotId, items.dump(), now, now);
+    ctx.db.run(
+        "INSERT INTO kots (id, owner, kot_id, items, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)",
+        newRecordId(now), ctx.owner(), kotId, items.dump(), now, now);
     return true;
 }
 
@@ -44,8 +46,9 @@ bool append(Context &ctx, const std::string &kotId, const Json &items)
         stored = Json::array();
     for (const auto &item : items)
         stored.push_back(item);
-    ctx.db.run("UPDATE kots SET items = ?, updated_at = ?, revision = revision + 1 WHERE owner = ? AND kot_id = ?",
-               stored.dump(), ctx.now(), ctx.owner(), kotId);
+    ctx.db.run(
+        "UPDATE kots SET items = ?, updated_at = ?, revision = revision + 1 WHERE owner = ? AND kot_id = ?",
+        stored.dump(), ctx.now(), ctx.owner(), kotId);
     return true;
 }
 

@@ -12,8 +12,8 @@ namespace vserver::kot_store {
 // The "item" list of a KOT body, checked: 400 with a message when an item would not read back.
 Json readItems(const Json &body);
 
-bool insert(Context &ctx, const std::string &kotId, const Json &items);  // false when the KOT id is taken
-bool append(Context &ctx, const std::string &kotId, const Json &items);  // false when there is no such KOT
+bool insert(Context &ctx, const std::string &kotId, const Json &items); // false when the KOT id is taken
+bool append(Context &ctx, const std::string &kotId, const Json &items); // false when there is no such KOT
 std::optional<Json> byKot(Context &ctx, const std::string &kotId);
 
 } // namespace vserver::kot_store

@@ -51,8 +51,9 @@ void refuseOrders(Context &ctx, const std::string &id)
 void requireEntry(Context &ctx, LedgerSide side, const std::string &id)
 {
     refuseOrders(ctx, id);
-    if (!ctx.db.query("SELECT 1 FROM ledger_entries WHERE id = ? AND owner = ? AND side = ?", id, ctx.owner(),
-                      sideName(side))
+    if (!ctx.db
+             .query("SELECT 1 FROM ledger_entries WHERE id = ? AND owner = ? AND side = ?", id, ctx.owner(),
+                    sideName(side))
              .step())
         throw HttpError(404, "Ledger entry not found");
 }
@@ -101,8 +102,8 @@ LedgerEntryFields readLedgerEntry(const Context &ctx, const Json &body)
     // the till sends the amount twice, as "amount" and "total"
     const bool hasAmount = body.contains("amount") && !body["amount"].is_null();
     f.amount = readLedgerAmount(body, hasAmount ? "amount" : "total");
-    if (hasAmount && body.contains("total") && !body["total"].is_null() &&
-        readLedgerAmount(body, "total") != f.amount)
+    if (hasAmount && body.contains("total") && !body["total"].is_null()
+        && readLedgerAmount(body, "total") != f.amount)
         throw HttpError(400, "\"amount\" and \"total\" must be the same");
     const auto at = optionalText(body, "createdAt");
     if (at && !isDateTimeText(*at))
@@ -140,7 +141,8 @@ void remove(Context &ctx, LedgerSide side, const std::string &entryId)
 
 Json entryJson(Context &ctx, const std::string &entryId)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns + " FROM ledger_entries WHERE id = ? AND owner = ?",
+    auto s = ctx.db.query(std::string("SELECT ") + kColumns
+                              + " FROM ledger_entries WHERE id = ? AND owner = ?",
                           entryId, ctx.owner());
     if (!s.step())
         throw HttpError(404, "Ledger entry not found");
@@ -164,9 +166,10 @@ Json history(Context &ctx, LedgerSide side, const std::string &partyId)
         orderIds.emplace_back(orders.text(0), orders.integer(1));
     for (const auto &[id, at] : orderIds)
         all.push_back({at, order_store::orderJson(ctx, id)});
-    auto manual = ctx.db.query(std::string("SELECT ") + kColumns +
-                                   " FROM ledger_entries WHERE owner = ? AND party = ? AND side = ? ORDER BY seq",
-                               ctx.owner(), partyId, sideName(side));
+    auto manual = ctx.db.query(
+        std::string("SELECT ") + kColumns
+            + " FROM ledger_entries WHERE owner = ? AND party = ? AND side = ? ORDER BY seq",
+        ctx.owner(), partyId, sideName(side));
     while (manual.step())
         all.push_back({manual.integer(5), rowJson(manual, ctx)});
     std::stable_sort(all.begin(), all.end(), [](const Dated &a, const Dated &b) { return a.at < b.at; });

@@ -14,9 +14,9 @@ namespace vserver {
 enum class LedgerSide { Sale, Purchase };
 
 struct LedgerEntryFields {
-    std::string mode;       // "Settle" or "Credit"
-    double amount = 0;      // above 0
-    std::string enteredAt;  // an ISO date-time text, kept as sent
+    std::string mode;      // "Settle" or "Credit"
+    double amount = 0;     // above 0
+    std::string enteredAt; // an ISO date-time text, kept as sent
 };
 
 // Reads the body of a new manual entry; 400 with a message when a value is unfit. Without a time, the entry
@@ -27,7 +27,8 @@ double readLedgerAmount(const Json &body, const char *key);
 
 namespace ledger_store {
 
-std::string insert(Context &ctx, LedgerSide side, const std::string &partyId, const LedgerEntryFields &fields);
+std::string insert(Context &ctx, LedgerSide side, const std::string &partyId,
+                   const LedgerEntryFields &fields);
 // Sets the amount of a manual entry of the side. 400 when the id is one of the shop's orders (a sale or a
 // purchase never changes or goes here: invoice numbers are counted), 404 when there is no such entry.
 void changeAmount(Context &ctx, LedgerSide side, const std::string &entryId, double amount);

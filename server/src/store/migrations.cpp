@@ -239,13 +239,15 @@ CREATE INDEX online_order_lines_seller ON online_order_lines(seller, order_id);
 
 void migrate(Connection &c)
 {
-    c.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at INTEGER NOT NULL)");
+    c.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at INTEGER "
+           "NOT NULL)");
     for (const auto &step : kSteps) {
         Transaction tx(c);
         if (c.query("SELECT 1 FROM schema_migrations WHERE version = ?", step.version).step())
             continue;
         c.exec(step.sql);
-        c.run("INSERT INTO schema_migrations (version, applied_at) VALUES (?, CAST(strftime('%s', 'now') AS INTEGER) * 1000)",
+        c.run("INSERT INTO schema_migrations (version, applied_at) VALUES (?, CAST(strftime('%s', 'now') AS "
+              "INTEGER) * 1000)",
               step.version);
         tx.commit();
     }

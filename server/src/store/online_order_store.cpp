@@ -43,9 +43,11 @@ ORDER BY o.created_at, o.seq, l.seq)sql",
     return orders;
 }
 
-LineCount countLines(Connection &db, const std::string &seller, const std::string &orderId, const std::string &status)
+LineCount countLines(Connection &db, const std::string &seller, const std::string &orderId,
+                     const std::string &status)
 {
-    auto s = db.query("SELECT COUNT(*), COALESCE(SUM(status = ?), 0) FROM online_order_lines WHERE seller = ? AND order_id = ?",
+    auto s = db.query("SELECT COUNT(*), COALESCE(SUM(status = ?), 0) FROM online_order_lines WHERE seller = "
+                      "? AND order_id = ?",
                       status, seller, orderId);
     s.step();
     return LineCount{static_cast<int>(s.integer(0)), static_cast<int>(s.integer(1))};
@@ -54,8 +56,8 @@ LineCount countLines(Connection &db, const std::string &seller, const std::strin
 int moveLines(Connection &db, const std::string &seller, const std::string &orderId, const std::string &from,
               const std::string &to, std::int64_t now)
 {
-    db.run("UPDATE online_order_lines SET status = ? WHERE seller = ? AND order_id = ? AND status = ?", to, seller,
-           orderId, from);
+    db.run("UPDATE online_order_lines SET status = ? WHERE seller = ? AND order_id = ? AND status = ?", to,
+           seller, orderId, from);
     const int moved = db.changes();
     if (moved > 0)
         db.run("UPDATE online_orders SET updated_at = ?, revision = revision + 1 WHERE id = ?", now, orderId);
@@ -74,15 +76,15 @@ bool lineExists(Connection &db, const std::string &lineId)
 
 void insert(Connection &db, const OnlineOrderRecord &order, std::int64_t now)
 {
-    db.run("INSERT INTO online_orders (id, consumer, address, created_at, updated_at) VALUES (?, ?, ?, ?, ?)", order.id,
-           order.consumer, order.address, order.createdAt, now);
+    db.run("INSERT INTO online_orders (id, consumer, address, created_at, updated_at) VALUES (?, ?, ?, ?, ?)",
+           order.id, order.consumer, order.address, order.createdAt, now);
     for (const auto &line : order.lines)
         db.run(R"sql(
 INSERT INTO online_order_lines (id, order_id, seller, product_id, product_name, product_price, product_image, quantity,
                                 status, seller_name)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql",
-               line.id, order.id, line.seller, line.productId, line.productName, line.productPrice, line.productImage,
-               line.quantity, line.status, line.sellerName);
+               line.id, order.id, line.seller, line.productId, line.productName, line.productPrice,
+               line.productImage, line.quantity, line.status, line.sellerName);
 }
 
 } // namespace vserver::online_order_store

@@ -21,7 +21,7 @@ struct OnlineOrderLine {
 struct OnlineOrderRecord {
     std::string id;
     std::optional<std::string> consumer;
-    std::optional<std::string> address;  // the delivery address as JSON text
+    std::optional<std::string> address; // the delivery address as JSON text
     std::int64_t createdAt = 0, revision = 0;
     std::vector<OnlineOrderLine> lines;
 };
@@ -34,7 +34,8 @@ std::vector<OnlineOrderRecord> forSeller(Connection &db, const std::string &sell
 struct LineCount {
     int lines = 0, inStatus = 0;
 };
-LineCount countLines(Connection &db, const std::string &seller, const std::string &orderId, const std::string &status);
+LineCount countLines(Connection &db, const std::string &seller, const std::string &orderId,
+                     const std::string &status);
 // Moves the seller's lines of the order from one status to another; returns how many moved.
 int moveLines(Connection &db, const std::string &seller, const std::string &orderId, const std::string &from,
               const std::string &to, std::int64_t now);

@@ -52,8 +52,9 @@ double linesTotal(const Json &lines)
 
 void refuseDuplicate(Context &ctx, OrderKind kind, const std::string &number, const std::string &except)
 {
-    if (ctx.db.query("SELECT 1 FROM orders WHERE owner = ? AND kind = ? AND number = ? AND id <> ?", ctx.owner(),
-                     kindName(kind), number, except)
+    if (ctx.db
+            .query("SELECT 1 FROM orders WHERE owner = ? AND kind = ? AND number = ? AND id <> ?",
+                   ctx.owner(), kindName(kind), number, except)
             .step())
         throw HttpError(409, duplicateMessage(kind, number));
 }
@@ -77,16 +78,17 @@ void moveStock(Context &ctx, const Json &lines, double sign)
     }
 }
 
-constexpr const char *kColumns = "id, kind, number, kot_id, party, lines, payments, reciver_name, business_name, "
-                                 "business_address, gst, total, converted_to, created_at, updated_at, revision";
+constexpr const char *kColumns =
+    "id, kind, number, kot_id, party, lines, payments, reciver_name, business_name, "
+    "business_address, gst, total, converted_to, created_at, updated_at, revision";
 
 order_store::StoredOrder rowOrder(const Statement &s)
 {
     order_store::StoredOrder o;
     o.id = s.text(0);
     const auto kind = s.text(1);
-    o.kind = kind == "purchase" ? OrderKind::Purchase
-             : kind == "estimate" ? OrderKind::Estimate
+    o.kind = kind == "purchase"     ? OrderKind::Purchase
+             : kind == "estimate"   ? OrderKind::Estimate
              : kind == "saleReturn" ? OrderKind::SaleReturn
                                     : OrderKind::Sale;
     o.fields.number = s.text(2);
@@ -217,7 +219,7 @@ std::string insert(Context &ctx, OrderKind kind, const OrderFields &f)
     const auto now = ctx.now();
     refuseDuplicate(ctx, kind, f.number, "");
     if (!lowersStock(kind) && !raisesStock(kind))
-        requireProducts(ctx, f.lines);  // a stock move checks its product as it reads it
+        requireProducts(ctx, f.lines); // a stock move checks its product as it reads it
     if (f.party && !partyJson(ctx, *f.party, false))
         throw HttpError(404, "Party not found");
     const auto id = newRecordId(now);
@@ -225,8 +227,8 @@ std::string insert(Context &ctx, OrderKind kind, const OrderFields &f)
                "business_name, business_address, gst, total, created_at, updated_at) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                id, owner, kindName(kind), f.number, f.kotId, f.party, f.lines.dump(), f.payments.dump(),
-               f.reciverName, f.businessName, f.businessAddress, f.gst, f.total.value_or(linesTotal(f.lines)), now,
-               now);
+               f.reciverName, f.businessName, f.businessAddress, f.gst, f.total.value_or(linesTotal(f.lines)),
+               now, now);
     ctx.db.run("INSERT INTO order_counters (owner, kind, count) VALUES (?, ?, 1) "
                "ON CONFLICT(owner, kind) DO UPDATE SET count = count + 1",
                owner, kindName(kind));
@@ -243,23 +245,26 @@ bool replaceEstimate(Context &ctx, const std::string &id, const OrderFields &f)
         return false;
     refuseDuplicate(ctx, OrderKind::Estimate, f.number, id);
     requireProducts(ctx, f.lines);
-    ctx.db.run("UPDATE orders SET number = ?, lines = ?, reciver_name = ?, business_name = ?, business_address = ?, "
-               "gst = ?, total = ?, updated_at = ?, revision = revision + 1 "
-               "WHERE id = ? AND owner = ? AND kind = 'estimate'",
-               f.number, f.lines.dump(), f.reciverName, f.businessName, f.businessAddress, f.gst,
-               f.total.value_or(linesTotal(f.lines)), ctx.now(), id, ctx.owner());
+    ctx.db.run(
+        "UPDATE orders SET number = ?, lines = ?, reciver_name = ?, business_name = ?, business_address = ?, "
+        "gst = ?, total = ?, updated_at = ?, revision = revision + 1 "
+        "WHERE id = ? AND owner = ? AND kind = 'estimate'",
+        f.number, f.lines.dump(), f.reciverName, f.businessName, f.businessAddress, f.gst,
+        f.total.value_or(linesTotal(f.lines)), ctx.now(), id, ctx.owner());
     return true;
 }
 
 void markConverted(Context &ctx, const std::string &estimateId, const std::string &saleId)
 {
-    ctx.db.run("UPDATE orders SET converted_to = ?, updated_at = ? WHERE id = ? AND owner = ? AND kind = 'estimate'",
-               saleId, ctx.now(), estimateId, ctx.owner());
+    ctx.db.run(
+        "UPDATE orders SET converted_to = ?, updated_at = ? WHERE id = ? AND owner = ? AND kind = 'estimate'",
+        saleId, ctx.now(), estimateId, ctx.owner());
 }
 
 std::optional<StoredOrder> byId(Context &ctx, OrderKind kind, const std::string &id)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns + " FROM orders WHERE id = ? AND owner = ? AND kind = ?",
+    auto s = ctx.db.query(std::string("SELECT ") + kColumns
+                              + " FROM orders WHERE id = ? AND owner = ? AND kind = ?",
                           id, ctx.owner(), kindName(kind));
     if (!s.step())
         return std::nullopt;
@@ -268,8 +273,8 @@ std::optional<StoredOrder> byId(Context &ctx, OrderKind kind, const std::string 
 
 std::optional<StoredOrder> byNumber(Context &ctx, OrderKind kind, const std::string &number)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns +
-                              " FROM orders WHERE owner = ? AND kind = ? AND number = ?",
+    auto s = ctx.db.query(std::string("SELECT ") + kColumns
+                              + " FROM orders WHERE owner = ? AND kind = ? AND number = ?",
                           ctx.owner(), kindName(kind), number);
     if (!s.step())
         return std::nullopt;
@@ -306,7 +311,8 @@ Json clientJson(Context &ctx, const Statement &s, Embedded &embedded)
 
     if (!embedded.user) {
         const auto user = user_store::byId(ctx.db, ctx.owner());
-        embedded.user = Json{{"_id", ctx.owner()}, {"taxFile", user ? textOrNull(user->taxFile) : Json(nullptr)}};
+        embedded.user = Json{{"_id", ctx.owner()},
+                             {"taxFile", user ? textOrNull(user->taxFile) : Json(nullptr)}};
     }
     Json o = Json::object();
     o["_id"] = order.id;
@@ -350,10 +356,11 @@ Json orderJson(Context &ctx, const std::string &id)
 
 Json createdBetween(Context &ctx, OrderKind kind, std::int64_t fromMs, std::int64_t toMs)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns +
-                              " FROM orders WHERE owner = ? AND kind = ? AND created_at >= ? AND created_at <= ?"
-                              " ORDER BY created_at, seq",
-                          ctx.owner(), kindName(kind), fromMs, toMs);
+    auto s = ctx.db.query(
+        std::string("SELECT ") + kColumns
+            + " FROM orders WHERE owner = ? AND kind = ? AND created_at >= ? AND created_at <= ?"
+              " ORDER BY created_at, seq",
+        ctx.owner(), kindName(kind), fromMs, toMs);
     Embedded embedded;
     Json list = Json::array();
     while (s.step())

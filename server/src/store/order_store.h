@@ -18,13 +18,13 @@ std::optional<double> numberOf(const Json &value);
 
 // An order as a handler has read it from a request body.
 struct OrderFields {
-    std::optional<std::string> kotId;  // never empty
-    Json lines = Json::array();        // as sent, "price" and "quantity" numbers, "product" an id or null
-    Json payments = Json::array();     // as sent, each with its own "_id"
+    std::optional<std::string> kotId; // never empty
+    Json lines = Json::array();       // as sent, "price" and "quantity" numbers, "product" an id or null
+    Json payments = Json::array();    // as sent, each with its own "_id"
     std::optional<std::string> party;
-    std::string number;  // the invoice number, or the estimate number of an estimate
+    std::string number; // the invoice number, or the estimate number of an estimate
     std::optional<std::string> reciverName, businessName, businessAddress, gst;
-    std::optional<double> total;  // when absent, the sum of price x quantity of the lines
+    std::optional<double> total; // when absent, the sum of price x quantity of the lines
 };
 
 // Checks and converts the parts of an order body. Each answers 400 with a message when the value is unfit.
@@ -38,7 +38,7 @@ struct StoredOrder {
     std::string id;
     OrderKind kind;
     OrderFields fields;
-    std::optional<std::string> convertedTo;  // the sale an estimate became
+    std::optional<std::string> convertedTo; // the sale an estimate became
 };
 
 // Stores the order, counts it and moves the stock of its lines. 409 when the shop already has a document of

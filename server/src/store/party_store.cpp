@@ -2,14 +2,17 @@
 
 #include "core/ids.h"
 
-
 namespace vserver {
 
 namespace {
 
-constexpr const char *kColumns = "id, owner, name, type, phone_number, address, created_at, updated_at, revision";
+constexpr const char *kColumns =
+    "id, owner, name, type, phone_number, address, created_at, updated_at, revision";
 
-Json textOrNull(const Statement &s, int column) { return s.isNull(column) ? Json(nullptr) : Json(s.text(column)); }
+Json textOrNull(const Statement &s, int column)
+{
+    return s.isNull(column) ? Json(nullptr) : Json(s.text(column));
+}
 
 Json rowJson(const Statement &s, const Context &ctx)
 {
@@ -41,7 +44,7 @@ PartyFields readPartyFields(const Json &body)
         throw HttpError(400, "\"type\" must be \"customer\" or \"supplier\"");
     const auto phone = body.find("phoneNumber");
     if (phone != body.end() && phone->is_number_integer())
-        f.phoneNumber = phone->dump();  // digits sent as a number are kept as their text
+        f.phoneNumber = phone->dump(); // digits sent as a number are kept as their text
     else
         f.phoneNumber = optionalText(body, "phoneNumber");
     f.address = optionalText(body, "address");
@@ -50,8 +53,8 @@ PartyFields readPartyFields(const Json &body)
 
 std::optional<Json> partyJson(Context &ctx, const std::string &partyId, bool includeDeleted)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns + " FROM parties WHERE id = ? AND owner = ?" +
-                              (includeDeleted ? "" : " AND deleted_at IS NULL"),
+    auto s = ctx.db.query(std::string("SELECT ") + kColumns + " FROM parties WHERE id = ? AND owner = ?"
+                              + (includeDeleted ? "" : " AND deleted_at IS NULL"),
                           partyId, ctx.owner());
     if (!s.step())
         return std::nullopt;
@@ -80,16 +83,17 @@ bool replace(Context &ctx, const std::string &id, const PartyFields &f)
 
 bool softDelete(Context &ctx, const std::string &id)
 {
-    ctx.db.run("UPDATE parties SET deleted_at = ?, updated_at = ? WHERE id = ? AND owner = ? AND deleted_at IS NULL",
-               ctx.now(), ctx.now(), id, ctx.owner());
+    ctx.db.run(
+        "UPDATE parties SET deleted_at = ?, updated_at = ? WHERE id = ? AND owner = ? AND deleted_at IS NULL",
+        ctx.now(), ctx.now(), id, ctx.owner());
     return ctx.db.changes() > 0;
 }
 
 Json search(Context &ctx, const std::string &text, const std::string &type, std::int64_t limit)
 {
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns +
-                              " FROM parties WHERE owner = ? AND type = ? AND deleted_at IS NULL "
-                              "AND name LIKE ? ESCAPE '\\' ORDER BY name COLLATE NOCASE, seq LIMIT ?",
+    auto s = ctx.db.query(std::string("SELECT ") + kColumns
+                              + " FROM parties WHERE owner = ? AND type = ? AND deleted_at IS NULL "
+                                "AND name LIKE ? ESCAPE '\\' ORDER BY name COLLATE NOCASE, seq LIMIT ?",
                           ctx.owner(), type, likeContaining(text), limit);
     Json list = Json::array();
     while (s.step())
@@ -121,9 +125,10 @@ std::map<std::string, double> creditBalances(Context &ctx, const std::string &ty
 Json creditList(Context &ctx, const std::string &type)
 {
     const auto balances = creditBalances(ctx, type);
-    auto s = ctx.db.query(std::string("SELECT ") + kColumns +
-                              " FROM parties WHERE owner = ? AND type = ? AND deleted_at IS NULL ORDER BY seq",
-                          ctx.owner(), type);
+    auto s = ctx.db.query(
+        std::string("SELECT ") + kColumns
+            + " FROM parties WHERE owner = ? AND type = ? AND deleted_at IS NULL ORDER BY seq",
+        ctx.owner(), type);
     Json list = Json::array();
     while (s.step()) {
         Json party = rowJson(s, ctx);

@@ -14,7 +14,7 @@ namespace vserver {
 
 struct PartyFields {
     std::string name;
-    std::string type;  // "customer" or "supplier"
+    std::string type; // "customer" or "supplier"
     std::optional<std::string> phoneNumber, address;
 };
 
@@ -27,7 +27,7 @@ std::optional<Json> partyJson(Context &ctx, const std::string &partyId, bool inc
 namespace party_store {
 
 std::string insert(Context &ctx, const PartyFields &fields);
-bool replace(Context &ctx, const std::string &id, const PartyFields &fields);  // false when no such live party
+bool replace(Context &ctx, const std::string &id, const PartyFields &fields); // false when no such live party
 bool softDelete(Context &ctx, const std::string &id);
 
 // Live parties of the type whose name holds the text (any case), by name, at most limit of them.

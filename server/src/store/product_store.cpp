@@ -10,10 +10,12 @@ namespace vserver {
 
 namespace {
 
-constexpr const char *kColumns =
-    "id, owner, name, selling_price, purchase_price, bar_code, quantity, hsn, mrp, gst_rate, sale_sgst, sale_cgst, "
-    "sale_igst, base_selling_price, purchase_sgst, purchase_cgst, purchase_igst, base_purchase_price, seller_name, "
-    "available, gst_included, batch_number, expiry_date, unit, image, sub_products, created_at, updated_at, revision";
+constexpr const char *kColumns = "id, owner, name, selling_price, purchase_price, bar_code, quantity, hsn, "
+                                 "mrp, gst_rate, sale_sgst, sale_cgst, "
+                                 "sale_igst, base_selling_price, purchase_sgst, purchase_cgst, "
+                                 "purchase_igst, base_purchase_price, seller_name, "
+                                 "available, gst_included, batch_number, expiry_date, unit, image, "
+                                 "sub_products, created_at, updated_at, revision";
 
 std::string select(const char *rest) { return std::string("SELECT ") + kColumns + " FROM products " + rest; }
 
@@ -243,9 +245,10 @@ void adjustStock(Context &ctx, const std::string &productId, double delta)
     // one statement reads and moves the product; a stock past what a shop can hold rolls the request back
     std::string subText;
     {
-        auto s = ctx.db.query("UPDATE products SET quantity = quantity + ?, updated_at = ? "
-                              "WHERE id = ? AND owner = ? AND deleted_at IS NULL RETURNING quantity, sub_products",
-                              delta, now, productId, owner);
+        auto s = ctx.db.query(
+            "UPDATE products SET quantity = quantity + ?, updated_at = ? "
+            "WHERE id = ? AND owner = ? AND deleted_at IS NULL RETURNING quantity, sub_products",
+            delta, now, productId, owner);
         if (!s.step())
             throw HttpError(404, "Product not found");
         checkedNumber(s.real(0), "The stock of a product");
@@ -262,9 +265,10 @@ void adjustStock(Context &ctx, const std::string &productId, double delta)
         if (id == sub.end() || !id->is_string() || fraction == sub.end() || !fraction->is_number())
             continue;
         // a component of another shop is never touched
-        auto s = ctx.db.query("UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ? "
-                              "RETURNING quantity",
-                              delta * fraction->get<double>(), now, id->get<std::string>(), owner);
+        auto s = ctx.db.query(
+            "UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ? "
+            "RETURNING quantity",
+            delta * fraction->get<double>(), now, id->get<std::string>(), owner);
         if (s.step())
             checkedNumber(s.real(0), "The stock of a product");
     }
@@ -272,8 +276,9 @@ void adjustStock(Context &ctx, const std::string &productId, double delta)
 
 bool isLiveProduct(Context &ctx, const std::string &productId)
 {
-    return ctx.db.query("SELECT 1 FROM products WHERE id = ? AND owner = ? AND deleted_at IS NULL", productId,
-                        ctx.owner())
+    return ctx.db
+        .query("SELECT 1 FROM products WHERE id = ? AND owner = ? AND deleted_at IS NULL", productId,
+               ctx.owner())
         .step();
 }
 
@@ -282,39 +287,44 @@ namespace product_store {
 std::string insert(Connection &db, const std::string &owner, const ProductFields &f, std::int64_t now)
 {
     const auto id = newRecordId(now);
-    db.run("INSERT INTO products (id, owner, name, selling_price, purchase_price, bar_code, quantity, hsn, mrp, "
-           "gst_rate, sale_sgst, sale_cgst, sale_igst, base_selling_price, purchase_sgst, purchase_cgst, "
-           "purchase_igst, base_purchase_price, seller_name, available, gst_included, batch_number, expiry_date, "
-           "expiry_day, unit, sub_products, created_at, updated_at) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           id, owner, f.name, f.sellingPrice, f.purchasePrice, f.barCode, f.quantity, f.hsn, f.mrp, f.gstRate,
-           f.saleSGST, f.saleCGST, f.saleIGST, f.baseSellingPrice, f.purchaseSGST, f.purchaseCGST, f.purchaseIGST,
-           f.basePurchasePrice, f.sellerName, static_cast<int>(f.available),
-           f.gstIncluded ? std::optional<int>(*f.gstIncluded) : std::nullopt, f.batchNumber, f.expiryDate,
-           expiryDay(f), f.unit, f.subProducts.dump(), now, now);
+    db.run(
+        "INSERT INTO products (id, owner, name, selling_price, purchase_price, bar_code, quantity, hsn, mrp, "
+        "gst_rate, sale_sgst, sale_cgst, sale_igst, base_selling_price, purchase_sgst, purchase_cgst, "
+        "purchase_igst, base_purchase_price, seller_name, available, gst_included, batch_number, "
+        "expiry_date, "
+        "expiry_day, unit, sub_products, created_at, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        id, owner, f.name, f.sellingPrice, f.purchasePrice, f.barCode, f.quantity, f.hsn, f.mrp, f.gstRate,
+        f.saleSGST, f.saleCGST, f.saleIGST, f.baseSellingPrice, f.purchaseSGST, f.purchaseCGST,
+        f.purchaseIGST, f.basePurchasePrice, f.sellerName, static_cast<int>(f.available),
+        f.gstIncluded ? std::optional<int>(*f.gstIncluded) : std::nullopt, f.batchNumber, f.expiryDate,
+        expiryDay(f), f.unit, f.subProducts.dump(), now, now);
     return id;
 }
 
 bool replace(Connection &db, const std::string &owner, const std::string &id, const ProductFields &f,
              std::int64_t now)
 {
-    db.run("UPDATE products SET name = ?, selling_price = ?, purchase_price = ?, bar_code = ?, quantity = ?, hsn = ?, "
-           "mrp = ?, gst_rate = ?, sale_sgst = ?, sale_cgst = ?, sale_igst = ?, base_selling_price = ?, "
-           "purchase_sgst = ?, purchase_cgst = ?, purchase_igst = ?, base_purchase_price = ?, seller_name = ?, "
-           "available = ?, gst_included = ?, batch_number = ?, expiry_date = ?, expiry_day = ?, unit = ?, "
-           "sub_products = ?, updated_at = ?, revision = revision + 1 "
-           "WHERE id = ? AND owner = ? AND deleted_at IS NULL",
-           f.name, f.sellingPrice, f.purchasePrice, f.barCode, f.quantity, f.hsn, f.mrp, f.gstRate, f.saleSGST,
-           f.saleCGST, f.saleIGST, f.baseSellingPrice, f.purchaseSGST, f.purchaseCGST, f.purchaseIGST,
-           f.basePurchasePrice, f.sellerName, static_cast<int>(f.available),
-           f.gstIncluded ? std::optional<int>(*f.gstIncluded) : std::nullopt, f.batchNumber, f.expiryDate,
-           expiryDay(f), f.unit, f.subProducts.dump(), now, id, owner);
+    db.run(
+        "UPDATE products SET name = ?, selling_price = ?, purchase_price = ?, bar_code = ?, quantity = ?, "
+        "hsn = ?, "
+        "mrp = ?, gst_rate = ?, sale_sgst = ?, sale_cgst = ?, sale_igst = ?, base_selling_price = ?, "
+        "purchase_sgst = ?, purchase_cgst = ?, purchase_igst = ?, base_purchase_price = ?, seller_name = ?, "
+        "available = ?, gst_included = ?, batch_number = ?, expiry_date = ?, expiry_day = ?, unit = ?, "
+        "sub_products = ?, updated_at = ?, revision = revision + 1 "
+        "WHERE id = ? AND owner = ? AND deleted_at IS NULL",
+        f.name, f.sellingPrice, f.purchasePrice, f.barCode, f.quantity, f.hsn, f.mrp, f.gstRate, f.saleSGST,
+        f.saleCGST, f.saleIGST, f.baseSellingPrice, f.purchaseSGST, f.purchaseCGST, f.purchaseIGST,
+        f.basePurchasePrice, f.sellerName, static_cast<int>(f.available),
+        f.gstIncluded ? std::optional<int>(*f.gstIncluded) : std::nullopt, f.batchNumber, f.expiryDate,
+        expiryDay(f), f.unit, f.subProducts.dump(), now, id, owner);
     return db.changes() > 0;
 }
 
 bool softDelete(Connection &db, const std::string &owner, const std::string &id, std::int64_t now)
 {
-    db.run("UPDATE products SET deleted_at = ?, updated_at = ? WHERE id = ? AND owner = ? AND deleted_at IS NULL",
+    db.run("UPDATE products SET deleted_at = ?, updated_at = ? WHERE id = ? AND owner = ? AND deleted_at IS "
+           "NULL",
            now, now, id, owner);
     return db.changes() > 0;
 }
@@ -332,7 +342,11 @@ static std::optional<std::size_t> characters(const std::string &text)
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++count) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = c < 0x80           ? 1
+                                   : (c >> 5) == 0x6  ? 2
+                                   : (c >> 4) == 0xE  ? 3
+                                   : (c >> 3) == 0x1E ? 4
+                                                      : 0;
         if (length == 0 || i + length > text.size())
             return std::nullopt;
         for (std::size_t k = 1; k < length; ++k)
@@ -350,8 +364,9 @@ Json search(Context &ctx, const std::string &keyword)
     // keyword reads every name.
     const auto length = characters(keyword);
     if (!length || *length < 3) {
-        auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
-                              ctx.owner(), likeContaining(keyword));
+        auto s = ctx.db.query(
+            select("WHERE owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
+            ctx.owner(), likeContaining(keyword));
         return rowsJson(s, ctx);
     }
     std::string phrase = "\"";
@@ -361,9 +376,10 @@ Json search(Context &ctx, const std::string &keyword)
         phrase += c;
     }
     phrase += '"';
-    auto s = ctx.db.query(select("WHERE seq IN (SELECT rowid FROM products_fts WHERE products_fts MATCH ?) "
-                                 "AND owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
-                          phrase, ctx.owner(), likeContaining(keyword));
+    auto s = ctx.db.query(
+        select("WHERE seq IN (SELECT rowid FROM products_fts WHERE products_fts MATCH ?) "
+               "AND owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
+        phrase, ctx.owner(), likeContaining(keyword));
     return rowsJson(s, ctx);
 }
 
@@ -375,8 +391,9 @@ Json all(Context &ctx)
 
 std::optional<Json> byBarcode(Context &ctx, const std::string &barCode)
 {
-    auto s = ctx.db.query(select("WHERE owner = ? AND bar_code = ? AND deleted_at IS NULL ORDER BY seq LIMIT 1"),
-                          ctx.owner(), barCode);
+    auto s = ctx.db.query(
+        select("WHERE owner = ? AND bar_code = ? AND deleted_at IS NULL ORDER BY seq LIMIT 1"), ctx.owner(),
+        barCode);
     if (!s.step())
         return std::nullopt;
     return rowJson(s, ctx);

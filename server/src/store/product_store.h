@@ -20,7 +20,7 @@ struct ProductFields {
     double sellingPrice = 0;
     double purchasePrice = 0;
     std::optional<std::string> barCode;
-    double quantity = 0;  // stock on hand
+    double quantity = 0; // stock on hand
     std::optional<std::string> hsn;
     std::optional<double> mrp;
     // GST rate and the per-unit amounts and bases, kept as the texts the client sent ("9.00")
@@ -30,9 +30,9 @@ struct ProductFields {
     bool available = true;
     std::optional<bool> gstIncluded;
     std::optional<std::string> batchNumber;
-    std::optional<std::string> expiryDate;  // as sent; its first ten characters are a YYYY-MM-DD date
+    std::optional<std::string> expiryDate; // as sent; its first ten characters are a YYYY-MM-DD date
     std::optional<std::string> unit;
-    Json subProducts = Json::array();  // [{"name", "inventoryId", "quantity"}], quantity a number
+    Json subProducts = Json::array(); // [{"name", "inventoryId", "quantity"}], quantity a number
 };
 
 // Reads the body of product creation and update. Amount texts ("12.50") become numbers; a text that is no
@@ -58,10 +58,10 @@ bool replace(Connection &db, const std::string &owner, const std::string &id, co
 bool softDelete(Connection &db, const std::string &owner, const std::string &id, std::int64_t now);
 
 // Live products, as the client reads them, in creation order.
-Json page(Context &ctx, std::int64_t page, std::int64_t pageSize);  // 1-based; past the end gives []
-Json search(Context &ctx, const std::string &keyword);               // case-insensitive part of the name
+Json page(Context &ctx, std::int64_t page, std::int64_t pageSize); // 1-based; past the end gives []
+Json search(Context &ctx, const std::string &keyword);             // case-insensitive part of the name
 Json all(Context &ctx);
-std::optional<Json> byBarcode(Context &ctx, const std::string &barCode);  // exact; the oldest when several
+std::optional<Json> byBarcode(Context &ctx, const std::string &barCode); // exact; the oldest when several
 // Live products whose expiry date (YYYY-MM-DD) is at most lastDay, soonest first.
 Json expiringBy(Context &ctx, const std::string &lastDay);
 

@@ -5,8 +5,8 @@ namespace vserver::session_store {
 void create(Connection &db, const std::string &digest, const std::string &owner, std::int64_t now,
             std::int64_t expiresAt)
 {
-    db.run("INSERT INTO sessions (token_digest, owner, created_at, expires_at) VALUES (?, ?, ?, ?)", digest, owner,
-           now, expiresAt);
+    db.run("INSERT INTO sessions (token_digest, owner, created_at, expires_at) VALUES (?, ?, ?, ?)", digest,
+           owner, now, expiresAt);
 }
 
 std::optional<std::string> owner(Connection &db, const std::string &digest, std::int64_t now)
@@ -17,7 +17,10 @@ std::optional<std::string> owner(Connection &db, const std::string &digest, std:
     return s.text(0);
 }
 
-void purgeExpired(Connection &db, std::int64_t now) { db.run("DELETE FROM sessions WHERE expires_at <= ?", now); }
+void purgeExpired(Connection &db, std::int64_t now)
+{
+    db.run("DELETE FROM sessions WHERE expires_at <= ?", now);
+}
 
 void endOthers(Connection &db, const std::string &owner, const std::string &keptDigest)
 {

@@ -4,7 +4,8 @@ namespace vserver::throttle_store {
 
 int countSince(Connection &db, const std::string &scope, const std::string &key, std::int64_t since)
 {
-    auto s = db.query("SELECT COUNT(*) FROM failures WHERE scope = ? AND key = ? AND at > ?", scope, key, since);
+    auto s = db.query("SELECT COUNT(*) FROM failures WHERE scope = ? AND key = ? AND at > ?", scope, key,
+                      since);
     s.step();
     return static_cast<int>(s.integer(0));
 }

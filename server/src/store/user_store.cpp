@@ -73,10 +73,11 @@ std::string insert(Connection &db, const NewUser &u, std::int64_t now)
     if (db.query("SELECT 1 FROM users WHERE email_key = ?", emailKey(u.email)).step())
         throw std::runtime_error("an account with the e-mail " + u.email + " already exists");
     const auto id = newRecordId(now);
-    db.run("INSERT INTO users (id, email, email_key, password_hash, business_name, address, phone, gstin, dl_number, "
+    db.run("INSERT INTO users (id, email, email_key, password_hash, business_name, address, phone, gstin, "
+           "dl_number, "
            "tax_file, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           id, u.email, emailKey(u.email), u.passwordHash, u.businessName, u.address, u.phone, u.gstin, u.dlNumber,
-           u.taxFile, now, now);
+           id, u.email, emailKey(u.email), u.passwordHash, u.businessName, u.address, u.phone, u.gstin,
+           u.dlNumber, u.taxFile, now, now);
     return id;
 }
 

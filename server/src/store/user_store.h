@@ -24,7 +24,7 @@ struct NewUser {
 
 namespace user_store {
 
-std::string emailKey(const std::string &email);  // the e-mail as compared: ASCII letters lower-cased
+std::string emailKey(const std::string &email); // the e-mail as compared: ASCII letters lower-cased
 
 std::optional<UserRecord> byId(Connection &db, const std::string &id);
 std::optional<UserRecord> byEmail(Connection &db, const std::string &email);

@@ -16,4 +16,5 @@ struct BillingListRender {
     QList<Order> orders;
 };
 
-using BillingState = std::variant<BillingInitial, BillingLoading, BillingSuccess, BillingError, BillingListRender>;
+using BillingState =
+    std::variant<BillingInitial, BillingLoading, BillingSuccess, BillingError, BillingListRender>;

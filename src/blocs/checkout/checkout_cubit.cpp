@@ -160,7 +160,10 @@ QCoro::Task<std::optional<int>> CheckoutCubit::count(int which)
     co_return n;
 }
 
-QCoro::Task<std::optional<int>> CheckoutCubit::getSalesNum() { return count(int(checkout::DocumentCount::sales)); }
+QCoro::Task<std::optional<int>> CheckoutCubit::getSalesNum()
+{
+    return count(int(checkout::DocumentCount::sales));
+}
 
 QCoro::Task<std::optional<int>> CheckoutCubit::getPurchasesNum()
 {

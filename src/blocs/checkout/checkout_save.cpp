@@ -7,10 +7,10 @@
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/document_counts.h"
 #include "blocs/failure.h"
-#include "services/network_time.h"
 #include "services/api_v1.h"
 #include "services/dio_interceptor.h"
 #include "services/estimate.h"
+#include "services/network_time.h"
 #include "services/purchase.h"
 #include "services/sales.h"
 #include "services/sales_return.h"
@@ -91,11 +91,11 @@ QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QStr
         bool numberTaken = false;
         {
             const CustomInterceptor::QuietConflicts quiet(!lastTry);
-            const Done sent =
-                co_await attempt(send(what, order, number, total, round == 0), "checkout: saving the order");
+            const Done sent = co_await attempt(send(what, order, number, total, round == 0),
+                                               "checkout: saving the order");
             stored = sent.ok();
-            numberTaken =
-                !stored && sent.failure().kind == Failure::Kind::refused && sent.failure().status == 409;
+            numberTaken = !stored && sent.failure().kind == Failure::Kind::refused
+                          && sent.failure().status == 409;
         }
         if (!self)
             co_return;
@@ -120,9 +120,9 @@ QCoro::Task<std::optional<QString>> CheckoutCubit::nextNumber(Store what, QStrin
         const QDateTime time = QDateTime::fromString(tried, QStringLiteral("ddMMyyyyHHmmss"));
         co_return time.isValid() ? std::optional(checkout::saleReturnNumber(time.addSecs(1))) : std::nullopt;
     }
-    const checkout::DocumentCount which = what == Store::purchase ? checkout::DocumentCount::purchases
-        : what == Store::estimate                                 ? checkout::DocumentCount::estimates
-                                                                  : checkout::DocumentCount::sales;
+    const checkout::DocumentCount which = what == Store::purchase   ? checkout::DocumentCount::purchases
+                                          : what == Store::estimate ? checkout::DocumentCount::estimates
+                                                                    : checkout::DocumentCount::sales;
     const std::optional<int> stored = co_await checkout::readCount(which);
     if (!stored)
         co_return std::nullopt;
@@ -140,11 +140,11 @@ QCoro::Task<QDateTime> CheckoutCubit::stamp()
     platform::NetworkTime &source = platform::NetworkTime::instance();
     // Listen before asking: a query that fails at once answers before any wait could begin.
     auto answer = std::make_shared<QDateTime>();
-    const QMetaObject::Connection listening =
-        connect(&source, &platform::NetworkTime::ready, this, [answer](const QDateTime &time, bool) {
-            if (!answer->isValid())
-                *answer = time;
-        });
+    const QMetaObject::Connection listening = connect(&source, &platform::NetworkTime::ready, this,
+                                                      [answer](const QDateTime &time, bool) {
+                                                          if (!answer->isValid())
+                                                              *answer = time;
+                                                      });
     source.query();
     if (!answer->isValid())
         co_await qCoro(&source, &platform::NetworkTime::ready, std::chrono::milliseconds(m_waitMs));
@@ -165,8 +165,8 @@ QCoro::Task<CheckoutOutcome> CheckoutCubit::save()
         co_return CheckoutOutcome::ignored;
     includePayments();
     const CheckoutState &s = state();
-    CheckoutInput input{s.orderType, s.order,   s.totalPrice(), s.modes(), s.amounts(), s.isSinglePayment(),
-                        s.convertToSale};
+    CheckoutInput input{s.orderType,         s.order,        s.totalPrice(), s.modes(), s.amounts(),
+                        s.isSinglePayment(), s.convertToSale};
     co_return co_await save(std::move(input));
 }
 
@@ -181,8 +181,8 @@ QCoro::Task<CheckoutOutcome> CheckoutCubit::save(CheckoutInput in)
 
     Order order = std::move(in.order);
     if (in.orderType == OrderType::saleReturn)
-        order.modeOfPayment = QList<Json>{Json{{"mode", ""},
-                                                {"amount", wire::parseStrictNumber(in.grandTotal).value_or(0.0)}}};
+        order.modeOfPayment = QList<Json>{
+            Json{{"mode", ""}, {"amount", wire::parseStrictNumber(in.grandTotal).value_or(0.0)}}};
     else
         order.modeOfPayment = checkout::paymentEntries(in.grandTotal, in.modes, in.amounts, in.singlePayment);
 
@@ -205,7 +205,7 @@ QCoro::Task<CheckoutOutcome> CheckoutCubit::save(CheckoutInput in)
     const bool amountsAgree = checkout::checkAmounts(in.grandTotal, in.amounts, in.singlePayment);
     const bool stored = order.estimateNum.has_value();
     const bool needsCheck = in.orderType == OrderType::sale || in.orderType == OrderType::purchase
-        || (in.orderType == OrderType::estimate && stored && in.convertToSale);
+                            || (in.orderType == OrderType::estimate && stored && in.convertToSale);
     if (needsCheck && !amountsAgree) {
         m_busy = false;
         co_return CheckoutOutcome::mismatch;
@@ -239,8 +239,7 @@ QCoro::Task<CheckoutOutcome> CheckoutCubit::save(CheckoutInput in)
             co_await removeBill(kotId);
         break;
     }
-    case OrderType::none:
-        break;
+    case OrderType::none: break;
     }
     if (!self)
         co_return CheckoutOutcome::failed;

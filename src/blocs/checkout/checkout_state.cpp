@@ -9,7 +9,10 @@ bool CheckoutState::showsPartyColumn() const
     return (orderType != OrderType::estimate && !viewOnly) || convertToSale;
 }
 
-bool CheckoutState::showsPaymentRows() const { return showsPartyColumn() && orderType != OrderType::saleReturn; }
+bool CheckoutState::showsPaymentRows() const
+{
+    return showsPartyColumn() && orderType != OrderType::saleReturn;
+}
 
 QString CheckoutState::partyType() const
 {

@@ -7,20 +7,11 @@ namespace checkout {
 namespace {
 
 // A number text as the products hold them; "null", absent or no number counts 0.
-double amountOf(const std::optional<QString> &text)
-{
-    return text ? wire::numberOrZero(*text) : 0.0;
-}
+double amountOf(const std::optional<QString> &text) { return text ? wire::numberOrZero(*text) : 0.0; }
 
-bool isNull(const std::optional<QString> &text)
-{
-    return !text || *text == u"null";
-}
+bool isNull(const std::optional<QString> &text) { return !text || *text == u"null"; }
 
-double roundedTwo(double v)
-{
-    return wire::parseStrictNumber(wire::twoDecimals(v)).value_or(v);
-}
+double roundedTwo(double v) { return wire::parseStrictNumber(wire::twoDecimals(v)).value_or(v); }
 
 } // namespace
 
@@ -42,7 +33,8 @@ QString totalgstPrice(const Order &order, OrderType type)
     for (const OrderItemInput &line : order.orderItems) {
         if (!line.product)
             continue;
-        const double gst = amountOf(type == OrderType::purchase ? line.product->purchaseIGST : line.product->saleIGST);
+        const double gst = amountOf(type == OrderType::purchase ? line.product->purchaseIGST
+                                                                : line.product->saleIGST);
         sum = roundedTwo(sum + gst * line.quantity);
     }
     return wire::twoDecimals(sum);
@@ -59,7 +51,8 @@ QString totalbasePrice(const Order &order, OrderType type)
         const Product &p = *line.product;
         const bool purchase = type == OrderType::purchase;
         const std::optional<QString> &base = purchase ? p.basePurchasePrice : p.baseSellingPrice;
-        const double unit = isNull(base) ? (purchase ? p.purchasePrice : p.sellingPrice) : wire::numberOrZero(*base);
+        const double unit = isNull(base) ? (purchase ? p.purchasePrice : p.sellingPrice)
+                                         : wire::numberOrZero(*base);
         sum += unit * line.quantity;
     }
     return wire::twoDecimals(sum);

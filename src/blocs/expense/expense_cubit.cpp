@@ -1,7 +1,7 @@
 #include "blocs/expense/expense_cubit.h"
 
-#include "services/detach.h"
 #include "blocs/failure.h"
+#include "services/detach.h"
 #include "services/service_util.h"
 
 #include <QPointer>
@@ -36,8 +36,8 @@ QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)
     QPointer<ExpenseCubit> self(this);
     emitState(ExpenseLoading{});
     // No co_await inside ?:, so only the chosen request is made.
-    QCoro::Task<ApiReply> saving =
-        input.id ? m_service.updateExpense(std::move(input)) : m_service.createExpense(std::move(input));
+    QCoro::Task<ApiReply> saving = input.id ? m_service.updateExpense(std::move(input))
+                                            : m_service.createExpense(std::move(input));
     const Outcome<ApiReply> reply = co_await attempt(std::move(saving), "Saving the expense");
     if (!self)
         co_return;

@@ -20,4 +20,5 @@ struct ExpenseError {
 // An expense was created or updated.
 struct ExpenseCreated {};
 
-using ExpenseState = std::variant<ExpenseInitial, ExpenseLoading, ExpenseListRender, ExpenseError, ExpenseCreated>;
+using ExpenseState =
+    std::variant<ExpenseInitial, ExpenseLoading, ExpenseListRender, ExpenseError, ExpenseCreated>;

@@ -35,7 +35,8 @@ QString homeMessage(const Failure &failure)
 
 } // namespace
 
-QCoro::Task<> HomeCubit::currentUser() {
+QCoro::Task<> HomeCubit::currentUser()
+{
     QPointer<HomeCubit> self(this);
     if (!std::holds_alternative<HomeInitial>(state()))
         emitState(HomeInitial{});

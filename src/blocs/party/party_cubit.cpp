@@ -1,7 +1,7 @@
 #include "blocs/party/party_cubit.h"
 
-#include "services/detach.h"
 #include "blocs/failure.h"
+#include "services/detach.h"
 #include "services/service_util.h"
 
 #include <QPointer>
@@ -20,8 +20,8 @@ QCoro::Task<> PartyCubit::getInitialCreditParties()
     QPointer<PartyCubit> self(this);
     const quint64 serial = ++m_fetchSerial;
     emitState(PartyLoading{});
-    Outcome<QList<Party>> customers =
-        co_await attempt(m_service.getCreditSaleParties(), "Fetching the credit parties");
+    Outcome<QList<Party>> customers = co_await attempt(m_service.getCreditSaleParties(),
+                                                       "Fetching the credit parties");
     if (!self)
         co_return;
     std::optional<Outcome<QList<Party>>> suppliers;
@@ -42,8 +42,8 @@ QCoro::Task<> PartyCubit::createParty(PartyInput party)
 {
     QPointer<PartyCubit> self(this);
     emitState(PartyLoading{});
-    const Outcome<ApiReply> reply =
-        co_await attempt(m_service.createParty(std::move(party)), "Creating a party");
+    const Outcome<ApiReply> reply = co_await attempt(m_service.createParty(std::move(party)),
+                                                     "Creating a party");
     if (!self)
         co_return;
     if (reply && svc::accepted(*reply))

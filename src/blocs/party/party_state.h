@@ -21,4 +21,5 @@ struct PartyError {
     QString message;
 };
 
-using PartyState = std::variant<PartyInitial, PartyLoading, CreditPartiesListRender, PartySuccess, PartyError>;
+using PartyState =
+    std::variant<PartyInitial, PartyLoading, CreditPartiesListRender, PartySuccess, PartyError>;

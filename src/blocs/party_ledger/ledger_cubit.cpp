@@ -5,7 +5,10 @@
 
 #include <QPointer>
 
-SpecificPartyCubit::SpecificPartyCubit(QObject *parent) : Cubit<SpecificPartyState>(SpecificPartyInitial{}, parent) {}
+SpecificPartyCubit::SpecificPartyCubit(QObject *parent)
+    : Cubit<SpecificPartyState>(SpecificPartyInitial{}, parent)
+{
+}
 
 QCoro::Task<> SpecificPartyCubit::getInitialCreditHistory(QString partyId)
 {
@@ -17,9 +20,15 @@ QCoro::Task<> SpecificPartyCubit::getInitialpurchasedHistory(QString partyId)
     co_await fetch(Side::supplier, std::move(partyId));
 }
 
-QCoro::Task<> SpecificPartyCubit::updateCreditHistory(Party entry) { co_await add(Side::customer, std::move(entry)); }
+QCoro::Task<> SpecificPartyCubit::updateCreditHistory(Party entry)
+{
+    co_await add(Side::customer, std::move(entry));
+}
 
-QCoro::Task<> SpecificPartyCubit::updatepurchaseHistory(Party entry) { co_await add(Side::supplier, std::move(entry)); }
+QCoro::Task<> SpecificPartyCubit::updatepurchaseHistory(Party entry)
+{
+    co_await add(Side::supplier, std::move(entry));
+}
 
 QCoro::Task<> SpecificPartyCubit::updateAmountCustomer(QString entryId, double total, QString partyId)
 {
@@ -69,8 +78,8 @@ QCoro::Task<> SpecificPartyCubit::fetch(Side side, QString partyId)
     QPointer<SpecificPartyCubit> self(this);
     emitState(SpecificPartyLoading{});
     const quint64 started = ++m_readsStarted;
-    Outcome<SpecificPartyListRender> ledger =
-        co_await attempt(read(service, side, partyId), "Fetching the party ledger");
+    Outcome<SpecificPartyListRender> ledger = co_await attempt(read(service, side, partyId),
+                                                               "Fetching the party ledger");
     if (!ledger) {
         if (self)
             self->emitState(SpecificPartyError{fetchFailed});
@@ -122,8 +131,8 @@ QCoro::Task<> SpecificPartyCubit::remove(Side side, QString entryId, QString par
 {
     QPointer<SpecificPartyCubit> self(this);
     // No co_await inside ?:, so only the chosen request is made.
-    QCoro::Task<ApiReply> deletion =
-        side == Side::customer ? service.deletesaleAmount(entryId) : service.deletepurchaseAmount(entryId);
+    QCoro::Task<ApiReply> deletion = side == Side::customer ? service.deletesaleAmount(entryId)
+                                                            : service.deletepurchaseAmount(entryId);
     const Outcome<ApiReply> reply = co_await attempt(std::move(deletion), "Deleting a ledger entry");
     if (!self)
         co_return;
@@ -131,7 +140,8 @@ QCoro::Task<> SpecificPartyCubit::remove(Side side, QString entryId, QString par
         // The backend's message when it sent one; the list is read again all the same.
         emitState(SpecificPartyError{reply.failure().description()});
     } else if (!svc::accepted(*reply)) {
-        const QString refused = replyMessage(reply->body).value_or(QStringLiteral("The entry could not be deleted"));
+        const QString refused =
+            replyMessage(reply->body).value_or(QStringLiteral("The entry could not be deleted"));
         emitState(SpecificPartyError{refused});
         co_return;
     }

@@ -1,7 +1,7 @@
 #include "blocs/product/product_cubit.h"
 
-#include "services/detach.h"
 #include "blocs/failure.h"
+#include "services/detach.h"
 #include "services/error_message.h"
 #include "services/service_util.h"
 
@@ -14,10 +14,7 @@ ProductCubit::ProductCubit(const ProductService &service, QObject *parent)
 {
 }
 
-void ProductCubit::gst()
-{
-    emitState(gstincludeoptionenable{});
-}
+void ProductCubit::gst() { emitState(gstincludeoptionenable{}); }
 
 QCoro::Task<> ProductCubit::getProducts(int page)
 {
@@ -83,8 +80,8 @@ QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
 QCoro::Task<> ProductCubit::deleteProduct(Product product, int currentPage)
 {
     QPointer<ProductCubit> self(this);
-    const Outcome<ApiReply> reply =
-        co_await attempt(m_service.deleteProduct(std::move(product)), "Deleting a product");
+    const Outcome<ApiReply> reply = co_await attempt(m_service.deleteProduct(std::move(product)),
+                                                     "Deleting a product");
     if (!self)
         co_return;
     if (!reply) {

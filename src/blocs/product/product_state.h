@@ -13,5 +13,5 @@ struct ProductCreated {};
 // The product form has opened with the GST-included option.
 struct gstincludeoptionenable {};
 
-using ProductState = std::variant<ProductInitial, ProductLoading, ProductsListRender, ProductsError, ProductCreated,
-                                  gstincludeoptionenable>;
+using ProductState = std::variant<ProductInitial, ProductLoading, ProductsListRender, ProductsError,
+                                  ProductCreated, gstincludeoptionenable>;

@@ -22,10 +22,7 @@ struct Split {
     QString whole;
 };
 
-Split split(double tax)
-{
-    return {wire::twoDecimals(tax / 2), wire::twoDecimals(tax)};
-}
+Split split(double tax) { return {wire::twoDecimals(tax / 2), wire::twoDecimals(tax)}; }
 
 void setSaleTax(ProductFormInput &input, double tax)
 {
@@ -108,10 +105,7 @@ std::optional<QString> checkSellingPrice(const QString &text)
     return checkNumber(text, messages::sellingPrice);
 }
 
-std::optional<QString> checkPurchasePrice(const QString &text)
-{
-    return checkNumber(text, std::nullopt);
-}
+std::optional<QString> checkPurchasePrice(const QString &text) { return checkNumber(text, std::nullopt); }
 
 std::optional<QString> checkRate(const QString &text)
 {
@@ -129,10 +123,7 @@ std::optional<QString> checkQuantity(const QString &text)
     return std::nullopt;
 }
 
-std::optional<QString> checkOptionalNumber(const QString &text)
-{
-    return checkNumber(text, std::nullopt);
-}
+std::optional<QString> checkOptionalNumber(const QString &text) { return checkNumber(text, std::nullopt); }
 
 std::optional<QList<SubProduct>> linkSubProducts(const QString &name, const QString &quantityText,
                                                  const QList<Product> &results)

@@ -49,8 +49,9 @@ Json OrderItemInput::saleForm(Json productValue) const
     m["baseSellingPrice"] = gstText(base);
     m["saleIGST"] = gstText(igst);
     m["discountAmt"] = discount.toStdString();
-    m["originalbaseSellingPrice"] =
-        wire::numberText(wire::numberOrZero(base.value_or(QString())) + wire::numberOrZero(discount)).toStdString();
+    m["originalbaseSellingPrice"] = wire::numberText(wire::numberOrZero(base.value_or(QString()))
+                                                     + wire::numberOrZero(discount))
+                                        .toStdString();
     return m;
 }
 
@@ -59,10 +60,7 @@ Json OrderItemInput::toMapCopy() const
     return saleForm(product ? product->toMapForBilling() : Json(nullptr));
 }
 
-Json OrderItemInput::toSaleMap() const
-{
-    return saleForm(product ? wire::text(product->id) : Json(nullptr));
-}
+Json OrderItemInput::toSaleMap() const { return saleForm(product ? wire::text(product->id) : Json(nullptr)); }
 
 Json OrderItemInput::toPurchaseMap() const
 {

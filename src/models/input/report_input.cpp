@@ -24,7 +24,8 @@ Query ReportInput::toMap() const
         query.append({QStringLiteral("start_date"), wire::isoTimeText(startDate->toUTC())});
     // a fixed 86,400 seconds, not a calendar day: on a clock change the end moves with it
     if (endDate)
-        query.append({QStringLiteral("end_date"), wire::isoTimeText(endDate->toLocalTime().addSecs(86400 - 1))});
+        query.append(
+            {QStringLiteral("end_date"), wire::isoTimeText(endDate->toLocalTime().addSecs(86400 - 1))});
     query.append({QStringLiteral("type"), type ? valueName(*type) : QString()});
     return query;
 }
