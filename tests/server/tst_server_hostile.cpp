@@ -119,9 +119,15 @@ private Q_SLOTS:
                 return sink.write(block.data(), block.size());
             },
             "application/json");
-        QVERIFY2(r, httplib::to_string(r.error()).c_str());
-        QCOMPARE(r->status, 413);
-        QVERIFY(shop::hasMessage(r));
+        // The server closes after its 413, so a client still writing may see the connection go instead
+        // of the reply.
+        if (r) {
+            QCOMPARE(r->status, 413);
+            QVERIFY(shop::hasMessage(r));
+        } else {
+            QVERIFY2(r.error() == httplib::Error::Write || r.error() == httplib::Error::Canceled,
+                     httplib::to_string(r.error()).c_str());
+        }
         QCOMPARE(a.get("/me")->status, 200);
     }
 
