@@ -151,14 +151,7 @@ class TstCheckoutPage : public QObject {
     }
 
     // The lines the backend received since the screen opened, without the screen's own start-up reads.
-    QStringList linesAfterStart() const
-    {
-        QStringList out;
-        for (const QString &l : server->proxy().lines())
-            if (l != QLatin1String("GET /api/v1/me") && l != QLatin1String("GET /api/v1/get-token"))
-                out << l;
-        return out;
-    }
+    QStringList linesAfterStart() const { return server->linesWithoutSession(); }
 
 private Q_SLOTS:
     void initTestCase()

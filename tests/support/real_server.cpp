@@ -57,6 +57,15 @@ QStringList RealServer::apiLines() const
     return out;
 }
 
+QStringList RealServer::linesWithoutSession() const
+{
+    QStringList out;
+    for (const QString &l : m_proxy.lines())
+        if (!l.endsWith(QLatin1String(" /api/v1/me")) && !l.endsWith(QLatin1String(" /api/v1/get-token")))
+            out << l;
+    return out;
+}
+
 QString RealServer::databasePath() const { return m_dir.filePath(QStringLiteral("vantrel.sqlite")); }
 
 QString RealServer::addAccount(Account &account)

@@ -54,6 +54,8 @@ public:
     ScriptedResponder &proxy() { return m_proxy; }
     // The request lines received, under the client's base path: "GET /me".
     QStringList apiLines() const;
+    // The request lines received, without the session's own reads (GET /me, GET /get-token).
+    QStringList linesWithoutSession() const;
     vserver::Server &server() { return *m_server; }
 
     // Adds one more shop; returns its user id. An empty password gets a random one, written back.

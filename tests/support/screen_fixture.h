@@ -65,14 +65,7 @@ public:
     }
 
     // The request lines the backend received, without the session's own reads.
-    QStringList lines() const
-    {
-        QStringList out;
-        for (const QString &l : server->proxy().lines())
-            if (!l.endsWith(QLatin1String(" /api/v1/me")) && !l.endsWith(QLatin1String(" /api/v1/get-token")))
-                out << l;
-        return out;
-    }
+    QStringList lines() const { return server->linesWithoutSession(); }
 
     std::unique_ptr<RealServer> server;
     User user;
