@@ -79,6 +79,7 @@ int main(int argc, char **argv)
         MyApp window;
         window.show();
         code = app.exec();
+        ApiV1Service::endOpenRequests();
     }
     embedded.reset();
     // The app-wide objects go while the application object still exists.

@@ -4,6 +4,7 @@
 #include "services/dio_interceptor.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -33,6 +34,7 @@ ClientState &state()
 }
 
 constexpr const char *kConnectTimedOut = "vantrelConnectTimedOut";
+constexpr const char *kClosing = "vantrelClosing";
 
 // The replies still open are deleted with the manager (at the application's end); what their requests run on
 // to from there may not start another one on it.
@@ -226,6 +228,25 @@ QNetworkAccessManager *ApiV1Service::manager()
     return s.manager;
 }
 
+void ApiV1Service::endOpenRequests()
+{
+    auto &s = state();
+    if (!s.manager)
+        return;
+    s.managerClosing = true;
+    for (QNetworkReply *reply : s.manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+        reply->setProperty(kClosing, true);
+        reply->abort();
+    }
+    // The aborted replies go by deferred deletes, and the transfer machinery behind them is freed only from
+    // the event loop: left to the manager's destructor at exit, it would stay allocated.
+    QDeadlineTimer deadline(std::chrono::seconds(2));
+    do {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!s.manager->findChildren<QNetworkReply *>().isEmpty() && !deadline.hasExpired());
+}
+
 // --- interceptors and cookies ---------------------------------------------------------------
 
 void ApiV1Service::addInterceptor(std::unique_ptr<Interceptor> interceptor)
@@ -387,7 +408,9 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         // counts as no reply even when the status line came.
         if (!statusAttr.isValid() || (code != QNetworkReply::NoError && int(code) < 200)) {
             QString what;
-            if (raw->property(kConnectTimedOut).toBool())
+            if (raw->property(kClosing).toBool())
+                what = QStringLiteral("the application is closing");
+            else if (raw->property(kConnectTimedOut).toBool())
                 what = QStringLiteral("connect time-out");
             else if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError)
                 what = QStringLiteral("receive time-out");

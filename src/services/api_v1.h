@@ -120,6 +120,9 @@ public:
 
     // The one network access manager of the run.
     static QNetworkAccessManager *manager();
+    // At the application's end, while the event loop still runs: the requests still open end as cancelled
+    // ("the application is closing") and are freed, and no new one starts.
+    static void endOpenRequests();
 
     // Only tests shorten the time-outs.
     static void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
