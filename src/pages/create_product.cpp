@@ -17,6 +17,7 @@
 #include "widgets/helpers.h"
 #include "widgets/icons.h"
 #include "widgets/look.h"
+#include "widgets/pauses.h"
 #include "widgets/toggle_switch.h"
 
 #include <QButtonGroup>
@@ -144,7 +145,7 @@ CreateProduct::CreateProduct(CreateProductArgs args, QWidget *parent)
     m_rateText = new TextController(this);
     m_baseSellingText = new TextController(this);
     m_searchTimer.setSingleShot(true);
-    m_searchTimer.setInterval(suggestionPauseMs);
+    m_searchTimer.setInterval(typingPause(std::chrono::milliseconds(suggestionPauseMs)));
     connect(&m_searchTimer, &QTimer::timeout, this, &CreateProduct::_searchSubProducts);
     buildForm();
     refreshFields();

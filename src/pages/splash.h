@@ -34,6 +34,8 @@ public:
     // The wait between the session check and the replacement; tests shorten it.
     static void setDelay(std::chrono::milliseconds delay);
     static std::chrono::milliseconds delay();
+    // Armed with delay() once the session is checked; the screen gives way when it fires.
+    QTimer &replacementTimer() { return m_delay; }
 
     // The version the backend announced, "" until it answers.
     QString latestVersion() const { return _latestVersion; }

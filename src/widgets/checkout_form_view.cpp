@@ -9,6 +9,7 @@
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/helpers.h"
+#include "widgets/pauses.h"
 #include "widgets/text_input.h"
 #include "widgets/toggle_switch.h"
 
@@ -304,7 +305,7 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
             [this](QListWidgetItem *item) { pickSuggestion(m_suggestions->row(item)); });
 
     m_searchTimer.setSingleShot(true);
-    m_searchTimer.setInterval(searchPauseMs);
+    m_searchTimer.setInterval(typingPause(std::chrono::milliseconds(searchPauseMs)));
     connect(&m_searchTimer, &QTimer::timeout, this, &CheckoutFormView::search);
 
     render(m_cubit.state());

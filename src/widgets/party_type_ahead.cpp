@@ -3,6 +3,7 @@
 #include "services/detach.h"
 #include "services/party_service.h"
 #include "widgets/helpers.h"
+#include "widgets/pauses.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -72,7 +73,7 @@ PartyTypeAhead::PartyTypeAhead(TextController *controller, CustomTextField2::Opt
     setFocusProxy(m_field);
 
     m_timer.setSingleShot(true);
-    m_timer.setInterval(pauseMs);
+    m_timer.setInterval(typingPause(std::chrono::milliseconds(pauseMs)));
     connect(&m_timer, &QTimer::timeout, this, &PartyTypeAhead::ask);
     connect(m_field, &CustomTextField2::textEdited, this, [this] {
         ++m_serial; // a reply to an older text is not shown

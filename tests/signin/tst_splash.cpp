@@ -124,7 +124,16 @@ private Q_SLOTS:
         start();
         QTRY_VERIFY(ConsoleLog::contains(QStringLiteral("Signed in: false")));
         QCOMPARE(navigator->topRouteName(), QStringLiteral("/"));
-        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/sign-in"), 12000);
+        auto *splash = qobject_cast<SplashScreen *>(navigator->top());
+        QVERIFY(splash);
+        QTimer &wait = splash->replacementTimer();
+        QVERIFY(wait.isActive());
+        QVERIFY(wait.isSingleShot());
+        QCOMPARE(wait.intervalAsDuration(), 6000ms);
+        QVERIFY(wait.remainingTime() > 5000);
+        // The case does not sit through the six seconds: the rest of the wait passes at once.
+        wait.start(0);
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
     }
 
     void theFirstVersionRequestCarriesNoCookie()

@@ -4,13 +4,17 @@
 //
 //   VANTREL_TEST_MAIN(TestHome)   // in place of QTEST_MAIN
 #include "pages/splash.h"
+#include "services/api_v1.h"
 #include "services/global.h"
+#include "widgets/pauses.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +34,10 @@ inline void initTestApplication(const QString &application = QCoreApplication::a
     SnackBarHost::setDisplayDuration(std::chrono::milliseconds(1000));
     // The splash gives way as soon as it has checked the session; the case about its wait sets the shipped one.
     SplashScreen::setDelay(std::chrono::milliseconds(0));
+    // Search fields ask soon after the last keystroke, and a press is held long enough sooner; the cases
+    // still type and press as a user does, only without sitting through the shipped lengths.
+    setTypingPauseForTests(std::chrono::milliseconds(10));
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(100);
 }
 
 #define VANTREL_TEST_MAIN(TestObject)                                                                        \
@@ -40,5 +48,7 @@ inline void initTestApplication(const QString &application = QCoreApplication::a
         initTestApplication();                                                                               \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        const int failed = QTest::qExec(&tc, argc, argv);                                                    \
+        ApiV1Service::endOpenRequests();                                                                     \
+        return failed;                                                                                       \
     }
