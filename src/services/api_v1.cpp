@@ -24,6 +24,7 @@ struct ClientState {
     std::chrono::milliseconds receiveTimeout = ApiV1Service::receiveTimeout;
     QPointer<QNetworkAccessManager> manager;
     bool managerClosing = false; // no new request starts while it ends the open ones
+    bool ended = false;          // the application is ending: no request starts any more
     QPointer<PersistentCookieJar> jar;
 };
 
@@ -231,9 +232,9 @@ QNetworkAccessManager *ApiV1Service::manager()
 void ApiV1Service::endOpenRequests()
 {
     auto &s = state();
+    s.ended = true;
     if (!s.manager)
         return;
-    s.managerClosing = true;
     for (QNetworkReply *reply : s.manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
         reply->setProperty(kClosing, true);
         reply->abort();
@@ -245,6 +246,10 @@ void ApiV1Service::endOpenRequests()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (!s.manager->findChildren<QNetworkReply *>().isEmpty() && !deadline.hasExpired());
+    // Its idle connections and their thread go now too, with the event loop there to finish them.
+    delete s.manager.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 // --- interceptors and cookies ---------------------------------------------------------------
@@ -316,7 +321,7 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         if (state().origin.isEmpty())
             throw NetworkError(method, path, QNetworkReply::ProtocolInvalidOperationError,
                                QStringLiteral("no backend address is set"));
-        if (state().managerClosing && state().manager)
+        if (state().ended || (state().managerClosing && state().manager))
             throw NetworkError(method, path, QNetworkReply::OperationCanceledError,
                                QStringLiteral("the application is closing"));
 

@@ -121,7 +121,8 @@ public:
     // The one network access manager of the run.
     static QNetworkAccessManager *manager();
     // At the application's end, while the event loop still runs: the requests still open end as cancelled
-    // ("the application is closing") and are freed, and no new one starts.
+    // ("the application is closing") and are freed, the manager goes with its connections, and no new
+    // request starts.
     static void endOpenRequests();
 
     // Only tests shorten the time-outs.

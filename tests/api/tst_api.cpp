@@ -9,6 +9,7 @@
 #include "services/dio_interceptor.h"
 #include "services/global.h"
 #include "services/user.h"
+#include "test_main.h"
 #include "widgets/page.h"
 
 #include <QFile>
@@ -648,5 +649,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestApi)
+VANTREL_QTEST_MAIN(TestApi)
 #include "tst_api.moc"

@@ -8,6 +8,7 @@
 #include "services/cookie_jar.h"
 #include "services/dio_interceptor.h"
 #include "services/user.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -196,5 +197,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestApiServer)
+VANTREL_QTEST_MAIN(TestApiServer)
 #include "tst_api_server.moc"

@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "services/api_v1.h"
 #include "services/auth.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -87,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEmbedded)
+VANTREL_QTEST_MAIN(TestEmbedded)
 #include "tst_embedded.moc"

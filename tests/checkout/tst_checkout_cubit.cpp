@@ -7,6 +7,7 @@
 
 #include "blocs/checkout/checkout_cubit.h"
 #include "services/api_v1.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -183,5 +184,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCheckoutCubit)
+VANTREL_QTEST_GUILESS_MAIN(TstCheckoutCubit)
 #include "tst_checkout_cubit.moc"

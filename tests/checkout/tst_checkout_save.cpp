@@ -8,6 +8,7 @@
 #include "blocs/checkout/checkout_cubit.h"
 #include "services/api_v1.h"
 #include "services/network_time.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -203,5 +204,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCheckoutSave)
+VANTREL_QTEST_GUILESS_MAIN(TstCheckoutSave)
 #include "tst_checkout_save.moc"

@@ -16,6 +16,7 @@
 #include "services/product_service.h"
 #include "services/purchase.h"
 #include "services/sales.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -447,5 +448,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCheckoutSaveRealServer)
+VANTREL_QTEST_GUILESS_MAIN(TstCheckoutSaveRealServer)
 #include "tst_checkout_save_real_server.moc"

@@ -12,6 +12,7 @@
 #include "platform/url_opener.h"
 #include "scripted_responder.h"
 #include "services/api_v1.h"
+#include "test_main.h"
 #include "widgets/page.h"
 #include "widgets/share_dialog.h"
 
@@ -656,5 +657,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShareDialog)
+VANTREL_QTEST_MAIN(TestShareDialog)
 #include "tst_share_dialog.moc"

@@ -3,6 +3,7 @@
 #include "platform/camera_scanner.h"
 
 #include "await_task.h"
+#include "test_main.h"
 
 #define ZX_USE_UTF8
 #include <ZXing/BitMatrix.h>
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCameraScanner)
+VANTREL_QTEST_MAIN(TestCameraScanner)
 #include "tst_camera_scanner.moc"

@@ -163,6 +163,7 @@ private Q_SLOTS:
         QVERIFY(!form->id());
         QTest::mouseClick(form->backButton(), Qt::LeftButton);
         QTRY_COMPARE(f->navigator->top(), static_cast<QWidget *>(list));
+        letClosedRoutesAnswer();
         QTRY_COMPARE(f->lines(), QStringList{listRead});
         QTRY_VERIFY(!list->showsProgress());
 
@@ -234,6 +235,7 @@ private Q_SLOTS:
         enterPin(QStringLiteral("111111"));
         QTRY_COMPARE(f->navigator->top(), static_cast<QWidget *>(list));
         QVERIFY(!f->navigator->findChild<CreateExpensePage *>());
+        letClosedRoutesAnswer();
 
         f->server->proxy().clearRequests();
         pick(card(QStringLiteral("Milk")), QStringLiteral("Delete"));

@@ -2,6 +2,7 @@
 #include "app/navigator.h"
 #include "services/api_v1.h"
 #include "services/global.h"
+#include "test_main.h"
 #include "widgets/barcode_listener.h"
 #include "widgets/page.h"
 #include "widgets/pin_code_field.h"
@@ -306,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBarcodeListener)
+VANTREL_QTEST_MAIN(TestBarcodeListener)
 #include "tst_barcode_listener.moc"

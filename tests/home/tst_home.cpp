@@ -362,6 +362,7 @@ private Q_SLOTS:
         QTRY_COMPARE(snack(navigator.get()), QStringLiteral("Incorrect pin"));
         QTRY_COMPARE(navigator->depth(), depth);
         QCOMPARE(navigator->top(), static_cast<QWidget *>(home));
+        letClosedRoutesAnswer();
 
         askAndAnswer(QStringLiteral("123456"));
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("default-preferences"));

@@ -353,6 +353,7 @@ private Q_SLOTS:
         typePin(QStringLiteral("111111"));
         QTRY_COMPARE(f->snack(), QStringLiteral("Incorrect pin"));
         QTRY_COMPARE(f->navigator->top(), find("entryMenu"));
+        letClosedRoutesAnswer();
         QVERIFY(!amountField());
 
         f->server->proxy().clearRequests();

@@ -6,6 +6,7 @@
 #include "models/online_order.h"
 #include "services/api_v1.h"
 #include "services/order_services.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -92,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstOnlineOrderRecords)
+VANTREL_QTEST_MAIN(TstOnlineOrderRecords)
 #include "tst_online_order_records.moc"

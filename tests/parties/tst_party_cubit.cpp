@@ -3,6 +3,7 @@
 #include "await_task.h"
 
 #include "blocs/party/party_cubit.h"
+#include "test_main.h"
 #include "widgets/party_type_ahead.h"
 
 #include <qcoro/qcorosignal.h>
@@ -234,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstPartyCubit)
+VANTREL_QTEST_MAIN(TstPartyCubit)
 #include "tst_party_cubit.moc"

@@ -396,6 +396,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QTRY_COMPARE(f->snack(), QStringLiteral("Incorrect pin"));
         QTRY_COMPARE(f->navigator->top(), menu());
+        letClosedRoutesAnswer();
         QVERIFY(!f->navigator->findChild<CreatePartyPage *>());
 
         f->server->proxy().clearRequests();

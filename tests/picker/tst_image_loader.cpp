@@ -4,6 +4,7 @@
 
 #include "await_task.h"
 #include "scripted_responder.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QNetworkDiskCache>
@@ -145,5 +146,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestImageLoader)
+VANTREL_QTEST_MAIN(TestImageLoader)
 #include "tst_image_loader.moc"

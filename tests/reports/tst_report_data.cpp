@@ -5,6 +5,7 @@
 #include "blocs/report/report_cubit.h"
 #include "services/auth.h"
 #include "services/report.h"
+#include "test_main.h"
 
 class TstReportData : public QObject {
     Q_OBJECT
@@ -243,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstReportData)
+VANTREL_QTEST_GUILESS_MAIN(TstReportData)
 #include "tst_report_data.moc"

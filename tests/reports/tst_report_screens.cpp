@@ -9,6 +9,7 @@
 #include "pages/reports.h"
 #include "platform/animation_view.h"
 #include "services/set_or_change_pin.h"
+#include "test_main.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
@@ -491,5 +492,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstReportScreens)
+VANTREL_QTEST_MAIN(TstReportScreens)
 #include "tst_report_screens.moc"

@@ -9,6 +9,7 @@
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/product_service.h"
+#include "test_main.h"
 #include "widgets/add_discount_dialog.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
@@ -250,5 +251,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAddDiscount)
+VANTREL_QTEST_MAIN(TestAddDiscount)
 #include "tst_add_discount.moc"

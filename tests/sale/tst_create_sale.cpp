@@ -12,6 +12,7 @@
 #include "services/api_v1.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "test_main.h"
 #include "widgets/custom_button.h"
 #include "widgets/product_card_horizontal.h"
 
@@ -429,5 +430,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCreateSale)
+VANTREL_QTEST_MAIN(TestCreateSale)
 #include "tst_create_sale.moc"

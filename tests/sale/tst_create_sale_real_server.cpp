@@ -14,6 +14,7 @@
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/kot_service.h"
+#include "test_main.h"
 #include "widgets/add_discount_dialog.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
@@ -501,5 +502,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCreateSaleRealServer)
+VANTREL_QTEST_MAIN(TestCreateSaleRealServer)
 #include "tst_create_sale_real_server.moc"

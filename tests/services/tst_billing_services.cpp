@@ -10,6 +10,7 @@
 #include "services/api_v1.h"
 #include "services/billing_service.h"
 #include "services/kot_service.h"
+#include "test_main.h"
 
 #include <QPointer>
 #include <QStandardPaths>
@@ -369,5 +370,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBillingServices)
+VANTREL_QTEST_GUILESS_MAIN(TestBillingServices)
 #include "tst_billing_services.moc"

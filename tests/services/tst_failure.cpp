@@ -6,6 +6,7 @@
 #include "blocs/failure.h"
 #include "services/api_v1.h"
 #include "services/service_util.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -143,5 +144,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFailure)
+VANTREL_QTEST_GUILESS_MAIN(TestFailure)
 #include "tst_failure.moc"

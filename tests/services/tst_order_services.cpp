@@ -10,6 +10,7 @@
 #include "services/purchase.h"
 #include "services/sales.h"
 #include "services/sales_return.h"
+#include "test_main.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -273,5 +274,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderServices)
+VANTREL_QTEST_GUILESS_MAIN(TestOrderServices)
 #include "tst_order_services.moc"

@@ -4,6 +4,7 @@
 
 #include "services/api_v1.h"
 #include "services/party_service.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -143,5 +144,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPartyService)
+VANTREL_QTEST_GUILESS_MAIN(TestPartyService)
 #include "tst_party_service.moc"

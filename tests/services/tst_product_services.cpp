@@ -9,6 +9,7 @@
 #include "services/api_v1.h"
 #include "services/product_service.h"
 #include "services/search_product.h"
+#include "test_main.h"
 
 #include <QPointer>
 #include <QStandardPaths>
@@ -445,5 +446,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProductServices)
+VANTREL_QTEST_GUILESS_MAIN(TestProductServices)
 #include "tst_product_services.moc"

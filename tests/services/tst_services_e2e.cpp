@@ -15,6 +15,7 @@
 #include "services/purchase.h"
 #include "services/sales.h"
 #include "services/search_product.h"
+#include "test_main.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -241,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServicesEndToEnd)
+VANTREL_QTEST_GUILESS_MAIN(TestServicesEndToEnd)
 #include "tst_services_e2e.moc"

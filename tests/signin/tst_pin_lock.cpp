@@ -495,6 +495,7 @@ private Q_SLOTS:
             QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
         if (!dialogStays && screenStays) {
             // The field was cleared: the next dialog starts empty.
+            letClosedRoutesAnswer();
             QTest::mouseClick(button(QStringLiteral("deletePinButton")), Qt::LeftButton);
             QCOMPARE(navigator->findChild<PinCodeField *>(QStringLiteral("deletePinField"))->text(),
                      QString());

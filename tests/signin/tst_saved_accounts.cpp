@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "keyring_ready.h"
 #include "services/saved_accounts.h"
+#include "test_main.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -107,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSavedAccounts)
+VANTREL_QTEST_GUILESS_MAIN(TestSavedAccounts)
 #include "tst_saved_accounts.moc"

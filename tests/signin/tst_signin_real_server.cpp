@@ -230,6 +230,7 @@ private Q_SLOTS:
             guardWith(QStringLiteral("111111"));
             QTRY_VERIFY2(!pinDialog(), qPrintable(QStringLiteral("attempt %1").arg(attempt)));
             QCOMPARE(snackText(navigator.get()), QStringLiteral("Incorrect pin"));
+            letClosedRoutesAnswer();
         }
         QCOMPARE(actionRuns, 0);
         QVERIFY(backendMessages.isEmpty());

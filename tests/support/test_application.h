@@ -4,8 +4,8 @@
 //
 //   VANTREL_TEST_MAIN(TestHome)   // in place of QTEST_MAIN
 #include "pages/splash.h"
-#include "services/api_v1.h"
 #include "services/global.h"
+#include "test_main.h"
 #include "widgets/pauses.h"
 #include "widgets/snack_bar.h"
 
@@ -48,7 +48,5 @@ inline void initTestApplication(const QString &application = QCoreApplication::a
         initTestApplication();                                                                               \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        const int failed = QTest::qExec(&tc, argc, argv);                                                    \
-        ApiV1Service::endOpenRequests();                                                                     \
-        return failed;                                                                                       \
+        return runTestsThenEndRequests(&tc, argc, argv);                                                     \
     }
