@@ -6,6 +6,8 @@
 // httplib server in the same run.
 
 #include "core/database.h"
+#include "core/http.h"
+#include "platform/time_zone.h"
 #include "server.h"
 #include "store/product_store.h"
 
@@ -176,11 +178,11 @@ std::pair<double, std::vector<double>> hammer(int port, const httplib::Headers &
     return {static_cast<double>(clients * each) / seconds, all};
 }
 
-auto randomBarcode()
+auto randomBarcode(int products = 100'000)
 {
-    return [](std::mt19937 &random) {
+    return [products](std::mt19937 &random) {
         return "/api/v1/inventory/barcode/"
-               + barcodeOf(std::uniform_int_distribution<int>(0, 99'999)(random));
+               + barcodeOf(std::uniform_int_distribution<int>(0, products - 1)(random));
     };
 }
 
@@ -249,6 +251,10 @@ void lookUpDuringSignIn(benchmark::State &state)
     }
 }
 
+// The search over HTTP, beside the same store call in-process (query and product objects, no HTTP), a barcode
+// look-up over the same HTTP path (session check, one product) and a constant reply of the search's size from
+// the bare floor. The four take turns, so that each sees the same load of the machine; each is timed after a
+// warm-up with other keywords and codes, as a new connection prepares its statements and fills its page cache.
 void keywordSearch(benchmark::State &state)
 {
     static std::map<int, std::unique_ptr<Shop>> shops;
@@ -256,14 +262,75 @@ void keywordSearch(benchmark::State &state)
     if (!shops.count(products))
         shops[products] = std::make_unique<Shop>(products);
     auto &shop = *shops[products];
+    // at 100,000 products "#4217" matches "… #4217" and "… #42170" to "… #42179", at 10,000 "#421" matches
+    // "… #421" and "… #4210" to "… #4219": 11 products at either size, like a typed search
+    const auto keyword = [products](std::mt19937 &random) {
+        return std::to_string(std::uniform_int_distribution<int>(products / 100, products / 10 - 1)(random));
+    };
+    const auto lookUpPath = randomBarcode(products);
+    constexpr int kWarmUp = 300, kTimed = 5000;
+
+    auto search = shop.client(), lookUp = shop.client();
+    std::mt19937 sample(3);
+    const auto sampleReply = search->Get(("/api/v1/inventory/me?keyword=%23" + keyword(sample)).c_str(),
+                                         shop.headers());
+    Floor floor(sampleReply->body.size());
+    httplib::Client floorClient("127.0.0.1", floor.port);
+    floorClient.set_keep_alive(true);
+    floorClient.set_tcp_nodelay(true);
+
+    vserver::Connection db(shop.database);
+    const vserver::Config config;
+    const vserver::Environment env{config, vserver::TimeZone::utc(), [] { return std::int64_t(0); }};
+    const httplib::Request request;
+    const auto owner = [&] {
+        auto s = db.query("SELECT id FROM users WHERE email = ?", shop.email);
+        s.step();
+        return s.text(0);
+    }();
+
     for (auto _ : state) {
-        // "#4217" matches "… #4217" and "… #42170" to "… #42179": a handful, like a typed search
-        const auto [rps, times] = hammer(shop.port, shop.headers(), 1, 500, [](std::mt19937 &random) {
-            return "/api/v1/inventory/me?keyword=%23"
-                   + std::to_string(std::uniform_int_distribution<int>(1000, 9999)(random));
-        });
+        std::vector<double> times, store, lookUpTimes, floorTimes;
+        const auto timed = [](httplib::Client &client, const std::string &path,
+                              const httplib::Headers &headers, std::vector<double> &into) {
+            const auto t0 = Clock::now();
+            const auto r = client.Get(path.c_str(), headers);
+            into.push_back(ms(Clock::now() - t0));
+            if (!r || r->status != 200)
+                throw std::runtime_error("a request failed: " + path);
+        };
+        std::mt19937 words(1000), storeWords(2000), codes(3000);
+        for (int i = 0; i < kWarmUp + kTimed; ++i) {
+            if (i == kWarmUp) {
+                words.seed(1);
+                storeWords.seed(2);
+                codes.seed(3);
+                times.clear();
+                store.clear();
+                lookUpTimes.clear();
+                floorTimes.clear();
+            }
+            timed(*search, "/api/v1/inventory/me?keyword=%23" + keyword(words), shop.headers(), times);
+            timed(*lookUp, lookUpPath(codes), shop.headers(), lookUpTimes);
+            timed(floorClient, "/floor", {}, floorTimes);
+
+            const auto t0 = Clock::now();
+            vserver::Transaction tx(db, vserver::Transaction::Read);
+            vserver::Context ctx(request, db, env, {});
+            ctx.setOwner(owner, "");
+            benchmark::DoNotOptimize(vserver::product_store::search(ctx, "#" + keyword(storeWords)));
+            tx.commit();
+            store.push_back(ms(Clock::now() - t0));
+        }
         state.counters["p50_ms"] = percentile(times, 0.5);
         state.counters["p99_ms"] = percentile(times, 0.99);
+        state.counters["store_p50_ms"] = percentile(store, 0.5);
+        state.counters["store_p99_ms"] = percentile(store, 0.99);
+        state.counters["lookup_p50_ms"] = percentile(lookUpTimes, 0.5);
+        state.counters["lookup_p99_ms"] = percentile(lookUpTimes, 0.99);
+        state.counters["floor_p50_ms"] = percentile(floorTimes, 0.5);
+        state.counters["floor_p99_ms"] = percentile(floorTimes, 0.99);
+        state.counters["reply_bytes"] = static_cast<double>(sampleReply->body.size());
     }
 }
 

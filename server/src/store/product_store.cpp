@@ -376,9 +376,11 @@ Json search(Context &ctx, const std::string &keyword)
         phrase += c;
     }
     phrase += '"';
+    // "+owner" keeps the planner off the shop's indexes: the few rows the index names are read by their seq,
+    // in seq order, so there is neither a second index look-up per row nor a sort
     auto s = ctx.db.query(
         select("WHERE seq IN (SELECT rowid FROM products_fts WHERE products_fts MATCH ?) "
-               "AND owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
+               "AND +owner = ? AND deleted_at IS NULL AND name LIKE ? ESCAPE '\\' ORDER BY seq"),
         phrase, ctx.owner(), likeContaining(keyword));
     return rowsJson(s, ctx);
 }
