@@ -23,8 +23,7 @@ struct ClientState {
     std::chrono::milliseconds connectTimeout = ApiV1Service::connectTimeout;
     std::chrono::milliseconds receiveTimeout = ApiV1Service::receiveTimeout;
     QPointer<QNetworkAccessManager> manager;
-    bool managerClosing = false; // no new request starts while it ends the open ones
-    bool ended = false;          // the application is ending: no request starts any more
+    bool ended = false; // the application is ending: no request starts any more
     QPointer<PersistentCookieJar> jar;
 };
 
@@ -37,12 +36,12 @@ ClientState &state()
 constexpr const char *kConnectTimedOut = "vantrelConnectTimedOut";
 constexpr const char *kClosing = "vantrelClosing";
 
-// The replies still open are deleted with the manager (at the application's end); what their requests run on
-// to from there may not start another one on it.
+// The manager goes only at the application's end; the replies still open are deleted with it, and what their
+// requests run on to from there may not start another one.
 class ClosingManager : public QNetworkAccessManager {
 public:
     using QNetworkAccessManager::QNetworkAccessManager;
-    ~ClosingManager() override { state().managerClosing = true; }
+    ~ClosingManager() override { state().ended = true; }
 };
 
 // Waits for a reply to finish or to be deleted unfinished (with its manager): a wait on "finished" alone
@@ -222,10 +221,8 @@ void ApiV1Service::setTimeoutsForTesting(std::chrono::milliseconds connect, std:
 QNetworkAccessManager *ApiV1Service::manager()
 {
     auto &s = state();
-    if (!s.manager) {
+    if (!s.manager)
         s.manager = new ClosingManager(QCoreApplication::instance());
-        s.managerClosing = false;
-    }
     return s.manager;
 }
 
@@ -321,7 +318,7 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         if (state().origin.isEmpty())
             throw NetworkError(method, path, QNetworkReply::ProtocolInvalidOperationError,
                                QStringLiteral("no backend address is set"));
-        if (state().ended || (state().managerClosing && state().manager))
+        if (state().ended)
             throw NetworkError(method, path, QNetworkReply::OperationCanceledError,
                                QStringLiteral("the application is closing"));
 

@@ -271,7 +271,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     initTestApplication();
     TstExpenseList test;
-    return QTest::qExec(&test, argc, argv);
+    return runTestsThenEndRequests(&test, argc, argv);
 }
 
 #include "tst_expense_list.moc"

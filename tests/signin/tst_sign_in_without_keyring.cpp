@@ -8,6 +8,7 @@
 #include "services/cookie_jar.h"
 #include "services/saved_accounts.h"
 #include "signin_fixture.h"
+#include "test_main.h"
 #include "widgets/custom_text_field.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrel-test-bus");
     QApplication app(argc, argv);
     TestSignInWithoutKeyring test;
-    return QTest::qExec(&test, argc, argv);
+    return runTestsThenEndRequests(&test, argc, argv);
 }
 
 #include "tst_sign_in_without_keyring.moc"

@@ -41,12 +41,5 @@ inline void initTestApplication(const QString &application = QCoreApplication::a
 }
 
 #define VANTREL_TEST_MAIN(TestObject)                                                                        \
-    int main(int argc, char *argv[])                                                                         \
-    {                                                                                                        \
-        QApplication app(argc, argv);                                                                        \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
-        initTestApplication();                                                                               \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return runTestsThenEndRequests(&tc, argc, argv);                                                     \
-    }
+    VANTREL_MAIN_WITH(QApplication, app.setAttribute(Qt::AA_Use96Dpi, true);                                 \
+                      initTestApplication(), TestObject)

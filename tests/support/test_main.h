@@ -22,21 +22,18 @@ inline int runTestsThenEndRequests(QObject *testObject, int argc, char *argv[])
     return failed;
 }
 
-#define VANTREL_QTEST_MAIN(TestObject)                                                                       \
+// One main for all of them: the application, what is set up before the test object, then the cases.
+#define VANTREL_MAIN_WITH(Application, setUp, TestObject)                                                    \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
-        QApplication app(argc, argv);                                                                        \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        Application app(argc, argv);                                                                         \
+        setUp;                                                                                               \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return runTestsThenEndRequests(&tc, argc, argv);                                                     \
     }
 
-#define VANTREL_QTEST_GUILESS_MAIN(TestObject)                                                               \
-    int main(int argc, char *argv[])                                                                         \
-    {                                                                                                        \
-        QCoreApplication app(argc, argv);                                                                    \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return runTestsThenEndRequests(&tc, argc, argv);                                                     \
-    }
+#define VANTREL_QTEST_MAIN(TestObject)                                                                       \
+    VANTREL_MAIN_WITH(QApplication, app.setAttribute(Qt::AA_Use96Dpi, true), TestObject)
+
+#define VANTREL_QTEST_GUILESS_MAIN(TestObject) VANTREL_MAIN_WITH(QCoreApplication, (void)app, TestObject)
