@@ -49,14 +49,6 @@ Failure caughtFailure(const char *context)
     return failure;
 }
 
-std::optional<QString> replyMessage(const Json &body)
-{
-    const Json *message = body.is_object() ? wire::field(body, "message") : nullptr;
-    if (message && message->is_string())
-        return QString::fromStdString(message->get<std::string>());
-    return std::nullopt;
-}
-
 QCoro::Task<Done> attempt(QCoro::Task<> task, const char *context)
 {
     std::optional<Failure> failure;

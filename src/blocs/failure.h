@@ -41,8 +41,6 @@ struct Failure {
 
 // The exception in flight as a Failure, logged once under `context`. Call it only inside a catch.
 Failure caughtFailure(const char *context);
-// The "message" text of a reply body; none when the body is no object or holds no text there.
-std::optional<QString> replyMessage(const Json &body);
 
 // What a request or read gave: its value, or how it failed.
 template <class T> class Outcome {

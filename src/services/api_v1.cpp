@@ -178,15 +178,17 @@ ApiError::ApiError(const QString &m, const QString &p, ApiReply r)
 {
 }
 
-std::optional<QString> ApiError::message() const
+std::optional<QString> replyMessage(const Json &body)
 {
-    if (!reply.body.is_object())
+    if (!body.is_object())
         return std::nullopt;
-    const auto it = reply.body.find("message");
-    if (it == reply.body.end() || !it->is_string())
+    const auto it = body.find("message");
+    if (it == body.end() || !it->is_string())
         return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
 }
+
+std::optional<QString> ApiError::message() const { return replyMessage(reply.body); }
 
 NetworkError::NetworkError(const QString &m, const QString &p, QNetworkReply::NetworkError c,
                            const QString &what)

@@ -29,6 +29,9 @@ struct ApiReply {
     Json body;
 };
 
+// The "message" text of a reply body; none when the body is no object or holds no text there.
+std::optional<QString> replyMessage(const Json &body);
+
 // A multipart form ("multipart/form-data"): text fields and file parts in the order added.
 struct FormData {
     struct Part {
