@@ -4,7 +4,8 @@
 //                        [--token-lifetime-hours N] [--body-limit BYTES] [--time-zone ZONE]
 //   vantrel-server add-account --database FILE --email E --business-name NAME [--address A] [--phone P]
 //                              [--gstin G] [--dl-number D] [--tax-file T]     (password on standard input)
-//   vantrel-server add-online-order --database FILE --email E                  (the order as JSON on standard input)
+//   vantrel-server add-online-order --database FILE --email E [--time-zone ZONE]
+//                                   (the order as JSON on standard input)
 
 #include "server.h"
 
@@ -152,11 +153,13 @@ int addAccount(int argc, char **argv)
 
 int addOnlineOrder(int argc, char **argv)
 {
-    const auto o = options(argc, argv, {"--database", "--email"});
+    const auto o = options(argc, argv, {"--database", "--email", "--time-zone"});
     const auto database = required(o, "--database");
     const auto email = required(o, "--email");
+    // the order's times are read in the zone the server serves in, so give it the same --time-zone
+    const std::string timeZone = o.count("--time-zone") ? o.at("--time-zone") : std::string();
     const std::string json{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    const auto id = vserver::addOnlineOrder(database, email, json);
+    const auto id = vserver::addOnlineOrder(database, email, json, timeZone);
     std::cout << "stored online order " << id << std::endl;
     return 0;
 }
@@ -169,7 +172,7 @@ void usage()
                  "  vantrel-server add-account --database FILE --email E --business-name NAME [--address A]\n"
                  "                       [--phone P] [--gstin G] [--dl-number D] [--tax-file T]\n"
                  "    (the password is read from standard input)\n"
-                 "  vantrel-server add-online-order --database FILE --email E\n"
+                 "  vantrel-server add-online-order --database FILE --email E [--time-zone ZONE]\n"
                  "    (one order as JSON is read from standard input)\n";
 }
 

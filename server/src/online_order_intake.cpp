@@ -5,6 +5,7 @@
 
 #include "core/crypto.h"
 #include "core/database.h"
+#include "core/date_time.h"
 #include "core/ids.h"
 #include "core/json.h"
 #include "platform/time_zone.h"
@@ -113,47 +114,6 @@ std::int64_t nowMs()
         .count();
 }
 
-// "2024-03-10", "2024-03-10T18:30", "2024-03-10 18:30:05.123", each with an optional "Z" or offset; without
-// one it is the server's local wall-clock time.
-std::optional<std::int64_t> parseInstant(const std::string &value, const TimeZone &zone)
-{
-    static const std::regex form(
-        R"((\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,6}))?)?)?(Z|[+-]\d{2}:?\d{2})?)");
-    std::smatch m;
-    if (!std::regex_match(value, m, form))
-        return std::nullopt;
-    auto num = [&m](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
-    const int year = num(1), month = num(2), day = num(3), hour = num(4), minute = num(5), second = num(6);
-    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-    const auto days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    std::int64_t y = 0;
-    unsigned mo = 0, d = 0;
-    civilFromDays(days, y, mo, d);
-    if (y != year || static_cast<int>(mo) != month || static_cast<int>(d) != day)
-        return std::nullopt;
-    std::int64_t millis = 0;
-    if (m[7].matched) {
-        std::string fraction = m[7].str();
-        fraction.resize(3, '0');
-        millis = std::stoi(fraction);
-    }
-    const std::int64_t wall = ((days * 24 + hour) * 60 + minute) * 60 * 1000LL + second * 1000LL + millis;
-    if (m[8].matched) {
-        const std::string zoneText = m[8].str();
-        if (zoneText == "Z")
-            return wall;
-        const int sign = zoneText[0] == '-' ? -1 : 1;
-        const int zh = std::stoi(zoneText.substr(1, 2));
-        const int zm = std::stoi(zoneText.substr(zoneText.size() - 2));
-        if (zh > 23 || zm > 59)
-            return std::nullopt;
-        return wall - sign * (zh * 60 + zm) * 60 * 1000LL;
-    }
-    const std::int64_t guess = wall - zone.offsetAt(wall / 1000) * 1000LL;
-    return wall - zone.offsetAt(guess / 1000) * 1000LL;
-}
-
 Json readAddress(const Json &address)
 {
     const std::string where = "addresses";
@@ -189,7 +149,7 @@ OnlineOrderRecord readOrder(const Json &order, const UserRecord &shop, const Tim
         out.address = writeJson(readAddress(*it));
     out.createdAt = now;
     if (const auto created = text(order, "the order", "createdAt")) {
-        const auto instant = parseInstant(*created, zone);
+        const auto instant = instantOf(*created, zone);
         if (!instant)
             refuse("the order", "\"createdAt\" must be a date-time such as 2024-03-10T18:30:00");
         out.createdAt = *instant;
@@ -249,7 +209,7 @@ void store(Connection &db, const OnlineOrderRecord &order, std::int64_t now)
 } // namespace
 
 std::string addOnlineOrder(const std::string &database, const std::string &shopEmail,
-                           const std::string &orderJson)
+                           const std::string &orderJson, const std::string &timeZone)
 {
     if (orderJson.size() > kMaxInput)
         throw std::invalid_argument("the order is larger than 1 MiB");
@@ -257,7 +217,7 @@ std::string addOnlineOrder(const std::string &database, const std::string &shopE
     if (parsed.is_discarded())
         throw std::invalid_argument("the order is not valid JSON");
     crypto::initialise();
-    const auto zone = TimeZone::load("");
+    const auto zone = TimeZone::load(timeZone);
     Connection db(database);
     migrate(db);
     Transaction tx(db);

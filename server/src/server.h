@@ -61,10 +61,11 @@ struct DemoAccount {
     std::string email, password;
 };
 std::optional<DemoAccount> seedDemoShop(const std::string &database); // only when the database has no account
-// Stores one online order for the shop with the e-mail from its JSON text and returns the order's id. Throws
-// std::invalid_argument with the reason when the text is no such order; nothing is stored then.
+// Stores one online order for the shop with the e-mail from its JSON text and returns the order's id. Times
+// without a zone are wall-clock times in timeZone (an IANA name; empty = the machine's, as Config::timeZone).
+// Throws std::invalid_argument with the reason when the text is no such order; nothing is stored then.
 std::string addOnlineOrder(const std::string &database, const std::string &shopEmail,
-                           const std::string &orderJson);
+                           const std::string &orderJson, const std::string &timeZone = {});
 
 // For test programs only: Argon2id hashing at its minimum cost from now on, in this process. Hashes made so
 // keep verifying; a real server never calls this and hashes at the interactive limits.

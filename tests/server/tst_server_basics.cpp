@@ -1,6 +1,9 @@
-// Time texts, reply numbers and route matching of the server.
+// Time texts, the reader of date-time texts, the rounding of computed money, reply numbers and route matching
+// of the server.
 
+#include "core/date_time.h"
 #include "core/json.h"
+#include "core/money.h"
 #include "core/router.h"
 #include "platform/time_zone.h"
 #include "server.h"
@@ -8,6 +11,8 @@
 #include <httplib.h>
 
 #include <QTest>
+
+#include <cmath>
 
 using vserver::Json;
 using vserver::TimeZone;
@@ -244,6 +249,127 @@ private Q_SLOTS:
                 QCOMPARE(e.status, 400);
             }
         }
+    }
+
+    // Every form the till's reader takes, each as the instant it names in Asia/Kolkata (+05:30).
+    void acceptedForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("utc");
+        QTest::addColumn<bool>("storable"); // may be stored for the till to read back
+        const auto at = [](int h, int mi, int s, int ms = 0) {
+            return qint64(utcMs(2024, 3, 5, h, mi, s, ms));
+        };
+        QTest::newRow("date alone, local midnight") << "2024-03-05" << at(-5, -30, 0) << true;
+        QTest::newRow("ISO form, milliseconds") << "2024-03-05T14:07:09.120" << at(8, 37, 9, 120) << true;
+        QTest::newRow("local form, microseconds")
+            << "2024-03-05 14:07:09.120345" << at(8, 37, 9, 120) << true;
+        QTest::newRow("minutes alone") << "2024-03-05T14:07" << at(8, 37, 0) << true;
+        QTest::newRow("no fraction") << "2024-03-05T14:07:09" << at(8, 37, 9) << true;
+        QTest::newRow("nine fraction digits") << "2024-03-05T14:07:09.123456789" << at(8, 37, 9, 123) << true;
+        QTest::newRow("comma fraction") << "2024-03-05T14:07:09,5" << at(8, 37, 9, 500) << true;
+        QTest::newRow("UTC") << "2024-03-04T18:30:00.000Z" << at(-5, -30, 0) << true;
+        QTest::newRow("lower-case z") << "2024-03-05T08:37:09z" << at(8, 37, 9) << true;
+        QTest::newRow("offset with colon") << "2024-03-05T14:07:09+05:30" << at(8, 37, 9) << true;
+        QTest::newRow("offset without colon") << "2024-03-05T14:07:09+0530" << at(8, 37, 9) << true;
+        QTest::newRow("offset in hours") << "2024-03-05T13:37:09+05" << at(8, 37, 9) << true;
+        QTest::newRow("negative offset") << "2024-03-05T03:37:09-05:00" << at(8, 37, 9) << true;
+        QTest::newRow("largest offset") << "2024-03-05T22:37:09+14:00" << at(8, 37, 9) << true;
+        QTest::newRow("blank before the zone") << "2024-03-05 08:37:09 Z" << at(8, 37, 9) << true;
+        QTest::newRow("leap day") << "2024-02-29T00:00:00" << qint64(utcMs(2024, 2, 28, 18, 30, 0)) << true;
+        QTest::newRow("year 1") << "0001-01-01T00:00:00Z" << qint64(utcMs(1, 1, 1, 0, 0, 0)) << true;
+        QTest::newRow("year 9999") << "9999-12-31T23:59:59Z" << qint64(utcMs(9999, 12, 31, 23, 59, 59))
+                                   << true;
+        // the report range and online orders take a zone after a date; the till's reader does not
+        QTest::newRow("date with a zone") << "2024-03-05Z" << at(0, 0, 0) << false;
+    }
+    void acceptedForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, utc);
+        QFETCH(bool, storable);
+        const auto zone = TimeZone::load("Asia/Kolkata");
+        const auto instant = vserver::instantOf(text.toStdString(), zone);
+        QVERIFY(instant);
+        QCOMPARE(qint64(*instant), utc);
+        QCOMPARE(vserver::storedDateTime(text.toStdString()), storable);
+    }
+
+    void refusedTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << "abc";
+        QTest::newRow("empty") << "";
+        QTest::newRow("day-first") << "05/03/2024";
+        QTest::newRow("no such day") << "2024-02-30T10:00:00";
+        QTest::newRow("not a leap year") << "2023-02-29";
+        QTest::newRow("month 13") << "2024-13-01";
+        QTest::newRow("day 0") << "2024-03-00";
+        QTest::newRow("year 0") << "0000-01-01T10:00:00";
+        QTest::newRow("five-digit year") << "12024-03-05";
+        QTest::newRow("hour 24") << "2024-03-05T24:00:00";
+        QTest::newRow("minute 60") << "2024-03-05T10:60";
+        QTest::newRow("second 60") << "2024-03-05T10:00:60";
+        QTest::newRow("hour alone") << "2024-03-05T10";
+        QTest::newRow("one-digit hour") << "2024-03-05T9:00";
+        QTest::newRow("empty fraction") << "2024-03-05T10:00:00.";
+        QTest::newRow("ten fraction digits") << "2024-03-05T10:00:00.1234567890";
+        QTest::newRow("fraction without seconds") << "2024-03-05T10:00.5";
+        QTest::newRow("offset beyond 14:00") << "2024-03-05T10:00:00+14:01";
+        QTest::newRow("offset of 99:99") << "2024-03-05T10:00:00+99:99";
+        QTest::newRow("offset minutes 60") << "2024-03-05T10:00:00+05:60";
+        QTest::newRow("offset of one digit") << "2024-03-05T10:00:00+5";
+        QTest::newRow("offset of three digits") << "2024-03-05T10:00:00+053";
+        QTest::newRow("trailing blank") << "2024-03-05T10:00:00 ";
+        QTest::newRow("date and a blank") << "2024-03-05 ";
+        QTest::newRow("leading blank") << " 2024-03-05";
+        QTest::newRow("text after the zone") << "2024-03-05T10:00:00Zx";
+        QTest::newRow("other separator") << "2024-03-05X10:00:00";
+        QTest::newRow("slashes") << "2024/03/05";
+        QTest::newRow("NUL inside") << QString::fromLatin1("2024-03-05\0T10:00", 16);
+    }
+    void refusedTexts()
+    {
+        QFETCH(QString, text);
+        const auto t = text.toStdString();
+        QVERIFY(!vserver::parseDateTime(t));
+        QVERIFY(!vserver::instantOf(t, TimeZone::utc()));
+        QVERIFY(!vserver::storedDateTime(t));
+    }
+
+    // A wall-clock time takes the offset in force then, summer time included.
+    void wallClockTimesFollowTheZone()
+    {
+        const auto berlin = TimeZone::load("Europe/Berlin");
+        QCOMPARE(*vserver::instantOf("2024-01-15T13:00:00", berlin), utcMs(2024, 1, 15, 12, 0, 0));
+        QCOMPARE(*vserver::instantOf("2024-07-15T14:00:00", berlin), utcMs(2024, 7, 15, 12, 0, 0));
+        QCOMPARE(*vserver::instantOf("2024-07-15T14:00:00Z", berlin), utcMs(2024, 7, 15, 14, 0, 0));
+    }
+
+    void paisaRounding_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("residue of a settled ledger") << 10.2 - 10.1 - 0.1 << 0.0;
+        QTest::newRow("negative residue") << -3.608224830031759e-16 << 0.0;
+        QTest::newRow("sum with residue") << 10.1 + 20.2 << 30.3;
+        QTest::newRow("exact half, away from zero") << 0.125 << 0.13;
+        QTest::newRow("exact negative half") << -0.125 << -0.13;
+        QTest::newRow("below a half in binary") << 1.005 << 1.0;  // 1.00499999999999989...
+        QTest::newRow("above a half in binary") << 2.345 << 2.35; // 2.34500000000000019...
+        QTest::newRow("whole") << 400.0 << 400.0;
+        QTest::newRow("carry through nines") << 99.999 << 100.0;
+        QTest::newRow("negative carry") << -9.995 << -9.99; // -9.99499999999999992...
+        QTest::newRow("largest amount") << 1e12 << 1e12;
+        QTest::newRow("large with cents") << 999999999999.994 << 999999999999.99;
+    }
+    void paisaRounding()
+    {
+        QFETCH(double, value);
+        QFETCH(double, rounded);
+        const double r = vserver::roundToPaisa(value);
+        QCOMPARE(r, rounded);
+        QVERIFY(!std::signbit(r) || r != 0); // never -0
     }
 };
 

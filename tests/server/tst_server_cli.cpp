@@ -1,5 +1,6 @@
 // The vantrel-server command line: add-account and serve, run as the built program.
 
+#include "core/database.h"
 #include "server.h"
 
 #include <httplib.h>
@@ -23,9 +24,15 @@ struct Run {
     QString out, err;
 };
 
-Run run(const QStringList &arguments, const QByteArray &input)
+// zone, when given, is the machine's time zone for the program (TZ).
+Run run(const QStringList &arguments, const QByteArray &input, const QString &zone = {})
 {
     QProcess p;
+    if (!zone.isEmpty()) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("TZ", zone);
+        p.setProcessEnvironment(env);
+    }
     p.start(program(), arguments);
     if (!p.waitForStarted())
         return {};
@@ -140,6 +147,72 @@ private Q_SLOTS:
         };
         QCOMPARE(login("first@shop.in", "first password"), 200);
         QCOMPARE(login("new@shop.in", "long enough 1"), 401);
+    }
+
+    // An online order's time without a zone is read in the zone given, as the server serves in it, whatever the
+    // machine's zone; without the option, in the machine's zone.
+    void onlineOrderTimesTakeTheServersZone_data()
+    {
+        QTest::addColumn<QString>("createdAt");
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("listed"); // by a server on Asia/Kolkata
+        QTest::newRow("zone given") << "2024-03-10T22:00:00" << QStringList{"--time-zone", "Asia/Kolkata"}
+                                    << "UTC"
+                                    << "2024-03-10T22:00:00.000";
+        QTest::newRow("machine's zone by default") << "2024-03-10T22:00:00" << QStringList{} << "Asia/Kolkata"
+                                                   << "2024-03-10T22:00:00.000";
+        QTest::newRow("machine's zone differs") << "2024-03-10T22:00:00" << QStringList{} << "UTC"
+                                                << "2024-03-11T03:30:00.000";
+        QTest::newRow("an instant keeps its own zone")
+            << "2024-03-10T16:30:00Z" << QStringList{"--time-zone", "Europe/Berlin"} << "UTC"
+            << "2024-03-10T22:00:00.000";
+    }
+    void onlineOrderTimesTakeTheServersZone()
+    {
+        QFETCH(QString, createdAt);
+        QFETCH(QStringList, option);
+        QFETCH(QString, machine);
+        QFETCH(QString, listed);
+        QTemporaryDir dir;
+        const auto database = dir.filePath("shop.sqlite");
+        vserver::useLightHashingForTests();
+        QCOMPARE(run(addAccount(database, "gupta@sweets.in"), (kPassword + "\n").toUtf8()).exitCode, 0);
+        const auto order =
+            json{{"createdAt", createdAt.toStdString()},
+                 {"items", json::array({{{"productName", "Tea"}, {"productPrice", 145}, {"quantity", 2}}})}}
+                .dump();
+        const auto added = run(
+            QStringList{"add-online-order", "--database", database, "--email", "gupta@sweets.in"} + option,
+            QByteArray::fromStdString(order), machine);
+        QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+
+        auto config = configFor(database);
+        config.timeZone = "Asia/Kolkata";
+        vserver::Server server(config);
+        httplib::Client client("127.0.0.1", server.start());
+        const auto signedIn = client.Post(
+            "/api/v1/login", json{{"email", "gupta@sweets.in"}, {"password", kPassword.toStdString()}}.dump(),
+            "application/json");
+        QCOMPARE(signedIn->status, 200);
+        const auto token = json::parse(signedIn->body)["token"].get<std::string>();
+        const auto list = client.Get("/api/v1/myorders", {{"Cookie", "token=" + token}});
+        QCOMPARE(list->status, 200);
+        QCOMPARE(QString::fromStdString(json::parse(list->body)[0]["createdAt"].get<std::string>()), listed);
+    }
+
+    void unknownTimeZoneStoresNoOrder()
+    {
+        QTemporaryDir dir;
+        const auto database = dir.filePath("shop.sqlite");
+        QCOMPARE(run(addAccount(database, "gupta@sweets.in"), (kPassword + "\n").toUtf8()).exitCode, 0);
+        const auto r = run({"add-online-order", "--database", database, "--email", "gupta@sweets.in",
+                            "--time-zone", "Mars/Olympus"},
+                           R"({"items":[{"productName":"Tea","productPrice":145,"quantity":2}]})");
+        QVERIFY(r.exitCode != 0);
+        QVERIFY(!r.err.trimmed().isEmpty());
+        vserver::Connection db(database.toStdString());
+        QVERIFY(!db.query("SELECT 1 FROM online_orders").step());
     }
 
     void serveAnswersOnTheAnnouncedPort()

@@ -96,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(a.get("/me")->status, 200);
         const auto fits = a.post(
             "/kot/new",
-            Json::parse(R"({"kotId":"k2","item":[{"quantity":1,"createdAt":"t","n":)" + nested(60) + "}]}"));
+            Json::parse(R"({"kotId":"k2","item":[{"quantity":1,"createdAt":"2024-03-05 14:07:09.120","n":)"
+                        + nested(60) + "}]}"));
         QCOMPARE(fits->status, 201);
         QCOMPARE(rowCount(s.database, "orders") + rowCount(s.database, "pending_bills"), 0);
     }
@@ -305,7 +306,8 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(a.get("/salesNum"))["numSales"].get<int>(), 0);
         // KOT items keep their signed changes
         QCOMPARE(a.post("/kot/new", Json{{"kotId", "k1"},
-                                         {"item", Json::array({{{"quantity", -2}, {"createdAt", "t"}}})}})
+                                         {"item", Json::array({{{"quantity", -2},
+                                                                {"createdAt", "2024-03-05 14:07:09.120"}}})}})
                      ->status,
                  201);
     }

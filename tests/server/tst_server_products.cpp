@@ -291,6 +291,7 @@ private Q_SLOTS:
         QTest::newRow("no leap day") << std::string("expiryDate") << std::string(R"("2025-02-29")");
         QTest::newRow("day first") << std::string("expiryDate") << std::string(R"("30/06/2025")");
         QTest::newRow("short date") << std::string("expiryDate") << std::string(R"("2025-6-3")");
+        QTest::newRow("year 0") << std::string("expiryDate") << std::string(R"("0000-01-01T00:00:00.000")");
         QTest::newRow("sub-products not a list") << std::string("subProducts") << std::string(R"("Sugar")");
         QTest::newRow("sub-product without quantity")
             << std::string("subProducts") << std::string(R"([{"name":"Sugar","inventoryId":"x"}])");

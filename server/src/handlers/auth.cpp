@@ -3,19 +3,13 @@
 #include "handlers/handlers.h"
 
 #include "core/crypto.h"
+#include "handlers/attempt.h"
 #include "server.h"
 #include "store/session_store.h"
-#include "store/throttle_store.h"
 
 namespace vserver {
 
 namespace {
-
-// Wrong passwords are counted per account, so that one mistyping till locks out only its own account; an address
-// (every till of an embedded backend is 127.0.0.1) has a much higher ceiling against guessing across accounts.
-constexpr int kAccountLimit = 10;
-constexpr int kAddressLimit = 100;
-constexpr std::int64_t kLoginWindow = 15 * 60 * 1000;
 
 // Writes the new session (on db, in the caller's write transaction) and the reply that carries its token.
 Reply issueToken(Context &ctx, Connection &db, const std::string &owner, Json reply)
@@ -31,37 +25,34 @@ Reply issueToken(Context &ctx, Connection &db, const std::string &owner, Json re
     return r;
 }
 
-// Reads and hashes in a read transaction; only the outcome (a failure counted, or the session) is written.
+// Counts the attempt, then reads and hashes in a read transaction; only a right password writes again (the
+// session, with the attempt taken back).
 Reply login(Context &ctx)
 {
     const auto &body = ctx.body();
     const auto email = requireText(body, "email");
     const auto password = requireText(body, "password");
     const auto now = ctx.now();
-    const auto accountKey = "account:" + user_store::emailKey(email);
-    const auto addressKey = "address:" + ctx.clientAddress();
-
-    if (throttle_store::countSince(ctx.db, "login", accountKey, now - kLoginWindow) >= kAccountLimit
-        || throttle_store::countSince(ctx.db, "login", addressKey, now - kLoginWindow) >= kAddressLimit)
-        return failure(429, "Too many failed sign-in attempts. Please try again later.");
+    const Attempt attempt = passwordAttempt(ctx, user_store::emailKey(email),
+                                            "Too many failed sign-in attempts. Please try again later.");
 
     const auto user = user_store::byEmail(ctx.db, email);
+    const auto storedHash = user ? user_store::passwordHash(ctx.db, user->id) : std::string();
     // an unknown e-mail costs the same hash as a wrong password, so the time taken tells nothing
-    const bool right = user ? crypto::verifySecret(user_store::passwordHash(ctx.db, user->id), password)
+    const bool right = user ? crypto::verifySecret(storedHash, password)
                             : (crypto::verifyAgainstDummy(password), false);
-    if (!right) {
-        ctx.write([&](Connection &db) {
-            throttle_store::purgeBefore(db, "login", now - kLoginWindow);
-            throttle_store::record(db, "login", accountKey, now);
-            throttle_store::record(db, "login", addressKey, now);
-        });
-        return failure(401, "Invalid email or password");
-    }
+    Reply r = failure(401, "Invalid email or password"); // a wrong password stays counted
+    if (!right)
+        return r;
     Json reply{{"success", true}};
     reply["token"] = nullptr; // keeps "token" ahead of "user"
     reply["user"] = userJson(*user, ctx);
-    Reply r;
     ctx.write([&](Connection &db) {
+        // A change that landed while this one was hashing has ended every other session; the password checked
+        // here is no longer the account's, so it opens none either (and counts as the wrong one it now is).
+        if (user_store::passwordHash(db, user->id) != storedHash)
+            return;
+        attempt.release(db);
         session_store::purgeExpired(db, now);
         r = issueToken(ctx, db, user->id, std::move(reply));
     });

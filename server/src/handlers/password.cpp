@@ -5,35 +5,14 @@
 
 #include "core/crypto.h"
 #include "core/text.h"
+#include "handlers/attempt.h"
 #include "store/session_store.h"
-#include "store/throttle_store.h"
 
 namespace vserver {
 
 namespace {
 
-// As sign-in: wrong passwords counted per account, with a much higher ceiling per address.
-constexpr int kAccountLimit = 10;
-constexpr int kAddressLimit = 100;
-constexpr std::int64_t kWrongPasswordWindow = 15 * 60 * 1000;
 constexpr std::size_t kMinimumLength = 8;
-
-// The sign-in counters, read under the same scope and keys: wrong passwords typed here and at sign-in add up.
-bool tooManyWrongPasswords(Context &ctx, const std::string &accountKey)
-{
-    const auto since = ctx.now() - kWrongPasswordWindow;
-    return throttle_store::countSince(ctx.db, "login", "account:" + accountKey, since) >= kAccountLimit
-           || throttle_store::countSince(ctx.db, "login", "address:" + ctx.clientAddress(), since)
-                  >= kAddressLimit;
-}
-
-void countWrongPassword(Context &ctx, const std::string &accountKey)
-{
-    ctx.write([&](Connection &db) {
-        throttle_store::record(db, "login", "account:" + accountKey, ctx.now());
-        throttle_store::record(db, "login", "address:" + ctx.clientAddress(), ctx.now());
-    });
-}
 
 Reply updatePassword(Context &ctx)
 {
@@ -51,24 +30,28 @@ Reply updatePassword(Context &ctx)
     const auto user = user_store::byId(ctx.db, ctx.owner());
     if (!user)
         return failure(401, "Please sign in");
-    const auto accountKey = user_store::emailKey(user->email);
-    if (tooManyWrongPasswords(ctx, accountKey))
-        return failure(429, "Too many wrong passwords. Please try again later.");
+    // counted with the sign-in's wrong passwords, under the same keys: the two add up
+    const Attempt attempt = passwordAttempt(ctx, user_store::emailKey(user->email),
+                                            "Too many wrong passwords. Please try again later.");
     const auto storedHash = user_store::passwordHash(ctx.db, user->id);
-    if (!crypto::verifySecret(storedHash, oldPassword)) {
-        countWrongPassword(ctx, accountKey);
-        return failure(403, "The current password is incorrect");
-    }
+    if (!crypto::verifySecret(storedHash, oldPassword))
+        return failure(403, "The current password is incorrect"); // stays counted
     const auto newHash = crypto::hashSecret(newPassword);
 
+    bool changedMeanwhile = false;
     ctx.write([&](Connection &db) {
+        attempt.release(db); // the current password was right, whatever happens next
         // Another change may have landed while this one was hashing; it was not checked against that one.
-        if (user_store::passwordHash(db, user->id) != storedHash)
-            throw HttpError(409, "The password was changed meanwhile. Please try again.");
+        if (user_store::passwordHash(db, user->id) != storedHash) {
+            changedMeanwhile = true;
+            return;
+        }
         user_store::setPasswordHash(db, user->id, newHash, ctx.now());
         // Whoever knew the old password is signed out everywhere but here.
         session_store::endOthers(db, user->id, ctx.tokenDigest());
     });
+    if (changedMeanwhile)
+        return failure(409, "The password was changed meanwhile. Please try again.");
     return ok(Json{{"success", true}, {"message", "Password changed"}});
 }
 

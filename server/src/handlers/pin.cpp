@@ -1,26 +1,24 @@
-// The shop's PIN lock. Wrong PINs are counted per shop; past the limit the endpoints that check a PIN refuse
-// until the window has passed. The PIN status stays open: every guarded action of every till asks it first.
+// The shop's PIN lock. Wrong PINs are counted per session, so that one mistyping till locks only its own PIN
+// checks, with a ceiling per shop well above that against guessing across many sessions; past a limit the
+// endpoints that check a PIN refuse until the window has passed. The PIN status stays open: every guarded action
+// of every till asks it first.
 
 #include "handlers/handlers.h"
 
 #include "core/crypto.h"
+#include "handlers/attempt.h"
 #include "store/pin_store.h"
-#include "store/throttle_store.h"
 
-#include <functional>
+#include <optional>
+#include <string>
 
 namespace vserver {
 
 namespace {
 
-constexpr int kPinLimit = 5;
+constexpr int kSessionLimit = 5;
+constexpr int kShopLimit = 25;
 constexpr std::int64_t kPinWindow = 15 * 60 * 1000;
-
-void refuseWhenLocked(Context &ctx)
-{
-    if (throttle_store::countSince(ctx.db, "pin", ctx.owner(), ctx.now() - kPinWindow) >= kPinLimit)
-        throw HttpError(429, "Too many wrong PIN attempts. Please try again later.");
-}
 
 // A PIN travels as a whole number of at most six digits (leading zeros do not travel).
 std::string readPin(const Json &body, const char *key)
@@ -34,17 +32,12 @@ std::string readPin(const Json &body, const char *key)
     throw HttpError(400, std::string("\"") + key + "\" must be a PIN of up to six digits");
 }
 
-// Checks a PIN against the stored one (read before, hashed outside any write); a wrong PIN is counted.
-bool matches(Context &ctx, const std::string &hash, const std::string &pin)
+// One PIN check, counted before its hash runs (429 when the session or the shop has reached its limit).
+Attempt pinAttempt(Context &ctx)
 {
-    if (crypto::verifySecret(hash, pin))
-        return true;
-    const auto now = ctx.now();
-    ctx.write([&](Connection &db) {
-        throttle_store::purgeBefore(db, "pin", now - kPinWindow);
-        throttle_store::record(db, "pin", ctx.owner(), now);
-    });
-    return false;
+    return Attempt(ctx, "pin",
+                   {{"session:" + ctx.tokenDigest(), kSessionLimit}, {"shop:" + ctx.owner(), kShopLimit}},
+                   kPinWindow, "Too many wrong PIN attempts. Please try again later.");
 }
 
 Reply pinStatus(Context &ctx)
@@ -54,10 +47,15 @@ Reply pinStatus(Context &ctx)
 
 Reply verifyPin(Context &ctx)
 {
-    refuseWhenLocked(ctx);
     const auto pin = readPin(ctx.body(), "pin");
     const auto hash = pin_store::hash(ctx.db, ctx.owner());
-    return ok(Json{{"success", hash && matches(ctx, *hash, pin)}});
+    if (!hash)
+        return ok(Json{{"success", false}}); // nothing to guess
+    const Attempt attempt = pinAttempt(ctx);
+    if (!crypto::verifySecret(*hash, pin))
+        return ok(Json{{"success", false}}); // stays counted
+    ctx.write([&](Connection &db) { attempt.release(db); });
+    return ok(Json{{"success", true}});
 }
 
 Reply setPin(Context &ctx)
@@ -74,44 +72,37 @@ Reply setPin(Context &ctx)
     return ok(Json{{"success", true}, {"message", "PIN set"}});
 }
 
-// Changing or deleting takes the PIN as it was read: a change by another till meanwhile wins.
-void replaceIfUnchanged(Context &ctx, const std::string &read, const std::function<void(Connection &)> &fn)
+// Changing (to newPin) or deleting (without one) checks the PIN as it was read, then writes only if it is still
+// the shop's: a change by another till meanwhile wins. The right PIN is taken back from the counters either way.
+Reply checkAndReplace(Context &ctx, const char *pinKey, const std::optional<std::string> &newPin)
 {
+    const auto pin = readPin(ctx.body(), pinKey);
+    const auto hash = pin_store::hash(ctx.db, ctx.owner());
+    if (!hash)
+        throw HttpError(404, "No PIN is set");
+    const Attempt attempt = pinAttempt(ctx);
+    if (!crypto::verifySecret(*hash, pin))
+        return failure(403, "Incorrect PIN"); // stays counted
+    const auto newHash = newPin ? crypto::hashSecret(*newPin) : std::string();
+    bool changedMeanwhile = false;
     ctx.write([&](Connection &db) {
-        if (pin_store::hash(db, ctx.owner()) != read)
-            throw HttpError(409, "The PIN was changed meanwhile. Please try again.");
-        fn(db);
+        attempt.release(db);
+        changedMeanwhile = pin_store::hash(db, ctx.owner()) != *hash;
+        if (changedMeanwhile)
+            return;
+        if (newPin)
+            pin_store::set(db, ctx.owner(), newHash, ctx.now());
+        else
+            pin_store::remove(db, ctx.owner());
     });
+    if (changedMeanwhile)
+        return failure(409, "The PIN was changed meanwhile. Please try again.");
+    return ok(Json{{"success", true}, {"message", newPin ? "PIN changed" : "PIN deleted"}});
 }
 
-Reply changePin(Context &ctx)
-{
-    refuseWhenLocked(ctx);
-    const auto newPin = readPin(ctx.body(), "newPin");
-    const auto oldPin = readPin(ctx.body(), "oldPin");
-    const auto hash = pin_store::hash(ctx.db, ctx.owner());
-    if (!hash)
-        throw HttpError(404, "No PIN is set");
-    if (!matches(ctx, *hash, oldPin))
-        return failure(403, "Incorrect PIN");
-    const auto newHash = crypto::hashSecret(newPin);
-    replaceIfUnchanged(ctx, *hash,
-                       [&](Connection &db) { pin_store::set(db, ctx.owner(), newHash, ctx.now()); });
-    return ok(Json{{"success", true}, {"message", "PIN changed"}});
-}
+Reply changePin(Context &ctx) { return checkAndReplace(ctx, "oldPin", readPin(ctx.body(), "newPin")); }
 
-Reply deletePin(Context &ctx)
-{
-    refuseWhenLocked(ctx);
-    const auto pin = readPin(ctx.body(), "pin");
-    const auto hash = pin_store::hash(ctx.db, ctx.owner());
-    if (!hash)
-        throw HttpError(404, "No PIN is set");
-    if (!matches(ctx, *hash, pin))
-        return failure(403, "Incorrect PIN");
-    replaceIfUnchanged(ctx, *hash, [&](Connection &db) { pin_store::remove(db, ctx.owner()); });
-    return ok(Json{{"success", true}, {"message", "PIN deleted"}});
-}
+Reply deletePin(Context &ctx) { return checkAndReplace(ctx, "pin", std::nullopt); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "store/expense_store.h"
 
+#include "core/date_time.h"
 #include "core/ids.h"
 
 #include <algorithm>
@@ -19,15 +20,11 @@ Json textOrNull(const Statement &s, int column)
 }
 
 // The typed amount: a sign, digits and at most one point ("12.50", "-3", ".5"). A JSON number is taken as well.
-double readAmount(const Json &body)
+double readTypedAmount(const Json &body)
 {
     const auto it = body.find("amount");
-    if (it != body.end() && it->is_number()) {
-        const double v = it->get<double>();
-        if (!std::isfinite(v))
-            throw HttpError(400, "Amount must be a number");
-        return v;
-    }
+    if (it != body.end() && it->is_number())
+        return it->get<double>();
     if (it == body.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string &>().empty()))
         throw HttpError(400, "Amount is required");
     if (!it->is_string())
@@ -51,6 +48,12 @@ double readAmount(const Json &body)
     throw HttpError(400, "Amount must be a number");
 }
 
+// Money paid out: above 0 and within a shop's reach, like every amount the server stores.
+double readAmount(const Json &body)
+{
+    return checkedNumber(readTypedAmount(body), "\"amount\"", Sign::AboveZero);
+}
+
 } // namespace
 
 ExpenseFields readExpenseFields(const Json &body)
@@ -60,7 +63,10 @@ ExpenseFields readExpenseFields(const Json &body)
     f.amount = readAmount(body);
     f.description = optionalText(body, "description");
     f.modeOfPayment = optionalText(body, "modeOfPayment");
+    // every till reads the date back; one it cannot read would make the whole list unreadable
     f.date = optionalText(body, "date");
+    if (f.date && !storedDateTime(*f.date))
+        throw HttpError(400, "\"date\" must be a date and time (YYYY-MM-DDTHH:MM:SS)");
     return f;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The money a shop pays out. "amount" arrives as the text the till typed and is stored as a number; "date" is
-// kept exactly as sent (a local time without zone), since the expense report filters on it.
+// checked to be a date-time the till can read and kept exactly as sent (a local time without zone), since the
+// expense report filters on it.
 
 #include "core/database.h"
 #include "core/http.h"

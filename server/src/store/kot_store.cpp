@@ -1,5 +1,6 @@
 #include "store/kot_store.h"
 
+#include "core/date_time.h"
 #include "core/ids.h"
 
 namespace vserver::kot_store {
@@ -17,9 +18,10 @@ Json readItems(const Json &body)
             throw HttpError(400, "The \"quantity\" of a KOT item must be a number");
         // signed: a decrease travels as a negative change
         checkedNumber(quantity->get<double>(), "The \"quantity\" of a KOT item");
+        // every till reads the KOT back, so its times must read
         const auto createdAt = item.find("createdAt");
         if (createdAt == item.end() || !createdAt->is_string()
-            || createdAt->get_ref<const std::string &>().empty())
+            || !storedDateTime(createdAt->get_ref<const std::string &>()))
             throw HttpError(400, "The \"createdAt\" of a KOT item must be a time text");
     }
     return *it;

@@ -1,12 +1,11 @@
 #include "store/ledger_store.h"
 
+#include "core/date_time.h"
 #include "core/ids.h"
 #include "store/order_store.h"
 #include "store/party_store.h"
 
 #include <algorithm>
-#include <cmath>
-#include <regex>
 #include <vector>
 
 namespace vserver {
@@ -14,31 +13,6 @@ namespace vserver {
 namespace {
 
 const char *sideName(LedgerSide side) { return side == LedgerSide::Purchase ? "purchase" : "sale"; }
-
-bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// What the till's date-time reader takes: a date, or a date and a time (minutes at least) joined by "T" or a
-// blank, with an optional fraction and zone ("Z", +05:30, +0530, +05). Anything else would make the whole
-// ledger unreadable for the till, so it never gets in.
-bool isDateTimeText(const std::string &text)
-{
-    if (text.size() > 40)
-        return false;
-    static const std::regex shape(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,9})?)?(?:Z|[+-]\d{2}(?::?\d{2})?)?)?$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, shape))
-        return false;
-    const int year = std::stoi(m[1]), month = std::stoi(m[2]), day = std::stoi(m[3]);
-    static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    if (day > monthDays[month - 1] + (month == 2 && leapYear(year) ? 1 : 0))
-        return false;
-    if (m[4].matched && (std::stoi(m[4]) > 23 || std::stoi(m[5]) > 59))
-        return false;
-    return !m[6].matched || std::stoi(m[6]) <= 59;
-}
 
 // The shop's order with this id, whatever its kind: such an id is never a manual entry.
 void refuseOrders(Context &ctx, const std::string &id)
@@ -87,10 +61,7 @@ double readLedgerAmount(const Json &body, const char *key)
     const auto it = body.find(key);
     if (it == body.end() || !it->is_number())
         throw HttpError(400, std::string("\"") + key + "\" must be a number");
-    const double amount = it->get<double>();
-    if (!std::isfinite(amount) || amount <= 0)
-        throw HttpError(400, std::string("\"") + key + "\" must be above 0");
-    return amount;
+    return checkedNumber(it->get<double>(), std::string("\"") + key + "\"", Sign::AboveZero);
 }
 
 LedgerEntryFields readLedgerEntry(const Context &ctx, const Json &body)
@@ -106,7 +77,7 @@ LedgerEntryFields readLedgerEntry(const Context &ctx, const Json &body)
         && readLedgerAmount(body, "total") != f.amount)
         throw HttpError(400, "\"amount\" and \"total\" must be the same");
     const auto at = optionalText(body, "createdAt");
-    if (at && !isDateTimeText(*at))
+    if (at && !storedDateTime(*at))
         throw HttpError(400, "\"createdAt\" must be a date and time (YYYY-MM-DDTHH:MM:SS)");
     f.enteredAt = at ? *at : ctx.timeText(ctx.now());
     return f;

@@ -1,6 +1,7 @@
 #include "store/party_store.h"
 
 #include "core/ids.h"
+#include "core/money.h"
 
 namespace vserver {
 
@@ -117,8 +118,10 @@ std::map<std::string, double> creditBalances(Context &ctx, const std::string &ty
         "  AND (?4 IS NULL AND p.type = ?3 OR p.id = ?4)",
         orderKindOf(type), ctx.owner(), type, partyId);
     std::map<std::string, double> balances;
+    // summed in doubles, so rounded to the paisa: 10.20 - 10.10 - 0.10 is 0, not -3.6e-16, in the list and the
+    // ledger alike
     while (s.step())
-        balances[s.text(0)] = s.real(1);
+        balances[s.text(0)] = roundToPaisa(s.real(1));
     return balances;
 }
 

@@ -35,7 +35,7 @@ Json search(Context &ctx, const std::string &text, const std::string &type, std:
 
 // The credit balance of each live party of the type ("customer": the "Credit" payments of its sales; "supplier":
 // those of its purchases; both with the side's manual ledger entries); only partyId's, whatever its type, when
-// one is given. Every party of the type has an entry.
+// one is given. Every party of the type has an entry, rounded to the paisa.
 std::map<std::string, double> creditBalances(Context &ctx, const std::string &type,
                                              const std::optional<std::string> &partyId = std::nullopt);
 

@@ -1,7 +1,7 @@
 #include "store/product_store.h"
 
+#include "core/date_time.h"
 #include "core/ids.h"
-#include "platform/time_zone.h"
 
 #include <charconv>
 #include <cmath>
@@ -143,22 +143,10 @@ std::optional<bool> readFlag(const Json &body, const char *key)
     return it->get<bool>();
 }
 
+// The till reads the first ten characters as the date; the rest it leaves alone.
 bool isDate(const std::string &text)
 {
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    const int year = std::stoi(text.substr(0, 4));
-    const unsigned month = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
-    const unsigned day = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    std::int64_t y = 0;
-    unsigned m = 0, d = 0;
-    civilFromDays(daysFromCivil(year, month, day), y, m, d);
-    return y == year && m == month && d == day;
+    return text.size() >= 10 && storedDateTime(std::string_view(text).substr(0, 10));
 }
 
 Json readSubProducts(const Json &body)

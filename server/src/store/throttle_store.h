@@ -4,12 +4,27 @@
 #include "core/database.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vserver::throttle_store {
 
 int countSince(Connection &db, const std::string &scope, const std::string &key, std::int64_t since);
-void record(Connection &db, const std::string &scope, const std::string &key, std::int64_t at);
 void purgeBefore(Connection &db, const std::string &scope, std::int64_t before);
+
+// One counter an attempt is held to: at most limit failures of the key within the window.
+struct Limit {
+    std::string key;
+    int limit;
+};
+
+// Counts one attempt against each limit before it is judged, as a failure until released: nothing (and nothing
+// written) when a counter has reached its limit already. Run in a write transaction, so that attempts arriving
+// together take the places one by one. Answers the rows to release when the attempt succeeds.
+std::optional<std::vector<std::int64_t>> reserve(Connection &db, const std::string &scope,
+                                                 const std::vector<Limit> &limits, std::int64_t now,
+                                                 std::int64_t window);
+void release(Connection &db, const std::vector<std::int64_t> &rows);
 
 } // namespace vserver::throttle_store
