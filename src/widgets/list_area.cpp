@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ListArea::ListArea(const QString &name, QWidget *list, QWidget *parent)
-    : QStackedWidget(parent), m_list(list)
+ListArea::ListArea(const QString &name, QWidget *list, QWidget *parent) : QStackedWidget(parent), m_list(list)
 {
     setObjectName(name + QStringLiteral("Area"));
     m_progress = new QWidget(this);

@@ -2,8 +2,8 @@
 // The area of a list screen: progress while a load runs, the failure's message with "Retry" when it failed,
 // the empty text when it found nothing, else the list itself. The screen feeds it from its holder's state,
 // so no load ends in a spinner without end.
-#include <QString>
 #include <QStackedWidget>
+#include <QString>
 
 class QLabel;
 class QPushButton;

@@ -14,9 +14,9 @@
 //       QTRY_VERIFY(area->showsList());
 #include "scripted_responder.h"
 
-#include "blocs/failure.h"
 #include "widgets/list_area.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QtTest>
 
@@ -49,7 +49,7 @@ inline QString faultText(Fault fault)
     case Fault::dropped: return QStringLiteral("Connection closed");
     case Fault::unreadable: break;
     }
-    return unreadableReply;
+    return QStringLiteral("The server's reply could not be read");
 }
 
 // The area shows its failure, with `text` as its message or its detail, and a visible "Retry".
@@ -62,7 +62,11 @@ inline bool waitForFailure(ListArea *area, const QString &text)
         qWarning().noquote() << "the failure shows" << area->failureText() << "not" << text;
         return false;
     }
-    return area->retryButton()->isVisible() && area->retryButton()->text() == QLatin1String("Retry");
+    // A screen reader finds it by what the user sees.
+    QAccessibleInterface *retry = QAccessible::queryAccessibleInterface(area->retryButton());
+    return area->retryButton()->isVisible() && retry
+           && retry->text(QAccessible::Name) == QLatin1String("Retry")
+           && retry->role() == QAccessible::Button;
 }
 
 // A real mouse click on "Retry"; true when the area left its failure for progress or the list.

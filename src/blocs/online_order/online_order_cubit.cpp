@@ -30,8 +30,10 @@ QCoro::Task<> OnlineOrderCubit::settle(QString id, int index, bool accept)
     QPointer<OnlineOrderCubit> self(this);
     emitState(OnlineOrderLoading{});
     // No co_await inside ?:, so only the chosen request is made.
-    QCoro::Task<QList<OnlineOrder>> request = accept ? m_service.orderAcceptAll(id) : m_service.orderRejectAll(id);
-    const Outcome<QList<OnlineOrder>> settled = co_await attempt(std::move(request), "Settling an online order");
+    QCoro::Task<QList<OnlineOrder>> request = accept ? m_service.orderAcceptAll(id)
+                                                     : m_service.orderRejectAll(id);
+    const Outcome<QList<OnlineOrder>> settled = co_await attempt(std::move(request),
+                                                                 "Settling an online order");
     if (!self)
         co_return;
     if (settled)
