@@ -16,7 +16,6 @@
 #include "widgets/look.h"
 #include "widgets/pin_guard.h"
 #include "widgets/preferences.h"
-#include "widgets/spinner.h"
 
 #include <QAbstractButton>
 #include <QFrame>

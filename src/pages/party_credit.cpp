@@ -16,7 +16,6 @@
 #include "widgets/helpers.h"
 #include "widgets/list_area.h"
 #include "widgets/look.h"
-#include "widgets/spinner.h"
 #include "widgets/text_input.h"
 #include "widgets/whatsapp_reminder.h"
 
@@ -31,7 +30,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QStyleHints>
 #include <QToolButton>
 #include <QUrl>

@@ -15,7 +15,6 @@
 #include "widgets/list_area.h"
 #include "widgets/look.h"
 #include "widgets/party_type_ahead.h"
-#include "widgets/spinner.h"
 #include "widgets/text_input.h"
 
 #include <QContextMenuEvent>
