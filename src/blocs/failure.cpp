@@ -41,6 +41,24 @@ Failure classify(std::exception_ptr error)
 
 } // namespace
 
+QString shownMessage(const Failure &failure)
+{
+    switch (failure.kind) {
+    case Failure::Kind::refused:
+        if (failure.backendMessage && !failure.backendMessage->isEmpty())
+            return *failure.backendMessage;
+        return QStringLiteral("The server refused the request (status %1).").arg(failure.status);
+    case Failure::Kind::unreachable:
+        if (!failure.reason.isEmpty())
+            return failure.reason;
+        break;
+    case Failure::Kind::unreadable: return unreadableReply;
+    case Failure::Kind::request:
+    case Failure::Kind::other: break;
+    }
+    return failure.what;
+}
+
 Failure caughtFailure(const char *context)
 {
     Failure failure = classify(std::current_exception());

@@ -39,6 +39,11 @@ struct Failure {
     QString description() const { return backendMessage.value_or(what); }
 };
 
+// What a screen shows for a failed load: the backend's message, else the network's reason ("Connection
+// refused"); a reply that did not read gives unreadableReply (its reason went to the log when it was caught).
+QString shownMessage(const Failure &failure);
+inline const QString unreadableReply = QStringLiteral("The server's reply could not be read");
+
 // The exception in flight as a Failure, logged once under `context`. Call it only inside a catch.
 Failure caughtFailure(const char *context);
 

@@ -457,6 +457,22 @@ QString twoDecimals(double v)
 
 double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
+double round2(double v)
+{
+    if (!std::isfinite(v))
+        return v;
+    const double rounded = parseDecimal(fixedDecimals(v, 2), false).value_or(v);
+    return rounded == 0 ? 0.0 : rounded; // no "-0.0" for a residue below zero
+}
+
+QString moneyNumberText(double v) { return numberText(round2(v)); }
+
+QString quantityNumberText(double v)
+{
+    const double rounded = std::isfinite(v) ? round4(v) : v;
+    return numberText(rounded == 0 ? 0.0 : rounded);
+}
+
 std::optional<double> parseStrictNumber(const QString &text) { return parseDecimal(text, false); }
 
 std::optional<double> parseNumber(const QString &text) { return parseDecimal(text, true); }

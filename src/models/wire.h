@@ -101,6 +101,13 @@ QString twoDecimals(double v);
 QString fixedDecimals(double v, int places);
 // Quantities: round(v * 10000) / 10000 with halves away from zero.
 double round4(double v);
+// Money to the paisa: the double nearest to twoDecimals(v), so 10.1 + 20.2 gives 30.3 exactly as written.
+double round2(double v);
+// A computed sum or product shown as number text: money rounded to two decimals first (30.3, never
+// 30.299999999999997; 500 stays 500.0), quantities to four (3.3, 0.1235). Stored values as the server
+// sent them keep numberText.
+QString moneyNumberText(double v);
+QString quantityNumberText(double v);
 // Strict decimal syntax: optional sign, digits, at most one point, at least one digit.
 // No blanks, commas, exponents, NaN or infinity.
 std::optional<double> parseStrictNumber(const QString &text);

@@ -12,10 +12,10 @@
 #include "services/locator.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/icons.h"
+#include "widgets/list_area.h"
 #include "widgets/look.h"
 #include "widgets/pin_guard.h"
 #include "widgets/preferences.h"
-#include "widgets/spinner.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -393,16 +393,7 @@ BillingListScreen::BillingListScreen(OrderType orderType, QWidget *parent)
 
     auto *bodyColumn = new QVBoxLayout(body());
     bodyColumn->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(body());
-    bodyColumn->addWidget(m_stack);
-
-    auto *spinnerPage = new QWidget(m_stack);
-    spinnerPage->setObjectName(QStringLiteral("billsSpinner"));
-    auto *centre = new QVBoxLayout(spinnerPage);
-    centre->addWidget(new CircularSpinner(look::accent, 4, spinnerPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(spinnerPage);
-
-    auto *listPage = new QWidget(m_stack);
+    auto *listPage = new QWidget;
     listPage->setObjectName(QStringLiteral("billsList"));
     auto *column = new QVBoxLayout(listPage);
     column->setContentsMargins(10, 10, 10, 0);
@@ -434,8 +425,12 @@ BillingListScreen::BillingListScreen(OrderType orderType, QWidget *parent)
     scroll->setWidget(m_grid);
     m_listStack->addWidget(scroll);
     column->addWidget(m_listStack, 1);
-    m_stack->addWidget(listPage);
-    m_stack->setCurrentIndex(0);
+    m_stack = new ListArea(QStringLiteral("bills"), listPage, body());
+    bodyColumn->addWidget(m_stack);
+    connect(m_stack, &ListArea::retryRequested, this, [this] {
+        refreshPage();
+        startTimerIfWanted();
+    });
 
     if (locator().isRegistered<Billing>())
         connect(&locator().get<Billing>(), &Billing::changed, this, [this] { rebuild(); });
@@ -586,7 +581,11 @@ BillCard *BillingListScreen::buildCard(const Order &bill)
 void BillingListScreen::rebuild()
 {
     if (!_billingCubit || !std::holds_alternative<BillingListRender>(_billingCubit->state())) {
-        m_stack->setCurrentIndex(0);
+        const auto *failed = _billingCubit ? std::get_if<BillingError>(&_billingCubit->state()) : nullptr;
+        if (failed && !failed->message.isEmpty())
+            m_stack->showFailure(failed->message);
+        else
+            m_stack->showProgress();
         return;
     }
     for (BillCard *card : std::as_const(m_cards)) {
@@ -601,7 +600,7 @@ void BillingListScreen::rebuild()
         m_cards.append(card);
     }
     m_listStack->setCurrentIndex(m_listed.isEmpty() ? 0 : 1);
-    m_stack->setCurrentIndex(1);
+    m_stack->showList();
 }
 
 QCoro::Task<> BillingListScreen::openCheckout(Order bill)

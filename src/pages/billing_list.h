@@ -16,6 +16,7 @@ class BillingCubit;
 class CustomTextField;
 class QGridLayout;
 class QLabel;
+class ListArea;
 class QStackedWidget;
 class TextController;
 
@@ -80,6 +81,8 @@ public:
     TextController *tableNoController() const { return m_tableNo; }
     CustomTextField *searchField() const { return m_search; }
     QList<BillCard *> cards() const;
+    // Progress, the failure with "Retry", or the search and the bills.
+    ListArea *listArea() const { return m_stack; }
 
     void refreshPage();
     // Restarts the one refresh timer; callers only start it when the auto-refresh flag is set.
@@ -123,7 +126,7 @@ private:
     TextController *m_tableNo = nullptr;
     QList<Order> m_listed; // the list of the last BillingListRender
 
-    QStackedWidget *m_stack = nullptr;
+    ListArea *m_stack = nullptr;
     CustomTextField *m_search = nullptr;
     QStackedWidget *m_listStack = nullptr;
     QLabel *m_empty = nullptr;

@@ -4,17 +4,13 @@
 #include "blocs/expense/expense_cubit.h"
 #include "blocs/overloaded.h"
 #include "services/detach.h"
-#include "services/expense_service.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field.h"
+#include "widgets/list_area.h"
 
-#include <QDebug>
-#include <QPointer>
 #include <QVBoxLayout>
-
-#include <exception>
 
 CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     : Page(QStringLiteral("Create Expense"), parent), m_id(std::move(id)),
@@ -23,15 +19,17 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     setObjectName(QStringLiteral("createExpensePage"));
     if (m_id && m_id->isEmpty())
         m_id.reset();
+    m_loaded = !m_id;
 
-    auto *column = new QVBoxLayout(body());
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
     CustomTextField::Options header;
     header.label = QStringLiteral("Header");
     header.onSaved = [this](const QString &text) { m_formInput.header = text; };
-    m_header = new CustomTextField(std::move(header), body());
+    m_header = new CustomTextField(std::move(header), form);
     m_header->setObjectName(QStringLiteral("headerField"));
     column->addWidget(m_header, 0, Qt::AlignHCenter);
 
@@ -40,7 +38,7 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     amount.inputType = InputType::phone;
     amount.inputFormatters = {formatters::lengthLimit(amountLength)};
     amount.onSaved = [this](const QString &text) { m_formInput.amount = text; };
-    m_amount = new CustomTextField(std::move(amount), body());
+    m_amount = new CustomTextField(std::move(amount), form);
     m_amount->setObjectName(QStringLiteral("amountField"));
     column->addWidget(m_amount, 0, Qt::AlignHCenter);
 
@@ -49,7 +47,7 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     description.hintText = QStringLiteral("Optional");
     description.validator = [](const QString &) -> std::optional<QString> { return std::nullopt; };
     description.onSaved = [this](const QString &text) { m_formInput.description = text; };
-    m_description = new CustomTextField(std::move(description), body());
+    m_description = new CustomTextField(std::move(description), form);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     column->addWidget(m_description, 0, Qt::AlignHCenter);
 
@@ -57,13 +55,13 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     payment.hintText = QStringLiteral("Mode of Payment");
     m_payment = new CustomDropDownField(
         paymentModes, [this](const QString &mode) { m_formInput.modeOfPayment = mode; }, std::move(payment),
-        body());
+        form);
     m_payment->setObjectName(QStringLiteral("paymentField"));
     column->addWidget(m_payment, 0, Qt::AlignHCenter);
 
     column->addStretch(1);
     m_save = new CustomButton(QStringLiteral("Save"), [this] { save(); });
-    m_save->setParent(body());
+    m_save->setParent(form);
     m_save->setObjectName(QStringLiteral("saveButton"));
     column->addWidget(m_save, 0, Qt::AlignHCenter);
 
@@ -74,6 +72,14 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     setTabOrder(m_description->lineEdit(), m_payment->comboBox());
     setTabOrder(m_payment->comboBox(), m_save);
 
+    auto *page = new QVBoxLayout(body());
+    page->setContentsMargins(0, 0, 0, 0);
+    m_area = new ListArea(QStringLiteral("expenseForm"), form, body());
+    page->addWidget(m_area);
+    connect(m_area, &ListArea::retryRequested, this,
+            [this] { detach(m_expenseCubit->getExpenseById(*m_id), "loading an expense"); });
+    showLoad();
+
     connect(m_expenseCubit, &CubitBase::changed, this, &CreateExpensePage::render);
 }
 
@@ -81,35 +87,19 @@ CreateExpensePage::~CreateExpensePage() = default;
 
 void CreateExpensePage::onShown()
 {
-    if (m_id)
-        detach(fetchExpenseData(), "loading an expense");
+    if (m_id && !m_loaded && std::holds_alternative<ExpenseInitial>(m_expenseCubit->state()))
+        detach(m_expenseCubit->getExpenseById(*m_id), "loading an expense");
 }
 
 void CreateExpensePage::dispose() { m_expenseCubit->close(); }
 
-QCoro::Task<> CreateExpensePage::fetchExpenseData()
+void CreateExpensePage::showLoad()
 {
-    QPointer<CreateExpensePage> self(this);
-    ApiReply reply;
-    try {
-        reply = co_await ExpenseService::shared().getExpenseById(*m_id);
-    } catch (const RequestError &e) {
-        // The form stays empty; the backend's message has shown in the red snack bar.
-        qWarning().noquote() << "The expense did not load:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    try {
-        const Json *expense = reply.body.is_object() ? wire::field(reply.body, "expense") : nullptr;
-        if (!expense)
-            throw ReadError("\"expense\": missing");
-        m_formInput = ExpenseFormInput::fromMap(*expense);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "The expense reply was not readable:" << e.what();
-        co_return;
-    }
-    showInput();
+    m_save->setEnabled(m_loaded);
+    if (m_loaded)
+        m_area->showList();
+    else
+        m_area->showProgress();
 }
 
 void CreateExpensePage::showInput()
@@ -123,7 +113,7 @@ void CreateExpensePage::showInput()
 void CreateExpensePage::save()
 {
     // Save shows no loading state; a second press while one save runs would store the expense twice.
-    if (m_closing || std::holds_alternative<ExpenseLoading>(m_expenseCubit->state()))
+    if (m_closing || !m_loaded || std::holds_alternative<ExpenseLoading>(m_expenseCubit->state()))
         return;
     form::save(body());
     if (!form::validate(body()))
@@ -138,9 +128,25 @@ void CreateExpensePage::render()
 {
     std::visit(overloaded{
                    [](const ExpenseInitial &) {},
-                   [](const ExpenseLoading &) {},
+                   [this](const ExpenseLoading &) {
+                       if (!m_loaded)
+                           showLoad();
+                   },
                    [](const ExpenseListRender &) {},
-                   [](const ExpenseError &error) { globalServices().errorSnackBar(error.message); },
+                   [this](const ExpenseError &error) {
+                       if (m_loaded) {
+                           globalServices().errorSnackBar(error.message);
+                           return;
+                       }
+                       // The edit cannot go on: no Save, so nothing is posted as a new expense.
+                       m_area->showFailure(error.message, error.detail);
+                   },
+                   [this](const ExpenseFetched &fetched) {
+                       m_formInput = fetched.input;
+                       m_loaded = true;
+                       showInput();
+                       showLoad();
+                   },
                    [this](const ExpenseCreated &) {
                        if (m_closing)
                            return;

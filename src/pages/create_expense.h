@@ -13,6 +13,7 @@ class CustomButton;
 class CustomDropDownField;
 class CustomTextField;
 class ExpenseCubit;
+class ListArea;
 
 class CreateExpensePage : public Page {
     Q_OBJECT
@@ -31,16 +32,18 @@ public:
     CustomTextField *descriptionField() const { return m_description; }
     CustomDropDownField *paymentField() const { return m_payment; }
     CustomButton *saveButton() const { return m_save; }
+    // Progress while the expense to edit loads, its failure with "Retry", else the form.
+    ListArea *formArea() const { return m_area; }
 
 protected:
     void onShown() override;
     void dispose() override;
 
 private:
-    [[nodiscard]] QCoro::Task<> fetchExpenseData();
     void showInput();
     void save();
     void render();
+    void showLoad();
 
     std::optional<QString> m_id;
     ExpenseFormInput m_formInput;
@@ -50,5 +53,8 @@ private:
     CustomTextField *m_description = nullptr;
     CustomDropDownField *m_payment = nullptr;
     CustomButton *m_save = nullptr;
+    ListArea *m_area = nullptr;
+    // An edit offers Save only once its expense has loaded: a Save before would post a new expense.
+    bool m_loaded = false;
     bool m_closing = false;
 };

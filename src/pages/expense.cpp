@@ -6,16 +6,14 @@
 #include "services/detach.h"
 #include "widgets/add_button.h"
 #include "widgets/expense_card_horizontal.h"
-#include "widgets/look.h"
+#include "widgets/list_area.h"
 #include "widgets/pin_guard.h"
-#include "widgets/spinner.h"
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,15 +29,7 @@ ExpensePage::ExpensePage(QWidget *parent)
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(10, 10, 10, 0);
     column->setSpacing(0);
-    m_area = new QStackedWidget(body());
-    m_area->setObjectName(QStringLiteral("expenseListArea"));
-    m_progress = new QWidget(m_area);
-    m_progress->setObjectName(QStringLiteral("expenseListProgress"));
-    auto *centre = new QVBoxLayout(m_progress);
-    centre->addWidget(new CircularSpinner(look::accent, 4, m_progress), 0, Qt::AlignCenter);
-    m_area->addWidget(m_progress);
-
-    m_scroll = new QScrollArea(m_area);
+    m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("expenseGrid"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -51,7 +41,8 @@ ExpensePage::ExpensePage(QWidget *parent)
     m_cells->setSpacing(0);
     m_cells->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_grid);
-    m_area->addWidget(m_scroll);
+    m_area = new ListArea(QStringLiteral("expenseList"), m_scroll, body());
+    connect(m_area, &ListArea::retryRequested, this, &ExpensePage::reload);
     column->addWidget(m_area, 1);
 
     m_add = new FloatingAddButton(QStringLiteral("Add expense"), body());
@@ -78,7 +69,7 @@ QList<ExpenseCardHorizontal *> ExpensePage::cards() const
     return out;
 }
 
-bool ExpensePage::showsProgress() const { return m_area->currentWidget() == m_progress; }
+bool ExpensePage::showsProgress() const { return m_area->showsProgress(); }
 
 void ExpensePage::onShown() { reload(); }
 
@@ -95,20 +86,23 @@ void ExpensePage::render()
         }
         delete item;
     }
-    // Every state but the list shows the progress ring.
+    // A failed load says why and offers to load again; every other state but the list shows progress.
     using Shown = const QList<Expense> *;
-    const Shown list = std::visit(overloaded{
-                                      [](const ExpenseInitial &) -> Shown { return nullptr; },
-                                      [](const ExpenseLoading &) -> Shown { return nullptr; },
-                                      [](const ExpenseError &) -> Shown { return nullptr; },
-                                      [](const ExpenseCreated &) -> Shown { return nullptr; },
-                                      [](const ExpenseListRender &shown) -> Shown { return &shown.expenses; },
-                                  },
-                                  m_expenseCubit->state());
-    if (!list) {
-        m_area->setCurrentWidget(m_progress);
+    const Shown list = std::visit(
+        overloaded{
+            [this](const ExpenseError &error) -> Shown {
+                m_area->showFailure(error.message, error.detail);
+                return nullptr;
+            },
+            [this](const ExpenseListRender &shown) -> Shown { return &shown.expenses; },
+            [this](const auto &) -> Shown {
+                m_area->showProgress();
+                return nullptr;
+            },
+        },
+        m_expenseCubit->state());
+    if (!list)
         return;
-    }
     QList<Expense> expenses = *list;
     std::stable_sort(expenses.begin(), expenses.end(), [](const Expense &a, const Expense &b) {
         return std::pair(a.date.toMSecsSinceEpoch(), a.date.microsOfMilli)
@@ -124,7 +118,7 @@ void ExpensePage::render()
     }
     for (int c = 0; c < columns; ++c)
         m_cells->setColumnStretch(c, 1);
-    m_area->setCurrentWidget(m_scroll);
+    m_area->showList();
 }
 
 QCoro::Task<> ExpensePage::openForm(std::optional<QString> id)

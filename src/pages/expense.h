@@ -11,10 +11,10 @@
 class ExpenseCardHorizontal;
 class ExpenseCubit;
 class FloatingAddButton;
+class ListArea;
 class QAbstractButton;
 class QGridLayout;
 class QScrollArea;
-class QStackedWidget;
 
 class ExpensePage : public Page {
     Q_OBJECT
@@ -31,6 +31,8 @@ public:
     QList<ExpenseCardHorizontal *> cards() const;
     // True while the progress indicator shows in place of the grid.
     bool showsProgress() const;
+    // Progress, the failure with "Retry", or the grid.
+    ListArea *listArea() const { return m_area; }
 
 protected:
     void onShown() override;
@@ -45,8 +47,7 @@ private:
     [[nodiscard]] QCoro::Task<> remove(Expense expense);
 
     ExpenseCubit *m_expenseCubit;
-    QStackedWidget *m_area = nullptr;
-    QWidget *m_progress = nullptr;
+    ListArea *m_area = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_grid = nullptr;
     QGridLayout *m_cells = nullptr;

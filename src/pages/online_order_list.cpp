@@ -1,23 +1,22 @@
 #include "pages/online_order_list.h"
 
+#include "blocs/online_order/online_order_cubit.h"
+#include "blocs/overloaded.h"
 #include "services/detach.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
+#include "widgets/list_area.h"
 #include "widgets/look.h"
 #include "widgets/pdf_drawing.h"
-#include "widgets/spinner.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -133,7 +132,8 @@ const QStringList OnlineOrderList::statusChoices{QStringLiteral("ALL"),       QS
                                                  QStringLiteral("DELIVERED"), QStringLiteral("COMPLETED"),
                                                  QStringLiteral("RETURNED"),  QStringLiteral("REJECTED")};
 
-OnlineOrderList::OnlineOrderList(QWidget *parent) : Page(QStringLiteral("Order Lists"), parent)
+OnlineOrderList::OnlineOrderList(QWidget *parent)
+    : Page(QStringLiteral("Order Lists"), parent), m_cubit(new OnlineOrderCubit(this))
 {
     setObjectName(QStringLiteral("onlineOrderList"));
     centreTitle();
@@ -144,18 +144,8 @@ OnlineOrderList::OnlineOrderList(QWidget *parent) : Page(QStringLiteral("Order L
 
     auto *outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
-    m_views = new QStackedWidget(body());
-    outer->addWidget(m_views);
 
-    m_spinnerView = new QWidget(m_views);
-    m_spinnerView->setObjectName(QStringLiteral("onlineOrdersLoading"));
-    auto *spinning = new QVBoxLayout(m_spinnerView);
-    auto *spinner = new CircularSpinner(look::accent, 4, m_spinnerView);
-    spinner->setAccessibleName(QStringLiteral("Loading"));
-    spinning->addWidget(spinner, 0, Qt::AlignCenter);
-    m_views->addWidget(m_spinnerView);
-
-    m_listView = new QWidget(m_views);
+    m_listView = new QWidget;
     m_listView->setObjectName(QStringLiteral("onlineOrdersView"));
     auto *column = new QVBoxLayout(m_listView);
     column->setContentsMargins(24, 12, 24, 12);
@@ -208,14 +198,21 @@ OnlineOrderList::OnlineOrderList(QWidget *parent) : Page(QStringLiteral("Order L
     m_grid->setWidgetResizable(true);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_grid, 1);
-    m_views->addWidget(m_listView);
+    m_views = new ListArea(QStringLiteral("onlineOrders"), m_listView, body());
+    if (auto *spinner = m_views->progressView()->findChild<QWidget *>())
+        spinner->setAccessibleName(QStringLiteral("Loading"));
+    outer->addWidget(m_views);
+    connect(m_views, &ListArea::retryRequested, this, &OnlineOrderList::getOrderHistory);
 
+    connect(m_cubit, &CubitBase::changed, this, &OnlineOrderList::onCubitChanged);
     render();
 }
 
 OnlineOrderList::~OnlineOrderList() = default;
 
-void OnlineOrderList::onShown() { detach(getOrderHistory(), "loading the online orders"); }
+void OnlineOrderList::onShown() { getOrderHistory(); }
+
+void OnlineOrderList::dispose() { m_cubit->close(); }
 
 QWidget *OnlineOrderList::card(int index) const
 {
@@ -232,32 +229,33 @@ qint64 OnlineOrderList::totalOf(const OnlineOrder &order)
     return total;
 }
 
-void OnlineOrderList::setLoading(bool loading)
-{
-    m_loading = loading;
-    m_views->setCurrentWidget(loading ? m_spinnerView : m_listView);
-}
+void OnlineOrderList::getOrderHistory() { detach(m_cubit->getOrderHistory(), "loading the online orders"); }
 
-QCoro::Task<> OnlineOrderList::getOrderHistory()
+void OnlineOrderList::onCubitChanged()
 {
-    QPointer<OnlineOrderList> self(this);
-    const int generation = ++m_generation;
-    setLoading(true);
-    QList<OnlineOrder> fetched;
-    try {
-        fetched = co_await OrderServices::orderHistory();
-    } catch (const std::exception &e) {
-        // The spinner stays; the interceptor has shown the backend's message.
-        qWarning().noquote() << "The online orders could not be loaded:" << e.what();
-        co_return;
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    std::reverse(fetched.begin(), fetched.end());
-    m_allOrders = fetched;
-    m_shownOrders = m_allOrders;
-    render();
-    setLoading(false);
+    m_loading = std::holds_alternative<OnlineOrderLoading>(m_cubit->state());
+    std::visit(overloaded{
+                   [](const OnlineOrderInitial &) {},
+                   [this](const OnlineOrderLoading &) { m_views->showProgress(); },
+                   [this](const OnlineOrderListRender &loaded) {
+                       m_allOrders = loaded.orders;
+                       m_shownOrders = m_allOrders;
+                       render();
+                       m_views->showList();
+                   },
+                   [this](const OnlineOrderSettled &settled) {
+                       const int index = settled.index;
+                       if (index >= 0 && index < m_shownOrders.size()
+                           && m_shownOrders[index].id == settled.id)
+                           m_shownOrders.removeAt(index);
+                       m_allOrders.removeIf([&settled](const OnlineOrder &o) { return o.id == settled.id; });
+                       render();
+                       m_views->showList();
+                   },
+                   // The order stays in the lists; "Retry" loads them again as they now stand.
+                   [this](const OnlineOrderError &error) { m_views->showFailure(error.message); },
+               },
+               m_cubit->state());
 }
 
 void OnlineOrderList::chooseStatus(const QString &status)
@@ -267,7 +265,7 @@ void OnlineOrderList::chooseStatus(const QString &status)
         m_dateRowVisible = true;
         m_shownOrders = m_allOrders;
         render();
-        detach(getOrderHistory(), "loading the online orders");
+        getOrderHistory();
         return;
     }
     m_dateRowVisible = status != u"PENDING" && status != u"CONFIRMED";
@@ -317,39 +315,16 @@ void OnlineOrderList::dateFilterData()
     render();
 }
 
-QCoro::Task<> OnlineOrderList::orderAccept(QString id, int index)
-{
-    co_await settle(std::move(id), index, true);
-}
+void OnlineOrderList::orderAccept(QString id, int index) { settle(std::move(id), index, true); }
 
-QCoro::Task<> OnlineOrderList::orderReject(QString id, int index)
-{
-    co_await settle(std::move(id), index, false);
-}
+void OnlineOrderList::orderReject(QString id, int index) { settle(std::move(id), index, false); }
 
-QCoro::Task<> OnlineOrderList::settle(QString id, int index, bool accept)
+void OnlineOrderList::settle(QString id, int index, bool accept)
 {
     if (m_loading)
-        co_return;
-    QPointer<OnlineOrderList> self(this);
-    setLoading(true);
-    try {
-        if (accept)
-            co_await m_service.orderAcceptAll(id);
-        else
-            co_await m_service.orderRejectAll(id);
-    } catch (const std::exception &e) {
-        // The order stays in the lists and the spinner stays; the interceptor has shown the backend's message.
-        qWarning().noquote() << "The online order was not settled:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (index >= 0 && index < m_shownOrders.size() && m_shownOrders[index].id == id)
-        m_shownOrders.removeAt(index);
-    m_allOrders.removeIf([&id](const OnlineOrder &o) { return o.id == id; });
-    render();
-    setLoading(false);
+        return;
+    detach(m_cubit->settle(std::move(id), index, accept),
+           accept ? "accepting an online order" : "rejecting an online order");
 }
 
 void OnlineOrderList::render()
@@ -431,15 +406,12 @@ QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget 
         const CustomButton::Options small{
             .padding = QMargins(8, 4, 8, 4), .textStyle = TextStyle{.fontSize = 18 * u}, .margin = 0};
         auto *accept = new CustomButton(
-            QStringLiteral("Accept"),
-            [this, id, index] { detach(orderAccept(id, index), "accepting an online order"); }, small, card);
+            QStringLiteral("Accept"), [this, id, index] { orderAccept(id, index); }, small, card);
         accept->setObjectName(QStringLiteral("acceptButton"));
         CustomButton::Options outlined = small;
         outlined.buttonType = ButtonType::outlined;
         auto *reject = new CustomButton(
-            QStringLiteral("Reject"),
-            [this, id, index] { detach(orderReject(id, index), "rejecting an online order"); }, outlined,
-            card);
+            QStringLiteral("Reject"), [this, id, index] { orderReject(id, index); }, outlined, card);
         reject->setObjectName(QStringLiteral("rejectButton"));
         for (CustomButton *b : {accept, reject}) {
             // Two share the card's width, far narrower than the shared button's own minimum.

@@ -2,7 +2,6 @@
 // "Order Lists": the shop's online orders as cards, filtered by the status of their first line or by a range of
 // creation dates, with Accept and Reject on pending orders.
 #include "models/online_order.h"
-#include "services/order_services.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -12,10 +11,11 @@
 #include <QStringList>
 
 class CustomDatePicker;
+class ListArea;
+class OnlineOrderCubit;
 class QComboBox;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 
 class OnlineOrderList : public Page {
     Q_OBJECT
@@ -28,6 +28,9 @@ public:
     ~OnlineOrderList() override;
 
     bool isLoading() const { return m_loading; }
+    OnlineOrderCubit *cubit() const { return m_cubit; }
+    // Progress, the failure with "Retry", or the filters and the orders.
+    ListArea *listArea() const { return m_views; }
     QString chosenStatus() const { return m_status; }
     QString startText() const { return m_startText; }
     QString endText() const { return m_endText; }
@@ -46,22 +49,23 @@ public:
 
 protected:
     void onShown() override;
+    void dispose() override;
 
 private:
-    [[nodiscard]] QCoro::Task<> getOrderHistory();
+    void getOrderHistory();
+    void onCubitChanged();
     void chooseStatus(const QString &status);
     void filterData();
     void pickStart(QDate date);
     void pickEnd(QDate date);
     void dateFilterData();
-    [[nodiscard]] QCoro::Task<> orderAccept(QString id, int index);
-    [[nodiscard]] QCoro::Task<> orderReject(QString id, int index);
-    [[nodiscard]] QCoro::Task<> settle(QString id, int index, bool accept);
-    void setLoading(bool loading);
+    void orderAccept(QString id, int index);
+    void orderReject(QString id, int index);
+    void settle(QString id, int index, bool accept);
     void render();
     QWidget *cardInfo(const OnlineOrder &order, int index, QWidget *parent);
 
-    OrderStatus m_service;
+    OnlineOrderCubit *m_cubit;
     QString m_status = QStringLiteral("ALL");
     QString m_startText = startHint;
     QString m_endText = endHint;
@@ -69,10 +73,8 @@ private:
     bool m_dateRowVisible = true;
     QList<OnlineOrder> m_allOrders;
     QList<OnlineOrder> m_shownOrders;
-    int m_generation = 0; // only the latest load's orders are taken
 
-    QStackedWidget *m_views = nullptr;
-    QWidget *m_spinnerView = nullptr;
+    ListArea *m_views = nullptr;
     QWidget *m_listView = nullptr;
     QComboBox *m_statusBox = nullptr;
     QWidget *m_dateRow = nullptr;

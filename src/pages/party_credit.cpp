@@ -14,8 +14,8 @@
 #include "widgets/custom_text_field2.h"
 #include "widgets/edit_delete_menu.h"
 #include "widgets/helpers.h"
+#include "widgets/list_area.h"
 #include "widgets/look.h"
-#include "widgets/spinner.h"
 #include "widgets/text_input.h"
 #include "widgets/whatsapp_reminder.h"
 
@@ -30,7 +30,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QStyleHints>
 #include <QToolButton>
 #include <QUrl>
@@ -335,14 +334,7 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_area = new QStackedWidget(body());
-    m_area->setObjectName(QStringLiteral("ledgerArea"));
-    m_progress = new QWidget(m_area);
-    m_progress->setObjectName(QStringLiteral("ledgerProgress"));
-    auto *centre = new QVBoxLayout(m_progress);
-    centre->addWidget(new CircularSpinner(look::accent, 4, m_progress), 0, Qt::AlignCenter);
-    m_area->addWidget(m_progress);
-    m_scroll = new QScrollArea(m_area);
+    m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("ledgerList"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -358,7 +350,8 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     // The newest entry stays in view as the list grows.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, m_scroll,
             [bar = m_scroll->verticalScrollBar()](int, int max) { bar->setValue(max); });
-    m_area->addWidget(m_scroll);
+    m_area = new ListArea(QStringLiteral("ledger"), m_scroll, body());
+    connect(m_area, &ListArea::retryRequested, this, &PartyCreditPage::readLedger);
     column->addWidget(m_area, 1);
 
     auto *bottom = new QFrame(body());
@@ -420,7 +413,7 @@ void PartyCreditPage::dispose()
     _specificpartyCubit->close();
 }
 
-bool PartyCreditPage::showsProgress() const { return m_area->currentWidget() == m_progress; }
+bool PartyCreditPage::showsProgress() const { return m_area->showsProgress(); }
 
 QList<LedgerBubble *> PartyCreditPage::bubbles() const
 {
@@ -441,10 +434,7 @@ QColor PartyCreditPage::balanceColour() const
 QCoro::Task<> PartyCreditPage::fetchdata()
 {
     QPointer<PartyCreditPage> self(this);
-    if (customerSide())
-        detach(_specificpartyCubit->getInitialCreditHistory(m_arguments.id), "reading the ledger");
-    else
-        detach(_specificpartyCubit->getInitialpurchasedHistory(m_arguments.id), "reading the ledger");
+    readLedger();
     try {
         const ApiReply reply = co_await UserService::me();
         if (!self)
@@ -456,21 +446,33 @@ QCoro::Task<> PartyCreditPage::fetchdata()
     }
 }
 
+void PartyCreditPage::readLedger()
+{
+    if (customerSide())
+        detach(_specificpartyCubit->getInitialCreditHistory(m_arguments.id), "reading the ledger");
+    else
+        detach(_specificpartyCubit->getInitialpurchasedHistory(m_arguments.id), "reading the ledger");
+}
+
 void PartyCreditPage::render()
 {
     const auto waiting = [this] {
-        m_area->setCurrentWidget(m_progress);
+        m_area->showProgress();
         renderBalance(std::nullopt);
     };
     std::visit(overloaded{
                    [&](const SpecificPartyInitial &) { waiting(); },
                    [&](const SpecificPartyLoading &) { waiting(); },
-                   [&](const SpecificPartyError &) { waiting(); },
+                   [this](const SpecificPartyError &error) {
+                       m_area->showFailure(error.message, error.detail);
+                       renderBalance(std::nullopt);
+                   },
                    [this](const SpecificPartyListRender &ledger) {
                        renderEntries(ledger.entries);
-                       m_lastBalance = ledger.party.balance.value_or(0);
+                       // To the paisa: a sum in doubles may leave a residue such as -3.6e-16 for nothing owed.
+                       m_lastBalance = wire::round2(ledger.party.balance.value_or(0));
                        renderBalance(m_lastBalance);
-                       m_area->setCurrentWidget(m_scroll);
+                       m_area->showList();
                    },
                },
                _specificpartyCubit->state());
@@ -503,8 +505,8 @@ void PartyCreditPage::renderEntries(const QList<Order> &entries)
 
 void PartyCreditPage::renderBalance(std::optional<double> balance)
 {
-    // Due or in advance by the exact balance; the amount shows without its sign.
-    const double value = balance.value_or(0);
+    // Due or in advance by the balance to the paisa; the amount shows without its sign.
+    const double value = wire::round2(balance.value_or(0));
     const bool advance = value < 0;
     const int size = advance ? int(std::lround(QFontInfo(font()).pixelSize() * 1.7)) : 20;
     QFont titleFont = m_balanceTitle->font();

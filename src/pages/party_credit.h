@@ -18,11 +18,11 @@
 #include <optional>
 
 class EditDeleteMenu;
+class ListArea;
 class QHBoxLayout;
 class QLabel;
 class QSpacerItem;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 class SpecificPartyCubit;
 class TextController;
@@ -76,6 +76,8 @@ public:
 
     // True while the list area shows the progress indicator.
     bool showsProgress() const;
+    // Progress, the failure with "Retry", or the entries.
+    ListArea *listArea() const { return m_area; }
     // The entries as shown, from the top.
     QList<LedgerBubble *> bubbles() const;
     QString balanceTitle() const;
@@ -95,6 +97,8 @@ protected:
 
 private:
     void render();
+    // Starts the side's fetch (not awaited).
+    void readLedger();
     void renderEntries(const QList<Order> &entries);
     void renderBalance(std::optional<double> balance);
     [[nodiscard]] QCoro::Task<> fetchdata();
@@ -114,8 +118,7 @@ private:
     TextController *m_amountController;
     QTimer m_reminderTimer;
 
-    QStackedWidget *m_area = nullptr;
-    QWidget *m_progress = nullptr;
+    ListArea *m_area = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_column = nullptr;

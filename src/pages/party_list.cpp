@@ -12,9 +12,9 @@
 #include "widgets/edit_delete_menu.h"
 #include "widgets/home_card.h"
 #include "widgets/icons.h"
+#include "widgets/list_area.h"
 #include "widgets/look.h"
 #include "widgets/party_type_ahead.h"
-#include "widgets/spinner.h"
 #include "widgets/text_input.h"
 
 #include <QContextMenuEvent>
@@ -313,15 +313,7 @@ PartyListPage::PartyListPage(QWidget *parent)
     column->addLayout(searchBox);
     column->addSpacing(10);
 
-    m_area = new QStackedWidget(body());
-    m_area->setObjectName(QStringLiteral("partyListArea"));
-    m_progress = new QWidget(m_area);
-    m_progress->setObjectName(QStringLiteral("partyListProgress"));
-    auto *centre = new QVBoxLayout(m_progress);
-    centre->addWidget(new CircularSpinner(look::accent, 4, m_progress), 0, Qt::AlignCenter);
-    m_area->addWidget(m_progress);
-
-    auto *tabs = new QWidget(m_area);
+    auto *tabs = new QWidget;
     auto *tabColumn = new QVBoxLayout(tabs);
     tabColumn->setContentsMargins(0, 0, 0, 0);
     tabColumn->setSpacing(0);
@@ -346,7 +338,8 @@ PartyListPage::PartyListPage(QWidget *parent)
     m_tabView->addWidget(m_suppliers);
     connect(m_tabBar, &QTabBar::currentChanged, m_tabView, &QStackedWidget::setCurrentIndex);
     tabColumn->addWidget(m_tabView, 1);
-    m_area->addWidget(tabs);
+    m_area = new ListArea(QStringLiteral("partyList"), tabs, body());
+    connect(m_area, &ListArea::retryRequested, this, &PartyListPage::reload);
     column->addWidget(m_area, 1);
 
     m_add = new FloatingAddButton(QStringLiteral("Add party"), body());
@@ -366,7 +359,7 @@ PartiesListView *PartyListPage::listView(int tabIndex) const
     return tabIndex == 1 ? m_suppliers : m_customers;
 }
 
-bool PartyListPage::showsProgress() const { return m_area->currentWidget() == m_progress; }
+bool PartyListPage::showsProgress() const { return m_area->showsProgress(); }
 
 QString PartyListPage::selectedType() const { return typeOfTab(m_tabBar->currentIndex()); }
 
@@ -378,19 +371,19 @@ void PartyListPage::reload() { detach(m_partyCubit->getInitialCreditParties(), "
 
 void PartyListPage::render()
 {
-    const auto waiting = [this] { m_area->setCurrentWidget(m_progress); };
+    const auto waiting = [this] { m_area->showProgress(); };
     std::visit(overloaded{
                    [&](const PartyInitial &) { waiting(); },
                    [&](const PartyLoading &) { waiting(); },
                    [&](const PartySuccess &) { waiting(); },
                    [&](const PartyError &error) {
                        globalServices().errorSnackBar(error.message);
-                       waiting();
+                       m_area->showFailure(error.message, error.detail);
                    },
                    [this](const CreditPartiesListRender &lists) {
                        m_customers->setParties(lists.customers);
                        m_suppliers->setParties(lists.suppliers);
-                       m_area->setCurrentIndex(1);
+                       m_area->showList();
                    },
                },
                m_partyCubit->state());

@@ -18,6 +18,7 @@ class EditDeleteMenu;
 class PartyCubit;
 class PartyTypeAhead;
 class QLabel;
+class ListArea;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
@@ -95,6 +96,8 @@ public:
     QAbstractButton *addButton() const { return m_add; }
     // True while the list area shows the progress indicator in place of the tabs.
     bool showsProgress() const;
+    // Progress, the failure with "Retry", or the two tabs.
+    ListArea *listArea() const { return m_area; }
 
     // "supplier" while the second tab is selected, else "customer".
     QString selectedType() const;
@@ -114,8 +117,7 @@ private:
     PartyCubit *m_partyCubit;
     TextController *m_typeAheadController;
     PartyTypeAhead *m_search = nullptr;
-    QStackedWidget *m_area = nullptr;
-    QWidget *m_progress = nullptr;
+    ListArea *m_area = nullptr;
     QTabBar *m_tabBar = nullptr;
     QStackedWidget *m_tabView = nullptr;
     PartiesListView *m_customers = nullptr;

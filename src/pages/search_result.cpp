@@ -2,6 +2,7 @@
 
 #include "app/accessible_role.h"
 #include "app/navigator.h"
+#include "blocs/failure.h"
 #include "blocs/product/product_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
@@ -10,6 +11,7 @@
 #include "widgets/custom_text_field2.h"
 #include "widgets/expiry_filter.h"
 #include "widgets/icons.h"
+#include "widgets/list_area.h"
 #include "widgets/pin_guard.h"
 #include "widgets/product_card_horizontal.h"
 
@@ -24,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -176,10 +177,7 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
     auto *gridArea = new QWidget(body());
     auto *gridLayer = new QGridLayout(gridArea);
     gridLayer->setContentsMargins(0, 0, 0, 0);
-    m_views = new QStackedWidget(gridArea);
-    gridLayer->addWidget(m_views, 0, 0);
-
-    m_scroll = new QScrollArea(m_views);
+    m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("productGrid"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -194,15 +192,18 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
     m_gridLayout->setColumnStretch(1, 1);
     m_gridLayout->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_gridContent);
-    m_views->addWidget(m_scroll);
+    m_views = new ListArea(QStringLiteral("productList"), m_scroll, gridArea);
+    gridLayer->addWidget(m_views, 0, 0);
+    connect(m_views, &ListArea::retryRequested, this,
+            [this] { detach(loadFirst(), "loading the products"); });
 
-    m_empty = new QLabel(QStringLiteral("No products found!"), m_views);
+    m_empty = new QLabel(QStringLiteral("No products found!"));
     m_empty->setObjectName(QStringLiteral("noProducts"));
     m_empty->setAlignment(Qt::AlignCenter);
     QFont ef = m_empty->font();
     ef.setPixelSize(18);
     m_empty->setFont(ef);
-    m_views->addWidget(m_empty);
+    m_views->setEmptyView(m_empty);
 
     m_search = new CustomTextField2(
         m_searchText, [this](const QString &text) { detach(search(text), "searching"); },
@@ -248,7 +249,7 @@ void SearchProductListScreen::onShown()
     if (m_started)
         return;
     m_started = true;
-    detach(fetchSearchedProducts(), "loading the products");
+    detach(loadFirst(), "loading the products");
 }
 
 void SearchProductListScreen::dispose() { m_productCubit->close(); }
@@ -335,6 +336,20 @@ QCoro::Task<> SearchProductListScreen::fetchSearchedProducts()
     redraw();
 }
 
+QCoro::Task<> SearchProductListScreen::loadFirst()
+{
+    QPointer<SearchProductListScreen> self(this);
+    const int generation = m_listGeneration;
+    m_failure.reset();
+    redraw();
+    const Done loaded = co_await attempt(fetchSearchedProducts(), "Loading the products");
+    // A failure of a list since replaced (a search, another filter) is not this list's.
+    if (!self || loaded || generation != m_listGeneration)
+        co_return;
+    m_failure = shownMessage(loaded.failure());
+    redraw();
+}
+
 void SearchProductListScreen::scrollListener()
 {
     QScrollBar *bar = m_scroll->verticalScrollBar();
@@ -383,6 +398,7 @@ QCoro::Task<> SearchProductListScreen::search(QString text)
     if (!self || asked != m_searchGeneration)
         co_return;
     ++m_listGeneration;
+    m_failure.reset();
     m_shown.clear();
     for (Product &product : found)
         m_shown.append(std::make_shared<Product>(std::move(product)));
@@ -396,7 +412,7 @@ void SearchProductListScreen::getData(int days)
     m_expiryDays = days;
     m_listMode = QStringLiteral("expiry");
     redraw();
-    detach(fetchSearchedProducts(), "loading the expiring products");
+    detach(loadFirst(), "loading the expiring products");
     expiryFilter::closeDialogs(Navigator::of(this));
 }
 
@@ -651,5 +667,10 @@ void SearchProductListScreen::redraw()
     m_loadingCell->setVisible(m_loading);
     if (m_loading)
         m_gridLayout->addWidget(m_loadingCell, index / 2, index % 2);
-    m_views->setCurrentWidget(m_shown.isEmpty() && !m_loading ? static_cast<QWidget *>(m_empty) : m_scroll);
+    if (!m_shown.isEmpty() || m_loading)
+        m_views->showList();
+    else if (m_failure)
+        m_views->showFailure(*m_failure);
+    else
+        m_views->showEmpty();
 }

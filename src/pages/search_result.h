@@ -16,15 +16,16 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class CustomButton;
 class CustomTextField2;
+class ListArea;
 class ProductCardHorizontal;
 class ProductCubit;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class TextController;
 
 class SearchProductListScreen : public Page {
@@ -48,6 +49,8 @@ public:
     bool showsCheckMark(const QString &productId) const;
     QScrollArea *grid() const { return m_scroll; }
     CustomTextField2 *searchField() const { return m_search; }
+    // The products, the empty text, or a failed first load with "Retry".
+    ListArea *listArea() const { return m_views; }
 
     // The picked quantity of a product: its entry among the picked ones, 0 when it has none.
     double countNoOfQuatityInArray(const Product &product) const;
@@ -69,6 +72,8 @@ private:
     static QString keyOf(const ProductPtr &product);
 
     [[nodiscard]] QCoro::Task<> fetchSearchedProducts();
+    // The first page, or the expiring products: a failure shows in place of the empty list.
+    [[nodiscard]] QCoro::Task<> loadFirst();
     [[nodiscard]] QCoro::Task<> loadNextPage();
     [[nodiscard]] QCoro::Task<> search(QString text);
     void scrollListener();
@@ -106,7 +111,8 @@ private:
 
     TextController *m_searchText;
     CustomTextField2 *m_search = nullptr;
-    QStackedWidget *m_views = nullptr;
+    ListArea *m_views = nullptr;
+    std::optional<QString> m_failure; // why the first load failed; none once a load is under way
     QScrollArea *m_scroll = nullptr;
     QWidget *m_gridContent = nullptr;
     QGridLayout *m_gridLayout = nullptr;

@@ -1,6 +1,7 @@
 // The pending-bills list against the real backend, driven as a cashier drives it: the card amounts, the search,
 // the automatic reload, "Ready", the swipe deletion behind the PIN lock, and the ways out of the screen.
 #include "bills_fixture.h"
+#include "list_faults.h"
 
 #include "pages/checkout.h"
 #include "pages/create_sale.h"
@@ -437,6 +438,29 @@ private Q_SLOTS:
         QTest::mouseClick(screen->backButton(), Qt::LeftButton);
         QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/home"));
         QCOMPARE(f.navigator->depth(), 1);
+    }
+
+    // A failed load says why with "Retry" in place of the bills; once the server answers again a click on
+    // "Retry" brings them.
+    void aFailedLoadOffersRetry_data() { addFaultRows(); }
+    void aFailedLoadOffersRetry()
+    {
+        QFETCH(int, fault);
+        f.storeBill(QStringLiteral("k1"), QStringLiteral("1"), {line(product(QStringLiteral("Tea"), 10), 1)});
+        f.server->proxy().on("GET", "/api/v1/billingOrder/all", faultReply(Fault(fault)));
+        auto below = f.navigator->push(QStringLiteral("/party_list"));
+        Q_UNUSED(below);
+        auto pushed = f.navigator->push(QStringLiteral("/billing-list"), OrderType::sale);
+        Q_UNUSED(pushed);
+        auto *screen = qobject_cast<BillingListScreen *>(f.navigator->topPage());
+        QVERIFY(screen);
+        QVERIFY(waitForFailure(screen->listArea(), faultText(Fault(fault))));
+        QVERIFY(!screen->searchField()->isVisible());
+        f.server->proxy().reset();
+        QVERIFY(clickRetry(screen->listArea()));
+        QTRY_COMPARE(screen->cards().size(), 1);
+        QVERIFY(screen->listArea()->showsList());
+        QCOMPARE(screen->cards()[0]->bill().kotId, QStringLiteral("k1"));
     }
 
     void purchaseSideShowsTheOpenBillStore()

@@ -1,6 +1,7 @@
 // The expense form against the real backend: the bodies of a new and an edited expense byte for byte, the
 // backend's refusal shown while the form stays open, the payment mode's check, and the amount's length.
 #include "expense_screens.h"
+#include "list_faults.h"
 
 #include "blocs/expense/expense_cubit.h"
 #include "pages/create_expense.h"
@@ -243,19 +244,59 @@ private Q_SLOTS:
                  std::size_t(1));
     }
 
-    // A failed load leaves the form empty; a Save then stores a new expense.
-    void aFailedLoadLeavesTheFormEmpty()
+    // Until the expense to edit has loaded, Save is off: a Save then would post a new expense. Once it
+    // answers, one Save puts the loaded expense, and nothing is posted.
+    void saveWaitsForTheExpense()
     {
-        f->server->proxy().on("GET", "/api/v1/expense/abc",
-                              ScriptedReply::json(404, R"({"message":"Expense not found"})"));
-        CreateExpensePage *page = open(QStringLiteral("abc"));
-        QTRY_COMPARE(f->backendMessages, QStringList{"Expense not found"});
-        QCOMPARE(page->headerField()->text(), QString());
-        type(page->amountField(), QStringLiteral("5"));
-        choose(page->paymentField(), 1);
+        const QString id = storeExpense(QStringLiteral("Rent"), QStringLiteral("8000"),
+                                        QStringLiteral("2024-03-05T10:00:00.000"));
+        const QByteArray path = ("/api/v1/expense/" + id).toUtf8();
+        const ApiReply stored = awaitTask(ExpenseService::shared().getExpenseById(id));
+        f->server->proxy().on("GET", path, ScriptedReply::json(200, stored.body).after(1500));
+        f->server->proxy().clearRequests();
+        CreateExpensePage *page = open(id);
+        QVERIFY(page);
+        QTRY_COMPARE(f->lines(), QStringList{"GET " + QString::fromUtf8(path)});
+        QVERIFY(page->formArea()->showsProgress());
+        QVERIFY(!page->saveButton()->isEnabled());
+        PartyFixture::tap(page->saveButton());
+        QTRY_COMPARE(page->headerField()->text(), QStringLiteral("Rent"));
+        QVERIFY(page->formArea()->showsList());
+        QVERIFY(page->saveButton()->isEnabled());
+        QVERIFY(writes().isEmpty());
         PartyFixture::tap(page->saveButton());
         QTRY_VERIFY(outcome->done);
-        QCOMPARE(writes().first().path(), QByteArray("/api/v1/add/expense"));
+        QCOMPARE(std::any_cast<bool>(outcome->value), true);
+        QCOMPARE(writes().size(), 1);
+        QCOMPARE(writes().first().method, QByteArray("PUT"));
+        QCOMPARE(writes().first().path(), ("/api/v1/update/expense/" + id).toUtf8());
+        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
+                 std::size_t(1));
+    }
+
+    // A failed load says why and offers no Save, so nothing is stored as a new expense; "Retry" loads it.
+    void aFailedLoadOffersRetryNotANewExpense_data() { addFaultRows(); }
+    void aFailedLoadOffersRetryNotANewExpense()
+    {
+        QFETCH(int, fault);
+        const QString id = storeExpense(QStringLiteral("Rent"), QStringLiteral("8000"),
+                                        QStringLiteral("2024-03-05T10:00:00.000"));
+        f->server->proxy().on("GET", ("/api/v1/expense/" + id).toUtf8(), faultReply(Fault(fault)));
+        CreateExpensePage *page = open(id);
+        QVERIFY(waitForFailure(page->formArea(), faultText(Fault(fault))));
+        QVERIFY(!page->saveButton()->isVisible());
+        QVERIFY(!page->saveButton()->isEnabled());
+        QTest::keyClick(page, Qt::Key_Return);
+        f->server->proxy().reset();
+        QVERIFY(clickRetry(page->formArea()));
+        QTRY_COMPARE(page->headerField()->text(), QStringLiteral("Rent"));
+        QVERIFY(page->saveButton()->isEnabled());
+        PartyFixture::tap(page->saveButton());
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(writes().size(), 1);
+        QCOMPARE(writes().first().method, QByteArray("PUT"));
+        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
+                 std::size_t(1));
     }
 };
 

@@ -2,6 +2,7 @@
 // amount; the form opened from the add button and from a card's menu reloads the list however it closes;
 // edit and delete behind the PIN guard; a failed delete followed by the reloaded list.
 #include "expense_screens.h"
+#include "list_faults.h"
 
 #include "blocs/expense/expense_cubit.h"
 #include "pages/create_expense.h"
@@ -148,8 +149,33 @@ private Q_SLOTS:
                               ScriptedReply::json(500, R"({"message":"Database busy"})"));
         detach(list->cubit()->getExpense(), "reloading");
         QTRY_COMPARE(f->backendMessages, QStringList{"Database busy"});
-        QVERIFY(list->showsProgress());
-        QVERIFY(std::holds_alternative<ExpenseLoading>(list->cubit()->state()));
+        QVERIFY(waitForFailure(list->listArea(), QStringLiteral("Failed to get expenses")));
+        QCOMPARE(list->listArea()->failureText(), QStringLiteral("Failed to get expenses\nDatabase busy"));
+        const auto *error = std::get_if<ExpenseError>(&list->cubit()->state());
+        QVERIFY(error);
+        QCOMPARE(error->message, ExpenseCubit::fetchFailed);
+    }
+
+    // A load that fails ends in its message with "Retry", never a spinner without end; once the server
+    // answers again, a click on "Retry" brings the list.
+    void aFailedLoadOffersRetry_data() { addFaultRows(); }
+    void aFailedLoadOffersRetry()
+    {
+        QFETCH(int, fault);
+        storeExpense(QStringLiteral("Milk"), QStringLiteral("30"), QStringLiteral("2024-03-01T09:05:00.000"));
+        f->server->proxy().on("GET", "/api/v1/expense/all", faultReply(Fault(fault)));
+        f->push(QStringLiteral("/expense"), {});
+        ExpensePage *list = page();
+        QVERIFY(list);
+        QVERIFY(waitForFailure(list->listArea(), ExpenseCubit::fetchFailed));
+        QVERIFY(waitForFailure(list->listArea(), faultText(Fault(fault))));
+        QVERIFY(!list->showsProgress());
+        QVERIFY(list->cards().isEmpty());
+        f->server->proxy().reset();
+        QVERIFY(clickRetry(list->listArea()));
+        QTRY_VERIFY(list->listArea()->showsList());
+        QCOMPARE(headers(), QStringList{"Milk"});
+        QCOMPARE(f->lines(), QStringList{listRead});
     }
 
     // The add button opens an empty form; its back arrow reloads the list, and so does a save.

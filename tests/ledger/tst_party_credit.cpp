@@ -1,6 +1,7 @@
 // A party's credit ledger screen against the real backend: the bubbles of sales on credit and of manual entries
 // in time order, the balance line, "Received" and "Given", the entry menu with edit and delete behind the PIN
 // guard, the supplier side, failures, and the WhatsApp reminder.
+#include "list_faults.h"
 #include "party_fixture.h"
 
 #include "blocs/party_ledger/ledger_cubit.h"
@@ -478,19 +479,60 @@ private Q_SLOTS:
         QCOMPARE(ledger->balanceAmount(), QStringLiteral("₹ 500.00"));
     }
 
-    // A failed first read keeps the progress indicator and a zero balance.
+    // A failed first read says so, with a zero balance and "Retry"; once the server answers again a click on
+    // "Retry" reads the ledger.
+    void aFailedFetch_data() { addFaultRows(); }
     void aFailedFetch()
     {
+        QFETCH(int, fault);
+        storeEntry(asha, "Credit", 250, QStringLiteral("2024-03-05T10:00:00.000"));
         f->server->proxy().on("GET", ("/api/v1/sales/credit-history/" + *asha.id).toUtf8(),
-                              ScriptedReply::json(500, R"({"message":"Database busy"})"));
+                              faultReply(Fault(fault)));
         f->push(QStringLiteral("/party_credit"), ScreenArguments{*asha.id, *asha.name, *asha.phoneNumber, 0});
         auto *ledger = qobject_cast<PartyCreditPage *>(f->navigator->top());
         QTRY_VERIFY(std::holds_alternative<SpecificPartyError>(ledger->cubit()->state()));
         QCOMPARE(std::get<SpecificPartyError>(ledger->cubit()->state()).message,
                  QStringLiteral("Error fetching parties"));
-        QVERIFY(ledger->showsProgress());
+        QVERIFY(waitForFailure(ledger->listArea(), QStringLiteral("Error fetching parties")));
+        QVERIFY(waitForFailure(ledger->listArea(), faultText(Fault(fault))));
+        QVERIFY(!ledger->showsProgress());
         QCOMPARE(ledger->balanceTitle(), QStringLiteral("Balance Due"));
         QCOMPARE(ledger->balanceAmount(), QStringLiteral("₹ 0.00"));
+        f->server->proxy().reset();
+        QVERIFY(clickRetry(ledger->listArea()));
+        QTRY_VERIFY(ledger->listArea()->showsList());
+        QCOMPARE(amounts(), QStringList{" ₹ 250"});
+        QCOMPARE(ledger->balanceAmount(), QStringLiteral("₹ 250.00"));
+    }
+
+    // Entries that cancel out leave nothing due, whatever residue a sum of doubles leaves: "Balance Due" with
+    // 0.00, never an advance of 0.00.
+    void aBalanceThatCancelsOut_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // mode and amount, in turn
+        QTest::newRow("credit 10.20, settled 10.10 and 0.10")
+            << QStringList{"Credit", "10.20", "Settle", "10.10", "Settle", "0.10"};
+        QTest::newRow("credit 0.30, settled 0.10 and 0.20")
+            << QStringList{"Credit", "0.30", "Settle", "0.10", "Settle", "0.20"};
+    }
+    void aBalanceThatCancelsOut()
+    {
+        QFETCH(QStringList, entries);
+        PartyCreditPage *ledger = open(asha, 0);
+        QVERIFY(ledger);
+        for (qsizetype i = 0; i < entries.size(); i += 2) {
+            const QString button = entries[i] == u"Settle" ? QStringLiteral("receivedButton")
+                                                           : QStringLiteral("givenButton");
+            QTest::mouseClick(qobject_cast<QAbstractButton *>(find(button.toLatin1())), Qt::LeftButton);
+            QTRY_VERIFY(amountField());
+            QTest::keyClicks(amountField(), entries[i + 1]);
+            QTest::keyClick(amountField(), Qt::Key_Return);
+            QTRY_VERIFY(!find("addAmountSheet"));
+            QTRY_COMPARE(shown().size(), int(i / 2 + 1));
+        }
+        QTRY_COMPARE(ledger->balanceTitle(), QStringLiteral("Balance Due"));
+        QCOMPARE(ledger->balanceAmount(), QStringLiteral("₹ 0.00"));
+        QCOMPARE(ledger->balanceColour(), red);
     }
 
     // The reminder, 3 seconds after the tap (shortened here): the chat of "+91" and the ten digits, the

@@ -1,8 +1,10 @@
 // The online-order list against the real backend: the empty list, the status drop-down, the date filter and
 // accepting a card of a filtered list, driven with real clicks and keys.
+#include "list_faults.h"
 #include "screen_fixture.h"
 
 #include "await_task.h"
+#include "blocs/online_order/online_order_cubit.h"
 #include "pages/home.h"
 #include "pages/online_order_list.h"
 #include "server.h"
@@ -215,6 +217,54 @@ private Q_SLOTS:
             if (o.id == ravi)
                 for (const Items &i : *o.items)
                     QCOMPARE(i.status, std::optional<QString>("confirmed"));
+    }
+
+    // A failed load says why with "Retry", never a spinner without end; once the server answers again a click
+    // on "Retry" brings the orders.
+    void aFailedLoadOffersRetry_data() { addFaultRows(); }
+    void aFailedLoadOffersRetry()
+    {
+        add("Asha", "2026-03-10T10:00:00", Json::array({line("Tea", 145, 1)}));
+        QFETCH(int, fault);
+        f->server->proxy().on("GET", "/api/v1/myorders", faultReply(Fault(fault)));
+        f->push(QStringLiteral("/onlineorder_list"));
+        OnlineOrderList *list = page();
+        QVERIFY(list);
+        QVERIFY(waitForFailure(list->listArea(), faultText(Fault(fault))));
+        QVERIFY(!list->isLoading());
+        f->server->proxy().reset();
+        QVERIFY(clickRetry(list->listArea()));
+        QTRY_VERIFY(list->listArea()->showsList());
+        QCOMPARE(consumersShown(), QStringList{"Asha"});
+        QCOMPARE(cardCount(), 1);
+    }
+
+    // Another till settled the order first: the backend's 409 message shows with "Retry", which loads the
+    // orders as they now stand.
+    void anOrderSettledElsewhereCanReload()
+    {
+        const QString asha = add("Asha", "2026-03-10T10:00:00", Json::array({line("Tea", 145, 1)}));
+        add("Ravi", "2026-03-11T10:00:00", Json::array({line("Rice", 120, 2)}));
+        OnlineOrderList *list = open();
+        choose(QStringLiteral("PENDING"));
+        QCOMPARE(consumersShown(), (QStringList{"Ravi", "Asha"}));
+        awaitTask(OrderStatus().orderAcceptAll(asha));
+        f->server->proxy().clearRequests();
+
+        auto *accept = list->card(1)->findChild<CustomButton *>(QStringLiteral("acceptButton"));
+        QTest::mouseClick(accept, Qt::LeftButton, {}, accept->buttonRect().center());
+        QVERIFY(waitForFailure(list->listArea(), QStringLiteral("This order has nothing pending")));
+        QVERIFY(!list->isLoading());
+        QCOMPARE(f->lines(), QStringList{"GET /api/v1/myorders/acceptall/" + asha});
+        QVERIFY(clickRetry(list->listArea()));
+        QTRY_VERIFY(list->listArea()->showsList());
+        QCOMPARE(f->lines(), (QStringList{"GET /api/v1/myorders/acceptall/" + asha, "GET /api/v1/myorders"}));
+        // The orders as the server now holds them: Asha's was confirmed by the other till.
+        QCOMPARE(list->allOrders().size(), 2);
+        for (const OnlineOrder &o : list->allOrders())
+            if (o.id == asha)
+                QCOMPARE(o.items->first().status, std::optional<QString>("confirmed"));
+        QCOMPARE(cardCount(), 2);
     }
 };
 

@@ -1,5 +1,6 @@
 // The party list against the real backend: the two tabs with their balances, the search, the ledger,
 // the add button, and edit and delete behind the PIN guard.
+#include "list_faults.h"
 #include "party_fixture.h"
 
 #include "blocs/party/party_cubit.h"
@@ -191,14 +192,27 @@ private Q_SLOTS:
         QCOMPARE(r->balanceColor(), colour);
     }
 
+    // A failed fetch shows "Error fetching parties" and why, in the snack bar and in place of the lists, with
+    // "Retry"; once the server answers again a click on "Retry" brings both lists.
+    void aFailedFetchShowsItsMessage_data() { addFaultRows(); }
     void aFailedFetchShowsItsMessage()
     {
-        f->server->proxy().on("GET", "/api/v1/party/purchase/credit",
-                              ScriptedReply::json(500, R"({"message":"Database busy"})"));
+        QFETCH(int, fault);
+        f->server->proxy().on("GET", "/api/v1/party/purchase/credit", faultReply(Fault(fault)));
         f->push(QStringLiteral("/party_list"), {});
         QTRY_COMPARE(f->snack(), QStringLiteral("Error fetching parties"));
-        QCOMPARE(f->backendMessages, QStringList{"Database busy"});
-        QVERIFY(page()->showsProgress());
+        if (Fault(fault) == Fault::refused)
+            QCOMPARE(f->backendMessages, QStringList{"Database busy"});
+        PartyListPage *list = page();
+        QVERIFY(waitForFailure(list->listArea(), QStringLiteral("Error fetching parties")));
+        QVERIFY(waitForFailure(list->listArea(), faultText(Fault(fault))));
+        QVERIFY(!list->showsProgress());
+        f->server->proxy().reset();
+        QVERIFY(clickRetry(list->listArea()));
+        QTRY_VERIFY(list->listArea()->showsList());
+        QCOMPARE(f->lines(), creditReads);
+        QVERIFY(row(0, asha));
+        QVERIFY(row(1, ravi));
     }
 
     // A tap opens the ledger with the row's tab; coming back reloads both lists.

@@ -16,6 +16,7 @@
 #include "widgets/snack_bar.h"
 
 #include "await_task.h"
+#include "list_faults.h"
 #include "real_server.h"
 
 #include <QAbstractButton>
@@ -244,6 +245,25 @@ private Q_SLOTS:
         QCOMPARE(navigator->top(), static_cast<QWidget *>(screen));
         QVERIFY(screen->shownProducts().isEmpty());
         QVERIFY(screen->findChild<QLabel *>(QStringLiteral("noProducts"))->isVisible());
+    }
+
+    // A first page that fails says why with "Retry" in place of "No products found!"; once the server answers
+    // again a click on "Retry" brings the page.
+    void aFailedFirstPageOffersRetry_data() { addFaultRows(); }
+    void aFailedFirstPageOffersRetry()
+    {
+        QFETCH(int, fault);
+        shop->proxy().on("GET", "/api/v1/inventory/me", faultReply(Fault(fault)));
+        auto outcome = std::make_shared<Outcome>();
+        SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
+        QVERIFY(screen);
+        QVERIFY(waitForFailure(screen->listArea(), faultText(Fault(fault))));
+        QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("noProducts"))->isVisible());
+        shop->proxy().reset();
+        QVERIFY(clickRetry(screen->listArea()));
+        QTRY_COMPARE(screen->shownProducts().size(), 20);
+        QVERIFY(screen->listArea()->showsList());
+        QCOMPARE(screen->page(), 1);
     }
 
     void searchFindsByName()

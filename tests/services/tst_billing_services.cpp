@@ -7,6 +7,7 @@
 
 #include "blocs/Kot/kot_cubit.h"
 #include "blocs/billing/billing_cubit.h"
+#include "blocs/failure.h"
 #include "services/api_v1.h"
 #include "services/billing_service.h"
 #include "services/kot_service.h"
@@ -206,12 +207,13 @@ private Q_SLOTS:
         responder->enqueue(ScriptedReply::json(200, reply));
         BillingCubit cubit;
         StateRecorder rec(cubit);
+        awaitTask(cubit.getBillingOrders());
         if (fails) {
-            QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(cubit.getBillingOrders()));
-            QCOMPARE(rec.indexes(), QList<int>{idx<BillingLoading>()});
+            // The list can say so and load again: the reply's fault is the error's message.
+            QCOMPARE(rec.indexes(), (QList<int>{idx<BillingLoading>(), idx<BillingError>()}));
+            QCOMPARE(std::get<BillingError>(cubit.state()).message, unreadableReply);
             return;
         }
-        awaitTask(cubit.getBillingOrders());
         QCOMPARE(rec.indexes(), (QList<int>{idx<BillingLoading>(), idx<BillingListRender>()}));
         QCOMPARE(::kotIds(std::get<BillingListRender>(cubit.state()).orders), kotIds);
     }
@@ -221,8 +223,9 @@ private Q_SLOTS:
         responder->enqueue(ScriptedReply::json(500, R"({"message":"down"})"));
         BillingCubit cubit;
         StateRecorder rec(cubit);
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(cubit.getBillingOrders()));
-        QCOMPARE(rec.indexes(), QList<int>{idx<BillingLoading>()});
+        awaitTask(cubit.getBillingOrders());
+        QCOMPARE(rec.indexes(), (QList<int>{idx<BillingLoading>(), idx<BillingError>()}));
+        QCOMPARE(std::get<BillingError>(cubit.state()).message, QStringLiteral("down"));
     }
 
     void searchByTableNo_data()

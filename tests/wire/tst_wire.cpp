@@ -55,6 +55,8 @@ private Q_SLOTS:
     void twoDecimals();
     void round4_data();
     void round4();
+    void computedNumberText_data();
+    void computedNumberText();
     void parsing_data();
     void parsing();
     void withinTolerance_data();
@@ -236,6 +238,52 @@ void TestWire::round4()
     QFETCH(double, value);
     QFETCH(double, expected);
     QCOMPARE(wire::round4(value), expected);
+}
+
+// Computed sums and products as number text: money to the paisa on the exact value, quantities to four
+// places, then the shortest text; the rounded money reads back as the double nearest its two decimals.
+void TestWire::computedNumberText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("quantity");
+    QTest::newRow("sum with residue") << 10.1 + 20.2 << "30.3"
+                                      << "30.3";
+    QTest::newRow("another sum") << 12.3 + 45.6 << "57.9"
+                                 << "57.9";
+    QTest::newRow("product with residue") << 3 * 1.1 << "3.3"
+                                          << "3.3";
+    QTest::newRow("whole keeps .0") << 500.0 << "500.0"
+                                    << "500.0";
+    QTest::newRow("exact half away from zero") << 0.125 << "0.13"
+                                               << "0.125";
+    QTest::newRow("exact half, negative") << -0.125 << "-0.13"
+                                          << "-0.125";
+    QTest::newRow("2.675 is stored below the half") << 2.675 << "2.67"
+                                                    << "2.675";
+    QTest::newRow("quantity half away from zero") << 1.23455 << "1.23"
+                                                  << "1.2346";
+    QTest::newRow("carry through nines") << 99.995 << "100.0"
+                                         << "99.995";
+    QTest::newRow("residue of a zero balance") << -3.608224830031759e-16 << "0.0"
+                                               << "0.0";
+    QTest::newRow("small negative to plain zero") << -0.004 << "0.0"
+                                                  << "-0.004";
+    QTest::newRow("large") << 1234567.891 << "1234567.89"
+                           << "1234567.891";
+    QTest::newRow("division") << 100 / 1.05 << "95.24"
+                              << "95.2381";
+}
+
+void TestWire::computedNumberText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, money);
+    QFETCH(QString, quantity);
+    QCOMPARE(wire::moneyNumberText(value), money);
+    QCOMPARE(wire::quantityNumberText(value), quantity);
+    QCOMPARE(wire::round2(value), wire::parseNumber(money).value());
+    QCOMPARE(wire::twoDecimals(wire::round2(value)), wire::twoDecimals(value));
 }
 
 void TestWire::parsing_data()

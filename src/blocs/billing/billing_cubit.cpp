@@ -1,5 +1,6 @@
 #include "blocs/billing/billing_cubit.h"
 
+#include "blocs/failure.h"
 #include "services/service_util.h"
 
 #include <QPointer>
@@ -13,6 +14,12 @@ QList<Order> readOrders(const Json &list)
     for (const Json &element : list)
         orders.append(Order::fromMap(element));
     return orders;
+}
+
+[[nodiscard]] QCoro::Task<QList<Order>> readAll(const BillingService &service)
+{
+    const Json list = co_await service.getAllBillingOrder();
+    co_return readOrders(list);
 }
 
 } // namespace
@@ -29,7 +36,7 @@ void BillingCubit::emitVerdict(const ApiReply &reply)
     if (svc::accepted(reply))
         emitState(BillingSuccess{});
     else
-        emitState(BillingError{});
+        emitState(BillingError{replyMessage(reply.body).value_or(QString())});
 }
 
 QCoro::Task<> BillingCubit::getBillingOrders()
@@ -37,10 +44,13 @@ QCoro::Task<> BillingCubit::getBillingOrders()
     QPointer<BillingCubit> self(this);
     const quint64 ticket = ++m_listTicket;
     emitState(BillingLoading{});
-    const Json list = co_await m_service.getAllBillingOrder();
+    Outcome<QList<Order>> orders = co_await attempt(readAll(m_service), "Loading the pending bills");
     if (!self || ticket != m_listTicket)
         co_return;
-    emitState(BillingListRender{readOrders(list)});
+    if (orders)
+        emitState(BillingListRender{std::move(*orders)});
+    else
+        emitState(BillingError{shownMessage(orders.failure())});
 }
 
 QCoro::Task<> BillingCubit::searchByTableNo(QString tableNo)

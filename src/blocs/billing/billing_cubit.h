@@ -1,8 +1,8 @@
 #pragma once
 // The pending bills of the backend, for the bills list, checkout and the sale screen.
 //
-// Failed requests are not caught: they reach the caller and the holder stays in the state it had
-// entered (BillingLoading for all but the search).
+// Failed requests are not caught but for the list's load: they reach the caller and the holder stays in
+// the state it had entered (BillingLoading for all but the search).
 #include "blocs/billing/billing_state.h"
 #include "blocs/cubit.h"
 #include "services/billing_service.h"
@@ -18,7 +18,8 @@ public:
     // Tests give their own service; it must outlive the holder.
     explicit BillingCubit(const BillingService &service, QObject *parent = nullptr);
 
-    // BillingLoading, then BillingListRender with every pending bill.
+    // BillingLoading, then BillingListRender with every pending bill, or BillingError with the failure's
+    // message, so the list can offer to load again.
     [[nodiscard]] QCoro::Task<> getBillingOrders();
     // BillingListRender with the bills whose table number, trimmed, equals the trimmed text.
     // Of overlapping list reads and searches only the latest asked is shown: replies can arrive out of order.

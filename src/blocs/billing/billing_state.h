@@ -3,6 +3,7 @@
 #include "models/order.h"
 
 #include <QList>
+#include <QString>
 
 #include <variant>
 
@@ -10,8 +11,10 @@ struct BillingInitial {};
 struct BillingLoading {};
 // The last create, update or delete was accepted.
 struct BillingSuccess {};
-// The last create, update or delete was refused.
-struct BillingError {};
+// The last create, update or delete was refused, or the list did not load; `message` says why when known.
+struct BillingError {
+    QString message;
+};
 struct BillingListRender {
     QList<Order> orders;
 };

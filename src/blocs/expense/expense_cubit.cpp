@@ -13,22 +13,60 @@ ExpenseCubit::ExpenseCubit(const ExpenseService &service, QObject *parent)
 {
 }
 
+namespace {
+
+// Null when the reply was refused; the expenses otherwise. A reply that does not read throws.
+[[nodiscard]] QCoro::Task<std::optional<QList<Expense>>> readAll(const ExpenseService &service)
+{
+    const ApiReply reply = co_await service.getAllExpense();
+    if (!svc::accepted(reply))
+        co_return std::nullopt;
+    QList<Expense> expenses;
+    for (const Json &element : svc::listAt(reply.body, "allExpense"))
+        expenses.append(Expense::fromMap(element));
+    co_return expenses;
+}
+
+[[nodiscard]] QCoro::Task<ExpenseFormInput> readOne(const ExpenseService &service, QString id)
+{
+    const ApiReply reply = co_await service.getExpenseById(std::move(id));
+    const Json *expense = reply.body.is_object() ? wire::field(reply.body, "expense") : nullptr;
+    if (!expense)
+        throw ReadError("\"expense\": missing");
+    co_return ExpenseFormInput::fromMap(*expense);
+}
+
+} // namespace
+
 QCoro::Task<> ExpenseCubit::getExpense()
 {
     QPointer<ExpenseCubit> self(this);
     const quint64 serial = ++m_fetchSerial;
     emitState(ExpenseLoading{});
-    const ApiReply reply = co_await m_service.getAllExpense();
+    Outcome<std::optional<QList<Expense>>> read = co_await attempt(readAll(m_service),
+                                                                   "Loading the expenses");
     if (!self || serial != m_fetchSerial)
         co_return;
-    if (!svc::accepted(reply)) {
+    if (!read)
+        emitState(ExpenseError{fetchFailed, shownMessage(read.failure())});
+    else if (!*read)
         emitState(ExpenseError{fetchFailed});
+    else
+        emitState(ExpenseListRender{std::move(**read)});
+}
+
+QCoro::Task<> ExpenseCubit::getExpenseById(QString id)
+{
+    QPointer<ExpenseCubit> self(this);
+    emitState(ExpenseLoading{});
+    Outcome<ExpenseFormInput> read = co_await attempt(readOne(m_service, std::move(id)),
+                                                      "Loading an expense");
+    if (!self)
         co_return;
-    }
-    QList<Expense> expenses;
-    for (const Json &element : svc::listAt(reply.body, "allExpense"))
-        expenses.append(Expense::fromMap(element));
-    emitState(ExpenseListRender{std::move(expenses)});
+    if (read)
+        emitState(ExpenseFetched{std::move(*read)});
+    else
+        emitState(ExpenseError{loadFailed, shownMessage(read.failure())});
 }
 
 QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)

@@ -14,11 +14,14 @@ public:
     explicit ExpenseCubit(const ExpenseService &service, QObject *parent = nullptr);
 
     static inline const QString fetchFailed = QStringLiteral("Failed to get expenses");
+    static inline const QString loadFailed = QStringLiteral("The expense could not be loaded");
 
-    // ExpenseLoading, then ExpenseListRender, or ExpenseError on a refused reply; a request failure reaches
-    // the caller and leaves ExpenseLoading. When fetches overlap only the latest is shown: an older reply
-    // may predate a deletion.
+    // ExpenseLoading, then ExpenseListRender, or ExpenseError "Failed to get expenses" with the failure's
+    // message as its detail, so the list can offer to load again. When fetches overlap only the latest is
+    // shown: an older reply may predate a deletion.
     [[nodiscard]] QCoro::Task<> getExpense();
+    // The expense to edit: ExpenseLoading, then ExpenseFetched, or ExpenseError with the failure's message.
+    [[nodiscard]] QCoro::Task<> getExpenseById(QString id);
     // ExpenseLoading, then ExpenseCreated or ExpenseError with the backend's message. Posts a new expense
     // when the input has no id, else puts the existing one.
     [[nodiscard]] QCoro::Task<> createExpense(ExpenseFormInput input);

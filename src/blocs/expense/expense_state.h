@@ -1,6 +1,7 @@
 #pragma once
 // States of the expense holder.
 #include "models/expense.h"
+#include "models/input/expense_form_input.h"
 
 #include <QList>
 #include <QString>
@@ -16,9 +17,15 @@ struct ExpenseListRender {
 };
 struct ExpenseError {
     QString message;
+    // Why a load failed (the backend's message, the network's reason); empty after a failed save.
+    QString detail;
 };
 // An expense was created or updated.
 struct ExpenseCreated {};
+// The expense to edit, as the form shows it.
+struct ExpenseFetched {
+    ExpenseFormInput input;
+};
 
-using ExpenseState =
-    std::variant<ExpenseInitial, ExpenseLoading, ExpenseListRender, ExpenseError, ExpenseCreated>;
+using ExpenseState = std::variant<ExpenseInitial, ExpenseLoading, ExpenseListRender, ExpenseError,
+                                  ExpenseCreated, ExpenseFetched>;

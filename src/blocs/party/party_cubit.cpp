@@ -30,7 +30,8 @@ QCoro::Task<> PartyCubit::getInitialCreditParties()
     if (!self || serial != m_fetchSerial)
         co_return;
     if (!customers || !*suppliers) {
-        emitState(PartyError{fetchFailed});
+        emitState(
+            PartyError{fetchFailed, shownMessage(customers ? (*suppliers).failure() : customers.failure())});
         co_return;
     }
     m_customers = std::move(*customers);

@@ -19,6 +19,8 @@ struct CreditPartiesListRender {
 struct PartySuccess {};
 struct PartyError {
     QString message;
+    // Why a fetch failed (the backend's message, the network's reason); empty for other errors.
+    QString detail;
 };
 
 using PartyState =

@@ -82,7 +82,7 @@ QCoro::Task<> SpecificPartyCubit::fetch(Side side, QString partyId)
                                                                "Fetching the party ledger");
     if (!ledger) {
         if (self)
-            self->emitState(SpecificPartyError{fetchFailed});
+            self->emitState(SpecificPartyError{fetchFailed, shownMessage(ledger.failure())});
         co_return;
     }
     if (!self)

@@ -18,6 +18,8 @@ struct SpecificPartyListRender {
 };
 struct SpecificPartyError {
     QString message;
+    // Why the fetch failed (the backend's message, the network's reason); empty for other errors.
+    QString detail;
 };
 
 using SpecificPartyState =
