@@ -37,6 +37,23 @@ QString lineTax(const std::optional<QString> &ofLine, const std::optional<QStrin
 
 QString storedOrNa(const std::optional<QString> &text) { return missing(text) ? na : *text; }
 
+// A per-unit amount as stored, times the quantity; "N/A" when it is missing.
+QString perLine(const std::optional<QString> &perUnit, double quantity)
+{
+    if (const auto v = numberIn(perUnit))
+        return wire::twoDecimals(*v * quantity);
+    return storedOrNa(perUnit);
+}
+
+// A line of a product that carries no GST: its whole price is the taxable value, whatever base the order
+// writer stored for it ("0" or "null").
+bool withoutGst(const Product &p, const OrderItemInput &line)
+{
+    const auto rate = numberIn(p.GSTRate);
+    const auto base = numberIn(line.baseSellingPrice);
+    return (!rate || *rate == 0) && (!base || *base == 0);
+}
+
 // The separator before each new clock minute: every text "" and no payments.
 void appendBlank(ReportColumns &c)
 {
@@ -177,12 +194,16 @@ ReportColumns buildColumns(const QList<Order> &orders, const QString &type)
             c.product.append(wire::numberText(q) + QStringLiteral(" x ")
                              + (p && p->name ? *p->name : QString()));
             c.hsn.append(p ? storedOrNa(p->hsn) : na);
-            c.rate.append(p ? wire::numberText(p->sellingPrice) : na);
+            // a purchase is made at the purchase price; every other report shows the selling price
+            c.rate.append(p ? wire::numberText(type == purchaseType ? p->purchasePrice : p->sellingPrice)
+                            : na);
             c.discount.append(line.discountAmt == nullText ? na : line.discountAmt);
             c.gstRate.append(p && !missing(p->GSTRate) ? *p->GSTRate + QLatin1Char('%')
                                                        : QStringLiteral("N/A%"));
             if (sale) {
-                if (const auto base = numberIn(line.baseSellingPrice))
+                if (p && withoutGst(*p, line))
+                    c.taxable.append(wire::twoDecimals(line.price * q));
+                else if (const auto base = numberIn(line.baseSellingPrice))
                     c.taxable.append(wire::twoDecimals(*base * q));
                 else if (const auto productBase = numberIn(p ? p->baseSellingPrice : std::nullopt))
                     c.taxable.append(wire::twoDecimals(*productBase * q));
@@ -196,10 +217,17 @@ ReportColumns buildColumns(const QList<Order> &orders, const QString &type)
             } else {
                 const auto base = numberIn(p ? p->basePurchasePrice : std::nullopt);
                 c.taxable.append(base ? wire::twoDecimals(*base * q) : na);
-                // the purchase taxes stay per unit
-                c.cgst.append(p ? storedOrNa(p->purchaseCGST) : na);
-                c.sgst.append(p ? storedOrNa(p->purchaseSGST) : na);
-                c.igst.append(p ? storedOrNa(p->purchaseIGST) : na);
+                if (type == purchaseType) {
+                    // a purchase's tax is what its lines paid, so the totals row is its input tax
+                    c.cgst.append(p ? perLine(p->purchaseCGST, q) : na);
+                    c.sgst.append(p ? perLine(p->purchaseSGST, q) : na);
+                    c.igst.append(p ? perLine(p->purchaseIGST, q) : na);
+                } else {
+                    // the sale return's taxes stay per unit
+                    c.cgst.append(p ? storedOrNa(p->purchaseCGST) : na);
+                    c.sgst.append(p ? storedOrNa(p->purchaseSGST) : na);
+                    c.igst.append(p ? storedOrNa(p->purchaseIGST) : na);
+                }
                 c.amount.append(p ? wire::numberText(p->purchasePrice) : na);
                 c.total.append(wire::twoDecimals(q * (p ? p->purchasePrice : 0)));
             }

@@ -1,6 +1,7 @@
 // The spreadsheet exports through the table's "Share", read back by an independent reader (openpyxl): rows and
 // cells as the report holds them, every cell a string, filters left out, the file replaced whole, a failed
 // export shown and the previous file kept; the expense and stock grids with their totals.
+#include "export_read_back.h"
 #include "report_data.h"
 #include "report_fixture.h"
 
@@ -17,55 +18,11 @@
 
 #include <QDir>
 #include <QMenu>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace reportdata;
-
-namespace {
-
-class RecordingOpener : public platform::FileOpener {
-public:
-    bool open(const QString &path) override
-    {
-        opened << path;
-        return true;
-    }
-    QStringList opened;
-};
-
-// The first sheet as openpyxl reads it: each cell's text, or no value for an empty cell, and its type.
-struct ReadBack {
-    int sheets = 0;
-    QList<QStringList> rows;
-    QList<QStringList> types;
-};
-
-ReadBack readBack(const QString &path)
-{
-    QProcess reader;
-    // the Debian interpreter, which has the Debian openpyxl
-    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(READ_XLSX), path});
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
-        throw std::runtime_error("the reader failed: " + reader.readAllStandardError().toStdString());
-    const Json doc = Json::parse(reader.readAllStandardOutput().toStdString());
-    ReadBack out;
-    out.sheets = doc["sheets"].get<int>();
-    for (const Json &row : doc["rows"]) {
-        QStringList texts, types;
-        for (const Json &cell : row) {
-            texts << (cell.is_null() ? QString() : QString::fromStdString(cell["v"].get<std::string>()));
-            types << (cell.is_null() ? QString() : QString::fromStdString(cell["t"].get<std::string>()));
-        }
-        out.rows << texts;
-        out.types << types;
-    }
-    return out;
-}
-
-} // namespace
 
 class TstReportExports : public QObject {
     Q_OBJECT
@@ -96,20 +53,7 @@ class TstReportExports : public QObject {
         openTable(a);
     }
 
-    // "Share" picked from the app bar's menu with the mouse; answers the path handed to the desktop.
-    QString share()
-    {
-        const int before = opener.opened.size();
-        QTest::mouseClick(table()->menuButton(), Qt::LeftButton);
-        QMenu *menu = table()->menu();
-        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
-            return QString();
-        QAction *entry = menu->actions().last();
-        if (entry->text() != QLatin1String("Share"))
-            return QString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        return opener.opened.size() > before ? opener.opened.last() : QString();
-    }
+    QString share() { return shareThroughMenu(table(), opener); }
 
     static QList<Order> twoLineSale(const char *partyName = "Asha")
     {

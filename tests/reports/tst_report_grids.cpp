@@ -66,8 +66,35 @@ private Q_SLOTS:
                         {{"discountAmt", "null"}})}),
             {"no GST rate", "gstRate", "N/A%", "hsn", "N/A", "discount", "N/A"});
         row(purchaseType, order("2024-03-05T10:00:00.000", {line(tea, 3, 55)}),
-            {"purchase line keeps its taxes per unit", "amount", "40.0", "total", "120.00", "cgst", "3.60",
-             "taxable", "98.40", "igst", "7.20"});
+            {"purchase line: taxes per line, rate the purchase price", "amount", "40.0", "total", "120.00",
+             "cgst", "10.80", "sgst", "10.80", "taxable", "98.40", "igst", "21.60", "rate", "40.0"});
+        row(purchaseType,
+            order("2024-03-05T10:00:00.000",
+                  {line(product("Rusk", 30, 20, {{"purchaseIGST", "null"}}), 3, 20)}),
+            {"purchase tax missing", "igst", "N/A", "cgst", "10.80"});
+        row(saleReturnType, order("2024-03-05T10:00:00.000", {line(tea, 3, 55)}),
+            {"sale return keeps its taxes per unit", "cgst", "3.60", "igst", "7.20", "rate", "60.0"});
+        // a product without GST: the whole price is taxable, whatever base the writer stored
+        for (const char *rate : {"null", "0"})
+            for (const char *base : {"0", "null"})
+                row(saleType,
+                    order("2024-03-05T10:00:00.000",
+                          {line(product("Rusk", 30, 20, {{"GSTRate", rate}, {"baseSellingPrice", "null"}}), 2,
+                                25,
+                                {{"baseSellingPrice", base},
+                                 {"saleCGST", "0"},
+                                 {"saleSGST", "0"},
+                                 {"saleIGST", "0"}})}),
+                    {QStringLiteral("no GST, rate %1, base %2").arg(rate, base), "taxable", "50.00", "igst",
+                     "0.00", "total", "50.00"});
+        row(estimateType,
+            order("2024-03-05T10:00:00.000", {line(product("Rusk", 30, 20, {{"GSTRate", nullptr}}), 1, 25,
+                                                   {{"baseSellingPrice", "0"}})}),
+            {"estimate without GST", "taxable", "25.00"});
+        row(saleType,
+            order("2024-03-05T10:00:00.000",
+                  {line(product("Jam", 30, 20, {{"GSTRate", "0"}}), 2, 25, {{"baseSellingPrice", "20.00"}})}),
+            {"no GST rate but a base typed in the discount dialog", "taxable", "40.00"});
         row(saleReturnType, order("2024-03-05T10:00:00.000", {line(tea, 1, 55, {{"product", nullptr}})}),
             {"a line without its product", "product", "1.0 x ", "amount", "N/A", "total", "0.00", "rate",
              "N/A", "gstRate", "N/A%", "taxable", "N/A"});
