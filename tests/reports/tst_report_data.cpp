@@ -287,7 +287,10 @@ private Q_SLOTS:
         awaitTask(goTo ? cubit.goTo(number) : cubit.kotHistory(number));
         QString got;
         std::visit(overloaded{
-                       [&](const ReportKotFound &s) { got = QStringLiteral("kot:") + s.kotId; },
+                       // no KOT id comes as "" or, absent, as "null"
+                       [&](const ReportKotFound &s) {
+                           got = QStringLiteral("kot:") + (s.kotId == u"null" ? QString() : s.kotId);
+                       },
                        [&](const ReportDocumentFound &s) {
                            got = QStringLiteral("document:") + s.order.invoiceNum.value_or(QString());
                        },

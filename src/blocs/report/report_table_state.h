@@ -31,5 +31,5 @@ struct ReportLookupFailed : ReportTableBase {
     QString reason;
 };
 
-using ReportTableState =
-    std::variant<ReportTableShown, ReportLookupLoading, ReportKotFound, ReportDocumentFound, ReportLookupFailed>;
+using ReportTableState = std::variant<ReportTableShown, ReportLookupLoading, ReportKotFound,
+                                      ReportDocumentFound, ReportLookupFailed>;
