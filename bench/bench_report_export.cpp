@@ -4,8 +4,8 @@
 // prints the in-process export time and the peak memory; with --tsv it also writes the same header and
 // cells, tab-separated, for export_openpyxl.py to write with openpyxl's write-only mode.
 
+#include "blocs/report/report_grids.h"
 #include "pages/report_exports.h"
-#include "pages/report_grids.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,14 +2,14 @@
 
 namespace {
 
-QList<OrderItemInput> readLines(const Json &map)
+QList<OrderItemInput> readLines(const Json &map, ProductReader &products)
 {
     const Json *list = wire::field(map, "orderItems");
     if (!list || !list->is_array())
         throw ReadError("\"orderItems\": expected a list");
     QList<OrderItemInput> lines;
     for (const Json &e : *list)
-        lines.append(OrderItemInput::fromMap(e));
+        lines.append(OrderItemInput::fromMap(e, products));
     return lines;
 }
 
@@ -49,12 +49,18 @@ std::optional<User> readUser(const Json &map)
 
 Order Order::fromMap(const Json &map)
 {
+    ProductReader products;
+    return fromMap(map, products);
+}
+
+Order Order::fromMap(const Json &map, ProductReader &products)
+{
     wire::requireObject(map, "order");
     Order o;
     o.orderReady = wire::readFlag(map, "orderReady", false);
     o.kotId = wire::readAsText(map, "kotId");
     o.objectId = wire::readAsText(map, "_id");
-    o.orderItems = readLines(map);
+    o.orderItems = readLines(map, products);
     o.modeOfPayment = readPayments(map);
     o.id = wire::readText(map, "id");
     if (const Json *party = wire::field(map, "party"); party && party->is_object())
@@ -78,7 +84,8 @@ Order Order::fromMapForParty(const Json &map)
     Order o;
     o.orderReady = wire::readFlag(map, "orderReady", false);
     o.objectId = wire::readAsText(map, "_id");
-    o.orderItems = readLines(map);
+    ProductReader products;
+    o.orderItems = readLines(map, products);
     o.modeOfPayment = readPayments(map);
     o.id = wire::readText(map, "id");
     if (const auto partyId = wire::readText(map, "_id")) {

@@ -32,6 +32,8 @@ struct Order {
 
     // Every stored order, pending bill and report row.
     static Order fromMap(const Json &map);
+    // The same, the lines' products read through the reply's reader (a report's orders share one).
+    static Order fromMap(const Json &map, ProductReader &products);
     // Entries of a customer's credit ledger.
     static Order fromMapForParty(const Json &map);
     // The pending-bill body, also the sale screen's copy of its order.

@@ -1,5 +1,7 @@
 #include "models/product.h"
 
+#include "models/json_read.h"
+
 Product Product::fromMap(const Json &map)
 {
     wire::requireObject(map, "product");
@@ -66,4 +68,17 @@ Json Product::toMapForBilling() const
     m["batchNumber"] = wire::text(batchNumber);
     m["quantityToBeSold"] = wire::number(quantityToBeSold);
     return m;
+}
+
+Product ProductReader::read(const Json &map)
+{
+    const Json *id = map.is_object() ? wire::field(map, "_id") : nullptr;
+    if (!id || !id->is_string())
+        return Product::fromMap(map);
+    std::vector<Seen> &seen = m_seen[id->get_ref<const std::string &>()];
+    for (const Seen &s : seen)
+        if (wire::sameJson(*s.map, map))
+            return s.product;
+    seen.push_back(Seen{&map, Product::fromMap(map)});
+    return seen.back().product;
 }

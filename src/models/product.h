@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 struct Product {
     std::optional<QString> name;
@@ -40,4 +43,19 @@ struct Product {
     Json toMapForBilling() const;
 
     bool operator==(const Product &) const = default;
+};
+
+// Reads the products of one reply. A report names the same few hundred products in every line: an object the
+// same as one read before (see wire::sameJson) gives a copy of that record, unread, its texts shared. The reply
+// must outlive the reader, which keeps pointers into it.
+class ProductReader {
+public:
+    Product read(const Json &map);
+
+private:
+    struct Seen {
+        const Json *map;
+        Product product;
+    };
+    std::unordered_map<std::string, std::vector<Seen>> m_seen; // by "_id"
 };

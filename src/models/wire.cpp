@@ -5,6 +5,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include <unistd.h>
 
 DateTime DateTime::now()
 {
@@ -487,6 +491,21 @@ bool withinTolerance(double a, double b, double tolerance)
 }
 
 // --- time texts ---------------------------------------------------------------------------------
+
+namespace {
+
+// With TZ unset, the C library looks at the zone file again on every local-time conversion (a stat of it per
+// value, eight times the conversion itself): a report's thousands of times would each pay it. Naming the
+// default file pins the same zone, read once. Done as the library loads, before any thread can read TZ.
+[[maybe_unused]] const bool zoneFilePinned = [] {
+    if (std::getenv("TZ") || access("/etc/localtime", R_OK) != 0)
+        return false;
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
+    return true;
+}();
+
+} // namespace
 
 QString localTimeText(const QDateTime &t, int microsOfMilli) { return timeText(t, microsOfMilli, u' '); }
 

@@ -3,7 +3,7 @@
 // a text cell (never a formula, whatever the text). Each file is written whole beside its final place in
 // the documents folder and then moved over it, so a failed export leaves the previous file as it was.
 // Each export answers the file's path, or "" with the reason in `error`.
-#include "pages/report_grids.h"
+#include "blocs/report/report_grids.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,16 +1,15 @@
 #include "pages/report_table.h"
 
 #include "app/navigator.h"
+#include "blocs/overloaded.h"
+#include "blocs/report/report_table_cubit.h"
 #include "models/order.h"
 #include "models/order_type.h"
 #include "pages/kot_print.h"
 #include "pages/report_exports.h"
 #include "platform/file_opener.h"
 #include "services/detach.h"
-#include "services/estimate.h"
 #include "services/global.h"
-#include "services/party_service.h"
-#include "services/sales.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_drop_down.h"
@@ -168,21 +167,6 @@ private:
     QHBoxLayout *m_actions;
 };
 
-// The credit parties of the report's side; none when the request fails (its message has shown).
-[[nodiscard]] QCoro::Task<QList<Party>> creditParties(bool purchase)
-{
-    QList<Party> parties;
-    try {
-        if (purchase)
-            parties = co_await PartyService::shared().getCreditPurchaseParties();
-        else
-            parties = co_await PartyService::shared().getCreditSaleParties();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Party suggestions failed:" << e.what();
-    }
-    co_return parties;
-}
-
 QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *name, QWidget *parent)
 {
     auto *card = new QPushButton(icon, QStringLiteral("   ") + title, parent);
@@ -199,39 +183,69 @@ QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *nam
 } // namespace
 
 ReportTable::ReportTable(tableArg argument, QWidget *parent)
-    : Page(titleOf(argument.type), parent), m_argument(std::move(argument)),
-      m_invoiceNumber(new TextController(this)), m_goToNumber(new TextController(this))
+    : Page(titleOf(argument.type), parent), m_invoiceNumber(new TextController(this)),
+      m_goToNumber(new TextController(this))
 {
     setObjectName(QStringLiteral("reportTable"));
-    if (isOrderReport(m_argument.type))
-        m_columns = buildColumns(m_argument.orders.value_or(QList<Order>()), m_argument.type);
-
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(10, 10, 10, 10);
     m_grid = new ReportGridView(body());
     column->addWidget(m_grid);
 
+    // made after the grid, so it goes after the grid that reads its columns
+    m_cubit = new ReportTableCubit(std::move(argument), this);
+    connect(m_cubit, &CubitBase::changed, this, &ReportTable::render);
     buildMenu();
-    rebuild();
+    render();
 }
 
-ReportTable::~ReportTable() = default;
+ReportTable::~ReportTable() { m_cubit->close(); }
+
+const QString &ReportTable::type() const { return m_cubit->type(); }
+
+const ReportColumns &ReportTable::columns() const { return m_cubit->columns(); }
+
+const Filters &ReportTable::filters() const { return m_cubit->filters(); }
 
 const ReportGrid &ReportTable::grid() const { return m_grid->gridModel()->grid(); }
 
-void ReportTable::rebuild()
+void ReportTable::render()
 {
-    if (isOrderReport(m_argument.type))
-        m_grid->setGrid(orderGrid(m_columns, m_argument.type, m_filters));
-    else if (m_argument.type == expenseType)
-        m_grid->setGrid(expenseGrid(m_argument.expenses.value_or(QList<Expense>())));
-    else
-        m_grid->setGrid(stockGrid(m_argument.products.value_or(QList<Product>())));
+    std::visit(overloaded{
+                   [this](const ReportTableShown &shown) { m_grid->setGrid(shown.grid); },
+                   [](const ReportLookupLoading &) {},
+                   [this](const ReportKotFound &found) {
+                       if (m_lookupDialog)
+                           kot::closeIfOnTop(m_lookupDialog);
+                       // a sale made straight at checkout carries no KOT id, sent as "" or absent
+                       if (found.kotId.isEmpty() || found.kotId == QLatin1String("null"))
+                           globalServices().infoSnackBar(QStringLiteral("kot id not available"));
+                       else
+                           detach(kot::showKotHistory(QPointer<QWidget>(this), found.kotId),
+                                  "the KOT history");
+                   },
+                   [this](const ReportDocumentFound &found) {
+                       // the dialog stays beneath the opened screen and shows again on the way back
+                       if (found.estimate)
+                           detach(openPage(QStringLiteral("/create_estimate"),
+                                           EstimateBillingPageArgs{found.order, true}),
+                                  "opening the estimate");
+                       else
+                           detach(openPage(QStringLiteral("/checkout"),
+                                           CheckoutPageArgs{OrderType::sale, found.order, false}),
+                                  "opening the sale");
+                   },
+                   [](const ReportLookupFailed &failed) {
+                       // the interceptor has shown the backend's message; the dialog stays for another number
+                       qWarning().noquote() << "The document was not found:" << failed.reason;
+                   },
+               },
+               m_cubit->state());
 }
 
 void ReportTable::buildMenu()
 {
-    const QString &type = m_argument.type;
+    const QString &type = m_cubit->type();
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("reportMenu"));
     m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; padding: 6px 0; }"
@@ -269,7 +283,7 @@ void ReportTable::buildMenu()
 
 void ReportTable::select(const QString &value)
 {
-    const QString &type = m_argument.type;
+    const QString &type = m_cubit->type();
     if (value == QLatin1String("Kot history") && type == saleType)
         _showKotHistoryDialog();
     else if (value == QLatin1String("edit") && (type == saleType || type == estimateType))
@@ -283,25 +297,11 @@ void ReportTable::select(const QString &value)
 
 // --- filters --------------------------------------------------------------------------------------------------
 
-void ReportTable::setPartyFilter(const QString &party)
-{
-    m_filters.paymentMode.clear();
-    m_filters.party = party;
-    rebuild();
-}
+void ReportTable::setPartyFilter(const QString &party) { m_cubit->setPartyFilter(party); }
 
-void ReportTable::setPaymentModeFilter(const QString &mode)
-{
-    m_filters.party.clear();
-    m_filters.paymentMode = mode;
-    rebuild();
-}
+void ReportTable::setPaymentModeFilter(const QString &mode) { m_cubit->setPaymentModeFilter(mode); }
 
-void ReportTable::removeFilters()
-{
-    m_filters = Filters{};
-    rebuild();
-}
+void ReportTable::removeFilters() { m_cubit->removeFilters(); }
 
 QCoro::Task<> ReportTable::showDialog(std::unique_ptr<QWidget> content, bool dismissible)
 {
@@ -334,7 +334,7 @@ void ReportTable::_showFilterDialog()
         kot::closeIfOnTop(content);
         _showFilterByPartyDialog();
     });
-    if (m_argument.type != saleReturnType) {
+    if (m_cubit->type() != saleReturnType) {
         QPushButton *mode = choiceCard(paymentIcon(), QStringLiteral("Payment Mode"),
                                        "paymentModeFilterChoice", choices);
         list->addWidget(mode);
@@ -345,7 +345,7 @@ void ReportTable::_showFilterDialog()
     }
     list->addStretch(1);
     dialog->column()->addWidget(choices);
-    if (m_filters.any()) {
+    if (filters().any()) {
         QPushButton *remove = dialog->addAction(QStringLiteral("Remove Filter"), "removeFilterButton");
         connect(remove, &QPushButton::clicked, this, [this, content] {
             removeFilters();
@@ -365,9 +365,10 @@ void ReportTable::_showFilterByPartyDialog()
     auto dialog = std::make_unique<ReportDialog>(QStringLiteral("partyFilterDialog"),
                                                  QStringLiteral("Enter party name to filter"));
     QWidget *content = dialog.get();
-    const bool purchase = m_argument.type == purchaseType;
     // every credit party of the report's side is offered, whatever was typed
-    PartyTypeAhead::Search search = [purchase](QString) { return creditParties(purchase); };
+    PartyTypeAhead::Search search = [type = m_cubit->type()](QString) {
+        return ReportTableCubit::creditParties(type);
+    };
     auto *row = new QHBoxLayout;
     auto *field = new PartyTypeAhead(_typeAheadController,
                                      CustomTextField2::Options{.hintText = QStringLiteral("Party")},
@@ -392,8 +393,7 @@ void ReportTable::_showFilterByPartyDialog()
     connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
     QPushButton *clear = dialog->addAction(QStringLiteral("clear"), "clearButton");
     connect(clear, &QPushButton::clicked, this, [this, content] {
-        m_filters.party.clear();
-        rebuild();
+        m_cubit->clearPartyFilter();
         kot::closeIfOnTop(content);
     });
     dialog->finish();
@@ -410,8 +410,7 @@ QCoro::Task<> ReportTable::openPartyForm()
 void ReportTable::_showFilterByPaymentModeDialog()
 {
     // the grid follows the filter at once, so it never shows rows of a filter no longer set
-    m_filters.paymentMode.clear();
-    rebuild();
+    m_cubit->clearPaymentModeFilter();
     auto dialog = std::make_unique<ReportDialog>(QStringLiteral("paymentModeDialog"),
                                                  QStringLiteral("Select Payment Method to filter"));
     QWidget *content = dialog.get();
@@ -470,35 +469,13 @@ void ReportTable::_showKotHistoryDialog()
 
 QCoro::Task<> ReportTable::kotHistory(QPointer<QWidget> dialog)
 {
-    QPointer<ReportTable> self(this);
-    Order sale;
-    try {
-        const Json data = co_await SalesService::getSingleSaleOrder(m_invoiceNumber->text());
-        const Json *map = wire::field(data, "salesOrder");
-        if (!map)
-            throw ReadError("no sale in the reply");
-        sale = Order::fromMap(*map);
-    } catch (const std::exception &e) {
-        // the interceptor has shown the backend's message; the dialog stays for another number
-        qWarning().noquote() << "The sale was not found:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (dialog)
-        kot::closeIfOnTop(dialog);
-    const QString kotId = sale.kotId.value_or(QString());
-    // a sale made straight at checkout carries no KOT id, sent as "" or absent
-    if (kotId.isEmpty() || kotId == QLatin1String("null")) {
-        globalServices().infoSnackBar(QStringLiteral("kot id not available"));
-        co_return;
-    }
-    co_await kot::showKotHistory(QPointer<QWidget>(this), kotId);
+    m_lookupDialog = dialog;
+    co_await m_cubit->kotHistory(m_invoiceNumber->text());
 }
 
 void ReportTable::_goToEstimateDialog()
 {
-    const bool estimate = m_argument.type == estimateType;
+    const bool estimate = m_cubit->type() == estimateType;
     auto dialog = std::make_unique<ReportDialog>(QStringLiteral("goToDialog"),
                                                  estimate ? QStringLiteral("Go to Estimate")
                                                           : QStringLiteral("Go to Sale"));
@@ -545,58 +522,26 @@ void ReportTable::_goToEstimateDialog()
     detach(showDialog(std::move(dialog), true), "the go-to dialog");
 }
 
-QCoro::Task<> ReportTable::goToEstimate()
-{
-    QPointer<ReportTable> self(this);
-    const bool estimate = m_argument.type == estimateType;
-    const QString number = m_goToNumber->text();
-    Order order;
-    try {
-        Json data;
-        if (estimate)
-            data = co_await EstimateService::getEstimate(number);
-        else
-            data = co_await SalesService::getSingleSaleOrder(number);
-        const Json *map = wire::field(data, estimate ? "estimate" : "salesOrder");
-        if (!map)
-            throw ReadError("no document in the reply");
-        order = Order::fromMap(*map);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "The document was not found:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    // the dialog stays beneath the opened screen and shows again on the way back
-    QString route;
-    std::any argument;
-    if (estimate) {
-        route = QStringLiteral("/create_estimate");
-        argument = EstimateBillingPageArgs{order, true};
-    } else {
-        route = QStringLiteral("/checkout");
-        argument = CheckoutPageArgs{OrderType::sale, order, false};
-    }
-    co_await openPage(std::move(route), std::move(argument));
-}
+QCoro::Task<> ReportTable::goToEstimate() { co_await m_cubit->goTo(m_goToNumber->text()); }
 
 QString ReportTable::share()
 {
-    const QString &type = m_argument.type;
+    const QString &type = m_cubit->type();
+    const ReportColumns &reportColumns = m_cubit->columns();
     QString error;
     QString path;
     if (type == saleType)
-        path = saleExcelReport(m_columns, &error);
+        path = saleExcelReport(reportColumns, &error);
     else if (type == purchaseType)
-        path = PurchaseExcelReport(m_columns, &error);
+        path = PurchaseExcelReport(reportColumns, &error);
     else if (type == estimateType)
-        path = estimateExcelReport(m_columns, &error);
+        path = estimateExcelReport(reportColumns, &error);
     else if (type == saleReturnType)
-        path = saleReturnExcelReport(m_columns, &error);
+        path = saleReturnExcelReport(reportColumns, &error);
     else if (type == expenseType)
-        path = ExpenseExcelReport(m_argument.expenses.value_or(QList<Expense>()), &error);
+        path = ExpenseExcelReport(m_cubit->expenses(), &error);
     else
-        path = STOCKExcelReport(m_argument.products.value_or(QList<Product>()), &error);
+        path = STOCKExcelReport(m_cubit->products(), &error);
     if (path.isEmpty()) {
         globalServices().errorSnackBar(error);
         return QString();

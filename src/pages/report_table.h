@@ -2,8 +2,8 @@
 // The report table: one fetched report as a bordered grid with its totals, and from the app bar's menu the
 // spreadsheet export, the party and payment-mode filters and, on the sale and estimate reports, the look-ups
 // of a stored document by its number.
+#include "blocs/report/report_grids.h"
 #include "models/route_args.h"
-#include "pages/report_grids.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +13,7 @@
 class AppBarButton;
 class QMenu;
 class ReportGridView;
+class ReportTableCubit;
 class TextController;
 
 class ReportTable : public Page {
@@ -21,9 +22,10 @@ public:
     explicit ReportTable(tableArg argument, QWidget *parent = nullptr);
     ~ReportTable() override;
 
-    const QString &type() const { return m_argument.type; }
-    const report::ReportColumns &columns() const { return m_columns; }
-    const report::Filters &filters() const { return m_filters; }
+    ReportTableCubit *cubit() const { return m_cubit; }
+    const QString &type() const;
+    const report::ReportColumns &columns() const;
+    const report::Filters &filters() const;
     ReportGridView *gridView() const { return m_grid; }
     // The grid as shown now.
     const report::ReportGrid &grid() const;
@@ -49,7 +51,7 @@ public:
     QString share();
 
 private:
-    void rebuild();
+    void render();
     void buildMenu();
     void _showFilterDialog();
     void _showFilterByPartyDialog();
@@ -60,9 +62,9 @@ private:
     [[nodiscard]] QCoro::Task<> openPage(QString route, std::any argument);
     [[nodiscard]] QCoro::Task<> openPartyForm();
 
-    tableArg m_argument;
-    report::ReportColumns m_columns;
-    report::Filters m_filters;
+    ReportTableCubit *m_cubit;
+    QPointer<QWidget>
+        m_lookupDialog; // the dialog of the KOT-history look-up running, closed when it finds the sale
     ReportGridView *m_grid = nullptr;
     QMenu *m_menu = nullptr;
     AppBarButton *m_menuButton = nullptr;

@@ -1,5 +1,6 @@
 #include "services/api_v1.h"
 
+#include "models/json_read.h"
 #include "services/cookie_jar.h"
 #include "services/dio_interceptor.h"
 
@@ -125,9 +126,8 @@ Json decodeBody(const QNetworkReply &reply, const QByteArray &bytes)
     if (isJsonType(reply)) {
         if (nestedTooDeep(bytes))
             throw ReadError("The server's reply is nested too deeply to be read");
-        Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-        if (!parsed.is_discarded())
-            return parsed;
+        if (std::optional<Json> parsed = wire::parseJson(std::string_view(bytes.constData(), bytes.size())))
+            return std::move(*parsed);
     }
     // fromUtf8 replaces broken sequences, so the JSON string is always valid UTF-8.
     return Json(QString::fromUtf8(bytes).toStdString());

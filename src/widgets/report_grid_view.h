@@ -2,7 +2,7 @@
 // The report grid: a table view over a model that reads the grid's texts on demand, so a report of 100,000
 // rows opens and scrolls like one of ten. Every cell has a border, the header labels are bold; Ctrl + wheel
 // and Ctrl +/- zoom, dragging pans.
-#include "pages/report_grids.h"
+#include "blocs/report/report_grids.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

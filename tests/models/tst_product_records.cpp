@@ -17,6 +17,9 @@ private Q_SLOTS:
     void productFromMapFails_data();
     void productFromMapFails();
     void billingFormReadsBack();
+    void readerSharesOnlyTheSameProduct_data();
+    void readerSharesOnlyTheSameProduct();
+    void readerFailsAsTheRecordDoes();
 
     void subProduct_data();
     void subProduct();
@@ -350,6 +353,63 @@ void TestProductRecords::formBody()
         }
     }
     QCOMPARE(wire::dumpBytes(f.toMap()), body);
+}
+
+// A reply's products are read once each: a second object gives the first record only when every reader would
+// read it the same, and the record given is always the one Product::fromMap reads.
+void TestProductRecords::readerSharesOnlyTheSameProduct_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("shared");
+    const QByteArray tea =
+        R"({"_id":"p1","name":"Tea","sellingPrice":20,"GSTRate":18,"createdAt":"2024-03-05"})";
+    QTest::newRow("the same object") << tea << tea << true;
+    QTest::newRow("18 and 18.0 read as different texts")
+        << tea
+        << QByteArray(
+               R"({"_id":"p1","name":"Tea","sellingPrice":20,"GSTRate":18.0,"createdAt":"2024-03-05"})")
+        << false;
+    QTest::newRow("same id, another name")
+        << tea
+        << QByteArray(R"({"_id":"p1","name":"Chai","sellingPrice":20,"GSTRate":18,"createdAt":"2024-03-05"})")
+        << false;
+    QTest::newRow("same id, a key more")
+        << tea
+        << QByteArray(
+               R"({"_id":"p1","name":"Tea","sellingPrice":20,"GSTRate":18,"createdAt":"2024-03-05","hsn":"0902"})")
+        << false;
+    QTest::newRow("no id") << QByteArray(R"({"name":"Tea","createdAt":"2024-03-05"})")
+                           << QByteArray(R"({"name":"Milk","createdAt":"2024-03-05"})") << false;
+}
+
+void TestProductRecords::readerSharesOnlyTheSameProduct()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, shared);
+    const Json a = parse(first);
+    const Json b = parse(second);
+    ProductReader reader;
+    const Product fromFirst = reader.read(a);
+    QCOMPARE(fromFirst, Product::fromMap(a));
+    const Product fromSecond = reader.read(b);
+    QCOMPARE(fromSecond, Product::fromMap(b));
+    // a shared record shares its texts; one read anew has texts of its own
+    QCOMPARE(fromFirst.name->constData() == fromSecond.name->constData(), shared);
+    // what was read before stays as it was read
+    QCOMPARE(reader.read(a), fromFirst);
+}
+
+void TestProductRecords::readerFailsAsTheRecordDoes()
+{
+    ProductReader reader;
+    const Json bad = parse(R"({"_id":"p1","name":"Tea","createdAt":"yesterday"})");
+    QVERIFY_THROWS_EXCEPTION(ReadError, reader.read(bad));
+    QVERIFY_THROWS_EXCEPTION(ReadError, reader.read(bad));
+    const Json good = parse(R"({"_id":"p1","name":"Tea","createdAt":"2024-03-05"})");
+    QCOMPARE(reader.read(good).name, QStringLiteral("Tea"));
+    QVERIFY_THROWS_EXCEPTION(ReadError, reader.read(parse("[1]")));
 }
 
 QTEST_GUILESS_MAIN(TestProductRecords)

@@ -54,7 +54,6 @@ inline ReadBack readBack(const QString &path)
     return out;
 }
 
-
 // "Share" picked from the table's app-bar menu with the mouse; answers the path handed to the desktop.
 inline QString shareThroughMenu(ReportTable *table, const RecordingOpener &opener)
 {

@@ -2,7 +2,9 @@
 // the range come back and how they are read, the stock report, the server's date and the refusals.
 #include "report_fixture.h"
 
+#include "blocs/overloaded.h"
 #include "blocs/report/report_cubit.h"
+#include "blocs/report/report_table_cubit.h"
 #include "services/auth.h"
 #include "services/report.h"
 #include "test_main.h"
@@ -241,6 +243,65 @@ private Q_SLOTS:
         const QDate today = QDate::currentDate();
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(cubit.getReport(day(ReportType::sale, today, today))));
         QVERIFY(std::holds_alternative<ReportLoading>(cubit.state()));
+    }
+
+    // The table's holder: each look-up ends in a state of its own, whatever the backend answers, and keeps the
+    // filters set; the grid follows each filter change.
+    void theTableHolderEndsEachLookUpInAState_data()
+    {
+        QTest::addColumn<bool>("goTo");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("KOT history of a stored sale") << false << "21"
+                                                      << "kot:K-7";
+        QTest::newRow("KOT history of a sale made at checkout") << false << "22"
+                                                                << "kot:";
+        QTest::newRow("KOT history of no sale") << false << "99"
+                                                << "failed";
+        QTest::newRow("go to a stored sale") << true << "21"
+                                             << "document:21";
+        QTest::newRow("go to no sale") << true << "99"
+                                       << "failed";
+    }
+
+    void theTableHolderEndsEachLookUpInAState()
+    {
+        QFETCH(bool, goTo);
+        QFETCH(QString, number);
+        QFETCH(QString, outcome);
+        f->storeSale(QStringLiteral("21"), Json::array({f->line(tea, 1, 50)}), Json::array(),
+                     QStringLiteral("K-7"));
+        f->storeSale(QStringLiteral("22"), Json::array({f->line(tea, 1, 50)}));
+        const ReportsView view = fetch(day(ReportType::sale, QDate::currentDate(), QDate::currentDate()));
+
+        ReportTableCubit cubit(
+            tableArg{view.orders, std::nullopt, std::nullopt, QStringLiteral("ReportType.sale")});
+        const int allRows = std::get<ReportTableShown>(cubit.state()).grid.rowCount();
+        cubit.setPaymentModeFilter(QStringLiteral("UPI"));
+        QCOMPARE(cubit.filters().paymentMode, QStringLiteral("UPI"));
+        QVERIFY(std::get<ReportTableShown>(cubit.state()).grid.rowCount() < allRows);
+        cubit.setPartyFilter(QStringLiteral("Asha"));
+        QCOMPARE(cubit.filters().paymentMode, QString());
+        QCOMPARE(cubit.filters().party, QStringLiteral("Asha"));
+
+        awaitTask(goTo ? cubit.goTo(number) : cubit.kotHistory(number));
+        QString got;
+        std::visit(overloaded{
+                       // no KOT id comes as "" or, absent, as "null"
+                       [&](const ReportKotFound &s) {
+                           got = QStringLiteral("kot:") + (s.kotId == u"null" ? QString() : s.kotId);
+                       },
+                       [&](const ReportDocumentFound &s) {
+                           got = QStringLiteral("document:") + s.order.invoiceNum.value_or(QString());
+                       },
+                       [&](const ReportLookupFailed &) { got = QStringLiteral("failed"); },
+                       [&](const auto &) { got = QStringLiteral("no outcome"); },
+                   },
+                   cubit.state());
+        QCOMPARE(got, outcome);
+        QCOMPARE(cubit.filters().party, QStringLiteral("Asha"));
+        cubit.removeFilters();
+        QCOMPARE(std::get<ReportTableShown>(cubit.state()).grid.rowCount(), allRows);
     }
 };
 

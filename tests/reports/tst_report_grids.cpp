@@ -2,7 +2,7 @@
 // and purchase sides, the grand total, the column sums, the payment totals and the filters with their sum rows.
 #include "report_data.h"
 
-#include "pages/report_grids.h"
+#include "blocs/report/report_grids.h"
 
 #include <QtTest>
 

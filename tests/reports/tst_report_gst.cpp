@@ -1,8 +1,8 @@
 // The figures a shop files its GST return from, stored through the real backend and read from the report grid
 // on screen and from its spreadsheet: every row's taxable value plus its tax is its total, exempt lines
 // included, and a purchase's tax is what its lines paid.
-#include "report_fixture.h"
 #include "export_read_back.h"
+#include "report_fixture.h"
 
 #include "pages/report_table.h"
 #include "pages/reports.h"
@@ -159,12 +159,13 @@ private Q_SLOTS:
                                           {"purchaseSGST", "2.86"},
                                           {"purchaseIGST", "5.71"},
                                           {"basePurchasePrice", "114.29"}});
-        const Json purchase = {{"orderItems", Json::array({{{"price", 120}, {"quantity", 3},
-                                                            {"product", oil.toStdString()},
-                                                            {"discountAmt", "0"}}})},
-                               {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 360}}})},
-                               {"party", ""},
-                               {"invoiceNum", "P1"}};
+        const Json purchase = {
+            {"orderItems",
+             Json::array(
+                 {{{"price", 120}, {"quantity", 3}, {"product", oil.toStdString()}, {"discountAmt", "0"}}})},
+            {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 360}}})},
+            {"party", ""},
+            {"invoiceNum", "P1"}};
         f->post(QStringLiteral("/purchaseOrder/new"), purchase);
 
         openTable(ReportType::purchase);

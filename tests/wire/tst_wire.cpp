@@ -1,3 +1,4 @@
+#include "models/json_read.h"
 #include "models/wire.h"
 
 #include <QTest>
@@ -79,6 +80,11 @@ private Q_SLOTS:
     void dump_data();
     void dump();
     void dumpOfBuiltValues();
+
+    void readTreeIsParsesTree_data();
+    void readTreeIsParsesTree();
+    void sameJson_data();
+    void sameJson();
 };
 
 void TestWire::readingModes_data()
@@ -582,6 +588,70 @@ void TestWire::dumpOfBuiltValues()
     j["nan"] = std::nan("");
     QCOMPARE(wire::dumpBytes(j),
              QByteArray(R"({"amount":500.0,"discount":0,"name":"Tea","none":null,"nan":null})"));
+}
+
+// The reply reader builds its tree another way than Json::parse; it must be the very same tree, or no tree where
+// Json::parse refuses the text.
+void TestWire::readTreeIsParsesTree_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("key order kept") << QByteArray(R"({"z":1,"a":2,"m":{"y":[1,2],"b":null}})");
+    QTest::newRow("repeated key: first place, last value") << QByteArray(R"({"a":1,"b":2,"a":{"c":3}})");
+    QTest::newRow("repeated key inside a list") << QByteArray(R"([{"k":1,"k":2},{"k":[3],"j":0,"k":"x"}])");
+    QTest::newRow("an order growing after its lines")
+        << QByteArray(R"({"sales":[{"orderItems":[{"product":{"_id":"p","name":"Tea","GSTRate":18.0}},)"
+                      R"({"product":{"_id":"p"}}],"_id":"o1","total":"50","party":null,"kotId":""},)"
+                      R"({"orderItems":[],"_id":"o2","user":{"taxFile":"monthly"}}]})");
+    QTest::newRow("number kinds") << QByteArray(
+        "[0,-0,-0.0,2.0,18446744073709551615,-9223372036854775808,1e-7]");
+    QTest::newRow("texts") << QByteArray("[\"a\\\"b\",\"\\u20b9 \xe2\x82\xb9\",\"\"]");
+    QTest::newRow("a bare value") << QByteArray(" \"text\" ");
+    QTest::newRow("empty containers") << QByteArray(R"({"a":{},"b":[],"c":[{}, []]})");
+    QTest::newRow("no text") << QByteArray("");
+    QTest::newRow("cut off") << QByteArray(R"({"sales":[{"a":1})");
+    QTest::newRow("trailing text") << QByteArray(R"({"a":1} x)");
+    QTest::newRow("number too big") << QByteArray("[1e400]");
+    QTest::newRow("key not a text") << QByteArray("{1:2}");
+    QTest::newRow("HTML") << QByteArray("<html>502</html>");
+}
+
+void TestWire::readTreeIsParsesTree()
+{
+    QFETCH(QByteArray, input);
+    const Json expected = Json::parse(input.begin(), input.end(), nullptr, false);
+    const std::optional<Json> read = wire::parseJson(std::string_view(input.constData(), input.size()));
+    QCOMPARE(read.has_value(), !expected.is_discarded());
+    if (read) {
+        QVERIFY(wire::sameJson(*read, expected));
+        QCOMPARE(wire::dumpBytes(*read), wire::dumpBytes(expected));
+    }
+}
+
+void TestWire::sameJson_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("equal objects") << QByteArray(R"({"a":[1,"x",null],"b":2.5})")
+                                   << QByteArray(R"({"a":[1,"x",null],"b":2.5})") << true;
+    QTest::newRow("whole and fraction") << QByteArray(R"({"r":18})") << QByteArray(R"({"r":18.0})") << false;
+    QTest::newRow("signed zero") << QByteArray("[0.0]") << QByteArray("[-0.0]") << false;
+    QTest::newRow("number and its text") << QByteArray(R"({"r":1})") << QByteArray(R"({"r":"1"})") << false;
+    QTest::newRow("key order") << QByteArray(R"({"a":1,"b":2})") << QByteArray(R"({"b":2,"a":1})") << false;
+    QTest::newRow("an extra key") << QByteArray(R"({"a":1})") << QByteArray(R"({"a":1,"b":null})") << false;
+    QTest::newRow("deep difference") << QByteArray(R"({"a":{"b":[1,{"c":true}]}})")
+                                     << QByteArray(R"({"a":{"b":[1,{"c":false}]}})") << false;
+    QTest::newRow("large unsigned") << QByteArray("[18446744073709551615]")
+                                    << QByteArray("[18446744073709551615]") << true;
+}
+
+void TestWire::sameJson()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, same);
+    QCOMPARE(wire::sameJson(Json::parse(a.toStdString()), Json::parse(b.toStdString())), same);
+    QCOMPARE(wire::sameJson(Json::parse(b.toStdString()), Json::parse(a.toStdString())), same);
 }
 
 QTEST_GUILESS_MAIN(TestWire)

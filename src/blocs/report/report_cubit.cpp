@@ -15,27 +15,45 @@ template <class T> QList<T> readList(const Json &body, const char *key)
     return list;
 }
 
+// The orders of one report share its reader of products: each distinct product is read once.
+QList<Order> readOrders(const Json &body, const char *key)
+{
+    QList<Order> list;
+    ProductReader products;
+    const auto &elements = svc::listAt(body, key);
+    list.reserve(qsizetype(elements.size()));
+    for (const Json &element : elements)
+        list.append(Order::fromMap(element, products));
+    return list;
+}
+
 } // namespace
+
+ReportsView ReportCubit::readReport(ReportType type, const Json &body)
+{
+    ReportsView view;
+    switch (type) {
+    case ReportType::stock: view.product = readList<Product>(body, "inventories"); break;
+    case ReportType::expense: view.expenses = readList<Expense>(body, "expense"); break;
+    case ReportType::purchase: view.orders = readOrders(body, "purchase"); break;
+    case ReportType::estimate: view.orders = readOrders(body, "estimates"); break;
+    // the backend tells sales and sale returns apart by the type; both come under "sales"
+    default: view.orders = readOrders(body, "sales"); break;
+    }
+    return view;
+}
 
 QCoro::Task<> ReportCubit::getReport(ReportInput input)
 {
     QPointer<ReportCubit> self(this);
     emitState(ReportLoading{});
     const ReportType type = input.type.value_or(ReportType::sale);
-    ReportsView view;
-    if (type == ReportType::stock) {
-        const ApiReply reply = co_await ReportService::getStockReport();
-        view.product = readList<Product>(reply.body, "inventories");
-    } else {
-        const ApiReply reply = co_await ReportService::getAllReport(input);
-        switch (type) {
-        case ReportType::expense: view.expenses = readList<Expense>(reply.body, "expense"); break;
-        case ReportType::purchase: view.orders = readList<Order>(reply.body, "purchase"); break;
-        case ReportType::estimate: view.orders = readList<Order>(reply.body, "estimates"); break;
-        // the backend tells sales and sale returns apart by the type; both come under "sales"
-        default: view.orders = readList<Order>(reply.body, "sales"); break;
-        }
-    }
+    ApiReply reply;
+    if (type == ReportType::stock)
+        reply = co_await ReportService::getStockReport();
+    else
+        reply = co_await ReportService::getAllReport(input);
+    ReportsView view = readReport(type, reply.body);
     if (!self)
         co_return;
     emitState(std::move(view));

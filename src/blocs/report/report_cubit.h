@@ -14,4 +14,7 @@ public:
     // Emits ReportLoading, then ReportsView. There is no failure state: a failed request or a reply that does
     // not read throws to the caller after ReportLoading, and no ReportsView follows.
     [[nodiscard]] QCoro::Task<> getReport(ReportInput input);
+
+    // A reply of the report kind read into its view; a ReadError when it does not read.
+    static ReportsView readReport(ReportType type, const Json &body);
 };

@@ -14,12 +14,18 @@ Json gstText(const std::optional<QString> &v)
 
 OrderItemInput OrderItemInput::fromMap(const Json &map)
 {
+    ProductReader products;
+    return fromMap(map, products);
+}
+
+OrderItemInput OrderItemInput::fromMap(const Json &map, ProductReader &products)
+{
     wire::requireObject(map, "order line");
     OrderItemInput line;
     line.price = wire::readParsedNumber(map, "price", std::nullopt);
     line.quantity = wire::readNumber(map, "quantity", 0);
     if (const Json *product = wire::field(map, "product"); product && product->is_object())
-        line.product = Product::fromMap(*product);
+        line.product = products.read(*product);
     line.saleCGST = wire::readAsText(map, "saleCGST");
     line.saleSGST = wire::readAsText(map, "saleSGST");
     line.baseSellingPrice = wire::readAsText(map, "baseSellingPrice");

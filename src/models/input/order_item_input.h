@@ -19,6 +19,8 @@ struct OrderItemInput {
     QString discountAmt = QStringLiteral("0"); // discount of the whole line, as a number text
 
     static OrderItemInput fromMap(const Json &map);
+    // The same, its product read through the reply's reader.
+    static OrderItemInput fromMap(const Json &map, ProductReader &products);
     // A line with its whole product (the pending-bill body and line copies).
     Json toMapCopy() const;
     // A line of a sale or estimate body.

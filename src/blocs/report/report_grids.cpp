@@ -1,4 +1,4 @@
-#include "pages/report_grids.h"
+#include "blocs/report/report_grids.h"
 
 #include "models/wire.h"
 

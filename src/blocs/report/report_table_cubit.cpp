@@ -1,0 +1,99 @@
+#include "blocs/report/report_table_cubit.h"
+
+#include "services/estimate.h"
+#include "services/party_service.h"
+#include "services/sales.h"
+
+#include <QDebug>
+#include <QPointer>
+
+using namespace report;
+
+ReportTableCubit::ReportTableCubit(tableArg report, QObject *parent)
+    : Cubit<ReportTableState>(ReportTableShown{}, parent), m_report(std::move(report))
+{
+    if (isOrderReport(m_report.type))
+        m_columns = buildColumns(m_report.orders.value_or(QList<Order>()), m_report.type);
+    show(Filters{});
+}
+
+const Filters &ReportTableCubit::filters() const
+{
+    return std::visit([](const ReportTableBase &s) -> const Filters & { return s.filters; }, state());
+}
+
+void ReportTableCubit::show(Filters filters)
+{
+    ReportTableShown shown;
+    if (isOrderReport(m_report.type))
+        shown.grid = orderGrid(m_columns, m_report.type, filters);
+    else if (m_report.type == expenseType)
+        shown.grid = expenseGrid(expenses());
+    else
+        shown.grid = stockGrid(products());
+    shown.filters = std::move(filters);
+    emitState(std::move(shown));
+}
+
+void ReportTableCubit::setPartyFilter(const QString &party) { show(Filters{party, QString()}); }
+
+void ReportTableCubit::setPaymentModeFilter(const QString &mode) { show(Filters{QString(), mode}); }
+
+void ReportTableCubit::clearPartyFilter() { show(Filters{QString(), filters().paymentMode}); }
+
+void ReportTableCubit::clearPaymentModeFilter() { show(Filters{filters().party, QString()}); }
+
+void ReportTableCubit::removeFilters() { show(Filters{}); }
+
+QCoro::Task<> ReportTableCubit::kotHistory(QString invoiceNumber)
+{
+    co_await lookUp(std::move(invoiceNumber), false, true);
+}
+
+QCoro::Task<> ReportTableCubit::goTo(QString number)
+{
+    co_await lookUp(std::move(number), m_report.type == estimateType, false);
+}
+
+QCoro::Task<> ReportTableCubit::lookUp(QString number, bool estimate, bool kotOnly)
+{
+    QPointer<ReportTableCubit> self(this);
+    emitState(ReportLookupLoading{{filters()}});
+    Order order;
+    std::optional<QString> reason;
+    try {
+        Json data;
+        if (estimate)
+            data = co_await EstimateService::getEstimate(number);
+        else
+            data = co_await SalesService::getSingleSaleOrder(number);
+        const Json *map = wire::field(data, estimate ? "estimate" : "salesOrder");
+        if (!map)
+            throw ReadError("no document in the reply");
+        order = Order::fromMap(*map);
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (reason)
+        emitState(ReportLookupFailed{{filters()}, *reason});
+    else if (kotOnly)
+        emitState(ReportKotFound{{filters()}, order.kotId.value_or(QString())});
+    else
+        emitState(ReportDocumentFound{{filters()}, std::move(order), estimate});
+}
+
+QCoro::Task<QList<Party>> ReportTableCubit::creditParties(QString type)
+{
+    QList<Party> parties;
+    try {
+        if (type == purchaseType)
+            parties = co_await PartyService::shared().getCreditPurchaseParties();
+        else
+            parties = co_await PartyService::shared().getCreditSaleParties();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Party suggestions failed:" << e.what();
+    }
+    co_return parties;
+}

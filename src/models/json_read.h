@@ -1,0 +1,21 @@
+#pragma once
+// Reading JSON text into the wire tree. Json::parse grows every object one member at a time, and each growth
+// copies the members already in it (their pairs cannot be moved without risk of a throw), so a reply whose
+// records grow a list early is copied again and again. Here each object's members are gathered first and the
+// object is made once, at its full size: the same tree, in the same order, without the copies.
+#include "models/wire.h"
+
+#include <optional>
+#include <string_view>
+
+namespace wire {
+
+// The tree Json::parse gives for the text (key order kept, a repeated key keeps its first place and its last
+// value), or no value when the text is no JSON.
+std::optional<Json> parseJson(std::string_view text);
+
+// Whether two values are the same to every reader: the same types (2 is not 2.0), numbers bit for bit, objects
+// with the same keys in the same order.
+bool sameJson(const Json &a, const Json &b);
+
+} // namespace wire
