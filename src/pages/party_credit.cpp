@@ -174,6 +174,7 @@ public:
         options.onsubmitted = [this](const QString &) { confirm(); };
         m_field = new CustomTextField2(controller, {}, options, this);
         m_field->setObjectName(QStringLiteral("amountField"));
+        restrictToNumber(m_field->lineEdit(), NumberKeys{.minus = true}); // a "-" keeps its message
         m_field->lineEdit()->setAlignment(Qt::AlignCenter);
         column->addWidget(m_field);
 
