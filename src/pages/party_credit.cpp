@@ -174,7 +174,8 @@ public:
         options.onsubmitted = [this](const QString &) { confirm(); };
         m_field = new CustomTextField2(controller, {}, options, this);
         m_field->setObjectName(QStringLiteral("amountField"));
-        restrictToNumber(m_field->lineEdit(), NumberKeys{.minus = true}); // a "-" keeps its message
+        // A "-" and a "," get in, so that their messages show.
+        restrictToNumber(m_field->lineEdit(), NumberKeys{.minus = true, .comma = true});
         m_field->lineEdit()->setAlignment(Qt::AlignCenter);
         column->addWidget(m_field);
 

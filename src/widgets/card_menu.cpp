@@ -1,7 +1,5 @@
 #include "widgets/card_menu.h"
 
-#include "app/accessible_role.h"
-
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QPointer>

@@ -62,10 +62,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("expense, Edit") << "expense" << "Edit";
-        QTest::newRow("expense, Delete") << "expense" << "Delete";
-        QTest::newRow("product, Copy") << "product" << "Copy";
-        QTest::newRow("product, Delete") << "product" << "Delete";
+        QTest::newRow("expense, Edit") << "expense"
+                                       << "Edit";
+        QTest::newRow("expense, Delete") << "expense"
+                                         << "Delete";
+        QTest::newRow("product, Copy") << "product"
+                                       << "Copy";
+        QTest::newRow("product, Delete") << "product"
+                                         << "Delete";
     }
 
     void cardMenusThroughActionsAlone()
@@ -73,7 +77,9 @@ private Q_SLOTS:
         QFETCH(QString, card);
         QFETCH(QString, entry);
         QStringList chosen;
-        const auto record = [&chosen](const char *what) { return [&chosen, what] { chosen << QString::fromLatin1(what); }; };
+        const auto record = [&chosen](const char *what) {
+            return [&chosen, what] { chosen << QString::fromLatin1(what); };
+        };
         QWidget window;
         window.resize(900, 500);
         QString cardName;
@@ -92,20 +98,22 @@ private Q_SLOTS:
             callbacks.onEdit = record("Edit");
             callbacks.onCopy = record("Copy");
             callbacks.onDelete = record("Delete");
-            new ProductCardHorizontal(ProductRecord(QStringLiteral("Basmati rice 5 kg")).id(QStringLiteral("p1")),
-                                      false, OrderType::none, 0, callbacks, &window);
+            new ProductCardHorizontal(
+                ProductRecord(QStringLiteral("Basmati rice 5 kg")).id(QStringLiteral("p1")), false,
+                OrderType::none, 0, callbacks, &window);
             cardName = QStringLiteral("Basmati rice 5 kg");
         }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        QAccessibleInterface *button =
-            find(accessible(&window), QAccessible::ButtonMenu, QStringLiteral("Actions for ") + cardName);
+        QAccessibleInterface *button = find(accessible(&window), QAccessible::ButtonMenu,
+                                            QStringLiteral("Actions for ") + cardName);
         QVERIFY(button);
         QVERIFY(button->state().hasPopup);
         act(button, QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(button->state().expanded);
-        QAccessibleInterface *menu = find(button, QAccessible::PopupMenu, QStringLiteral("Actions for ") + cardName);
+        QAccessibleInterface *menu = find(button, QAccessible::PopupMenu,
+                                          QStringLiteral("Actions for ") + cardName);
         QVERIFY(menu);
         QCOMPARE(menu->parent()->object(), button->object());
         act(find(menu, QAccessible::Button, entry), QAccessibleActionInterface::pressAction());
@@ -151,8 +159,9 @@ private Q_SLOTS:
         QVERIFY(target->state().checked);
         if (other)
             QVERIFY(!accessible(other)->state().checked);
-        QCOMPARE(target->text(QAccessible::Name),
-                 control == QLatin1String("switch") ? QStringLiteral("Order Ready") : QStringLiteral("Excluded"));
+        QCOMPARE(target->text(QAccessible::Name), control == QLatin1String("switch")
+                                                      ? QStringLiteral("Order Ready")
+                                                      : QStringLiteral("Excluded"));
     }
 
     // A drop-down is announced by what it chooses; its choice is its value, and its action opens the list.
@@ -180,8 +189,8 @@ private Q_SLOTS:
 
     void readOnlyFieldsSaySo()
     {
-        CustomTextField shown({.label = QStringLiteral("Email"), .value = QStringLiteral("owner@shop.in"),
-                               .readonly = true});
+        CustomTextField shown(
+            {.label = QStringLiteral("Email"), .value = QStringLiteral("owner@shop.in"), .readonly = true});
         CustomTextField typed({.label = QStringLiteral("Current Password")});
         QVERIFY(accessible(shown.lineEdit())->state().readOnly);
         QVERIFY(!accessible(shown.lineEdit())->state().editable);

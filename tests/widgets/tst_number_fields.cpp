@@ -44,10 +44,10 @@ class TestNumberFields : public QObject {
     Taken lineQuantity(const QString &typed, QString *message)
     {
         std::optional<double> reported;
-        ProductCardPurchase card(ProductRecord(QStringLiteral("Basmati rice 5 kg")).id(QStringLiteral("p1")).price(118),
-                                 1, QStringLiteral("sale"), QStringLiteral("0"),
-                                 {.onQuantityChanged = [&reported](double q) { reported = q; }},
-                                 navigator->top());
+        ProductCardPurchase card(
+            ProductRecord(QStringLiteral("Basmati rice 5 kg")).id(QStringLiteral("p1")).price(118), 1,
+            QStringLiteral("sale"), QStringLiteral("0"),
+            {.onQuantityChanged = [&reported](double q) { reported = q; }}, navigator->top());
         card.show();
         auto *field = card.findChild<QLineEdit *>(QStringLiteral("quantity"));
         typeAfterSelectingAll(field, typed);
@@ -76,7 +76,8 @@ private Q_SLOTS:
     void init()
     {
         navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &, const std::any &) { return std::make_unique<QWidget>(); });
+        navigator->setRouteFactory(
+            [](const QString &, const std::any &) { return std::make_unique<QWidget>(); });
         navigator->resize(800, 600);
         navigator->show();
         globalServices().navigatorKey->current = navigator.get();
@@ -99,24 +100,25 @@ private Q_SLOTS:
         };
         const QString comma = amountMessages::comma;
         // A line card's quantity: a "-" gets in and keeps "Negative quantity not allowed".
-        const Row quantity[] = {{"abc", "1.0", "1"},     {" 500 ", "500", "500"}, {"1.2.3", "1.23", "1.23"},
-                                {"-1", "-1", "-1"},    {"12,5", "125", "125"},  {"", "", ""}};
+        const Row quantity[] = {{"abc", "1.0", "1"}, {" 500 ", "500", "500"}, {"1.2.3", "1.23", "1.23"},
+                                {"-1", "-1", "-1"},  {"12,5", "125", "125"},  {"", "", ""}};
         // A payment or price: a "," gets in and keeps its message; no "-".
-        const Row amount[] = {{"abc", "", ""},      {" 500 ", "500", "500"}, {"1.2.3", "1.23", "1.23"},
-                              {"-1", "1", "1"},     {"12,5", "12,5", "(,)"}, {"", "", ""}};
+        const Row amount[] = {{"abc", "", ""},  {" 500 ", "500", "500"}, {"1.2.3", "1.23", "1.23"},
+                              {"-1", "1", "1"}, {"12,5", "12,5", "(,)"}, {"", "", ""}};
         // An amount with no message of its own for "," or "-" (expenses, discounts, MRP).
-        const Row plain[] = {{"abc", "", ""},    {" 500 ", "500", "500"}, {"1.2.3", "1.23", "1.23"},
-                             {"-1", "1", "1"},   {"12,5", "125", "125"},  {"", "", ""}};
+        const Row plain[] = {{"abc", "", ""},  {" 500 ", "500", "500"}, {"1.2.3", "1.23", "1.23"},
+                             {"-1", "1", "1"}, {"12,5", "125", "125"},  {"", "", ""}};
         // A whole number (phone, WhatsApp number, days): digits only.
-        const Row whole[] = {{"abc", "", ""},    {" 500 ", "500", "500"}, {"1.2.3", "123", "123"},
-                             {"-1", "1", "1"},   {"12,5", "125", "125"},  {"", "", ""}};
+        const Row whole[] = {{"abc", "", ""},  {" 500 ", "500", "500"}, {"1.2.3", "123", "123"},
+                             {"-1", "1", "1"}, {"12,5", "125", "125"},  {"", "", ""}};
         const auto add = [&](const char *kind, const auto &rows) {
             for (const Row &row : rows) {
-                const QString sent = QString::fromLatin1(row.sent) == QLatin1String("(,)") ? comma
-                                                                                           : QString::fromLatin1(row.sent);
+                const QString sent = QString::fromLatin1(row.sent) == QLatin1String("(,)")
+                                         ? comma
+                                         : QString::fromLatin1(row.sent);
                 QTest::addRow("%s, typed \"%s\"", kind, row.typed)
-                    << QString::fromLatin1(kind) << QString::fromLatin1(row.typed) << QString::fromLatin1(row.shown)
-                    << sent;
+                    << QString::fromLatin1(kind) << QString::fromLatin1(row.typed)
+                    << QString::fromLatin1(row.shown) << sent;
             }
         };
         add("line quantity", quantity);
@@ -144,7 +146,8 @@ private Q_SLOTS:
         QCOMPARE(taken.shown, shown);
         QCOMPARE(taken.sent, sent);
         if (kind == QLatin1String("line quantity"))
-            QCOMPARE(message, typed.startsWith(u'-') ? QStringLiteral("Negative quantity not allowed") : QString());
+            QCOMPARE(message,
+                     typed.startsWith(u'-') ? QStringLiteral("Negative quantity not allowed") : QString());
     }
 
     // Pasted text is held to the same rule: blanks around a number go, anything else is refused whole.
@@ -152,10 +155,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a number with blanks around it") << "  250.5\t" << "250.5";
-        QTest::newRow("a number with a unit") << "250 kg" << "";
-        QTest::newRow("an exponent") << "1e5" << "";
-        QTest::newRow("two points") << "1.2.3" << "";
+        QTest::newRow("a number with blanks around it") << "  250.5\t"
+                                                        << "250.5";
+        QTest::newRow("a number with a unit") << "250 kg"
+                                              << "";
+        QTest::newRow("an exponent") << "1e5"
+                                     << "";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "";
     }
 
     void pastedText()
