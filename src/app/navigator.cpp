@@ -656,7 +656,10 @@ QRect Navigator::topSheetGeometry() const
 {
     if (d->stack.empty() || d->stack.back().kind != RouteKind::sheet || !d->stack.back().widget)
         return {};
-    return static_cast<RouteOverlay *>(d->stack.back().widget.data())->cardGeometry();
+    // A sheet stands on the bottom edge: asked while the navigator is being resized, its card may not have
+    // moved yet, but its height holds.
+    const int height = static_cast<RouteOverlay *>(d->stack.back().widget.data())->cardGeometry().height();
+    return QRect(0, this->height() - height, width(), height);
 }
 
 int Navigator::indexOf(const QWidget *widget) const

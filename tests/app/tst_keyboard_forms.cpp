@@ -34,9 +34,9 @@ class TestKeyboardForms : public QObject {
 private Q_SLOTS:
     void init()
     {
-        f = std::make_unique<ScreenFixture>(QStringList{
-            "/create_expense", "/create_party", "changepassword", "set-pin", "about", "default-preferences",
-            "/create-product", "/create_sale"});
+        f = std::make_unique<ScreenFixture>(QStringList{"/create_expense", "/create_party", "changepassword",
+                                                        "set-pin", "about", "default-preferences",
+                                                        "/create-product", "/create_sale"});
         QVERIFY(QTest::qWaitForWindowExposed(f->navigator.get()));
     }
     void cleanup() { f.reset(); }
@@ -47,7 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<std::any>("argument");
         QTest::newRow("expense form") << "/create_expense" << std::any();
         QTest::newRow("party form") << "/create_party"
-                                    << std::any(CreatePartyArguments{{}, {}, {}, {}, QStringLiteral("customer")});
+                                    << std::any(
+                                           CreatePartyArguments{{}, {}, {}, {}, QStringLiteral("customer")});
         QTest::newRow("PIN lock") << "set-pin" << std::any(false);
         QTest::newRow("about") << "about" << std::any();
         QTest::newRow("preferences") << "default-preferences" << std::any();
@@ -90,7 +91,8 @@ private Q_SLOTS:
     {
         auto outcome = f->push(QStringLiteral("/create_expense"));
         QWidget *screen = f->navigator->top();
-        QComboBox *mode = screen->findChild<CustomDropDownField *>(QStringLiteral("paymentField"))->comboBox();
+        QComboBox *mode =
+            screen->findChild<CustomDropDownField *>(QStringLiteral("paymentField"))->comboBox();
         mode->setFocus();
         QTest::keyClick(mode, Qt::Key_Down);
         QVERIFY(!mode->currentText().isEmpty());
