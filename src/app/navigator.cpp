@@ -2,11 +2,13 @@
 
 #include "app/accessible_role.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,6 +54,32 @@ constexpr int dialogInsetH = 40;
 constexpr int dialogInsetV = 24;
 constexpr int dialogMinWidth = 280;
 
+constexpr const char *escapeProperty = "vantrelClosesOnEscape";
+
+// Moving a widget into the navigator's window forgets the field its screen gave the focus to while it was
+// being built; this gives it back, so the route opens with the keyboard there.
+void keepFocus(const QPointer<QWidget> &intended)
+{
+    if (intended && intended->isEnabled())
+        intended->setFocus(Qt::OtherFocusReason);
+}
+
+// The first visible, enabled line edit that takes typing, in focus-chain order.
+QWidget *firstTypingField(QWidget *root)
+{
+    QWidget *w = root;
+    do {
+        if (w != root && root->isAncestorOf(w)) {
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            if (edit && !edit->isReadOnly() && edit->isVisibleTo(root) && edit->isEnabled()
+                && (edit->focusPolicy() & Qt::TabFocus))
+                return edit;
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != root);
+    return nullptr;
+}
+
 } // namespace
 
 // A dialog or bottom sheet: the barrier over the whole navigator and the card that holds the content.
@@ -72,7 +100,9 @@ public:
         auto *layout = new QVBoxLayout(m_card);
         layout->setContentsMargins(0, 0, 0, 0);
         m_content = content.release();
+        const QPointer<QWidget> intended = m_content->focusWidget();
         layout->addWidget(m_content);
+        keepFocus(intended);
         m_content->installEventFilter(this);
     }
 
@@ -139,11 +169,14 @@ public:
         m_grow->start();
     }
 
-    // Focus goes to what the content asked for, else to the overlay itself so Escape reaches it.
+    // Focus goes to what the content asked for, else to its first field that takes typing, else to the
+    // overlay itself so Escape reaches it.
     void takeFocus()
     {
         QWidget *wanted = m_content->focusWidget();
-        if (wanted && isAncestorOf(wanted) && wanted->isVisible() && wanted->isEnabled())
+        if (!wanted || !isAncestorOf(wanted) || !wanted->isVisible() || !wanted->isEnabled())
+            wanted = firstTypingField(m_content);
+        if (wanted)
             wanted->setFocus(Qt::OtherFocusReason);
         else
             setFocus(Qt::OtherFocusReason);
@@ -213,10 +246,15 @@ protected:
             QWidget::keyPressEvent(event);
             return;
         }
-        // A non-dismissible overlay swallows Escape too, so the page below never sees it.
+        // A non-dismissible overlay swallows Escape too, so the page below never sees it; Escape then does
+        // what the content's own close control does, when it has one.
         event->accept();
-        if (m_dismissible && m_navigator && m_navigator->isTopRoute(m_content))
+        if (!m_navigator || !m_navigator->isTopRoute(m_content))
+            return;
+        if (m_dismissible)
             m_navigator->pop();
+        else if (QAbstractButton *close = Navigator::escapeButtonIn(m_content))
+            close->click();
     }
 
     // Tab and Backtab cycle inside the overlay instead of wandering into the page below it.
@@ -344,7 +382,10 @@ struct Navigator::Impl {
     {
         QWidget *raw = page.release();
         raw->setProperty("routeName", name);
-        return add(RouteKind::page, name, raw, raw);
+        const QPointer<QWidget> intended = raw->focusWidget();
+        auto completion = add(RouteKind::page, name, raw, raw);
+        keepFocus(intended);
+        return completion;
     }
 
     void forget(const Completion *key)
@@ -571,6 +612,17 @@ void Navigator::popToFirst()
         d->discard(std::move(entry), {});
 }
 
+void Navigator::closesOnEscape(QAbstractButton *button) { button->setProperty(escapeProperty, true); }
+
+QAbstractButton *Navigator::escapeButtonIn(const QWidget *root)
+{
+    const auto buttons = root->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons)
+        if (button->property(escapeProperty).toBool() && button->isVisibleTo(root) && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
 int Navigator::depth() const { return int(d->stack.size()); }
 
 bool Navigator::canPop() const { return d->stack.size() > 1; }
@@ -598,6 +650,16 @@ bool Navigator::isTopRoute(const QWidget *routeWidget) const
         return false;
     const auto &top = d->stack.back();
     return top.content == routeWidget || top.widget == routeWidget;
+}
+
+QRect Navigator::topSheetGeometry() const
+{
+    if (d->stack.empty() || d->stack.back().kind != RouteKind::sheet || !d->stack.back().widget)
+        return {};
+    // A sheet stands on the bottom edge: asked while the navigator is being resized, its card may not have
+    // moved yet, but its height holds.
+    const int height = static_cast<RouteOverlay *>(d->stack.back().widget.data())->cardGeometry().height();
+    return QRect(0, this->height() - height, width(), height);
 }
 
 int Navigator::indexOf(const QWidget *widget) const

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
+
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +64,16 @@ public:
     QWidget *topPage() const;     // top-most page
     QString topRouteName() const; // route name of the top-most route ("" for dialogs/sheets)
     bool isTopRoute(const QWidget *routeWidget) const;
+    // Where the card of the top-most route lies when that route is a bottom sheet; a null rectangle otherwise.
+    QRect topSheetGeometry() const;
     // Position of a route's widget (or of a widget inside it) in the stack, 0 at the bottom; -1 when absent.
     int indexOf(const QWidget *widget) const;
+
+    // Marks the control that Escape presses: the close icon of a dialog that a click outside does not close,
+    // the back control of a screen. Dismissible dialogs and sheets close on Escape without one.
+    static void closesOnEscape(QAbstractButton *button);
+    // The visible, enabled control so marked inside `root`; null when none.
+    static QAbstractButton *escapeButtonIn(const QWidget *root);
 
     // The navigator that holds a widget, found through its parents; null when none does.
     static Navigator *of(const QWidget *widget);

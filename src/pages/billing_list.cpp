@@ -69,6 +69,7 @@ public:
         actions->addStretch(1);
         m_no = kot::flatButton(no, QStringLiteral("noButton"), this);
         m_yes = kot::flatButton(yes, QStringLiteral("yesButton"), this);
+        Navigator::closesOnEscape(m_no);
         actions->addWidget(m_no);
         actions->addWidget(m_yes);
         column->addLayout(actions);

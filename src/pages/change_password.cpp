@@ -81,6 +81,7 @@ ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
         {"New Password", "newPasswordField", &ChangePassword::m_newPassword},
         {"Confirm New Password", "confirmPasswordField", &ChangePassword::m_confirmation},
     };
+    QList<QLineEdit *> typed;
     for (const Hidden &f : fields) {
         auto target = f.target;
         auto *field = new CustomTextField(
@@ -90,6 +91,7 @@ ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
                 .onChanged = [this, target](const QString &text) { this->*target = text; }},
             form);
         field->setObjectName(QString::fromLatin1(f.name));
+        typed.append(field->lineEdit());
         column->addWidget(field);
         column->addSpacing(16); // the invisible divider after each field
     }
@@ -97,6 +99,9 @@ ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
     auto *button = new CustomButton(QStringLiteral("Change"), [this] { change(); });
     button->setObjectName(QStringLiteral("changeButton"));
     button->setParent(form);
+    form::submitOnEnter(typed, button);
+    // Typing starts in the first field that takes it.
+    (m_user ? typed.first() : email->lineEdit())->setFocus();
     column->addWidget(button, 0, Qt::AlignHCenter);
 }
 

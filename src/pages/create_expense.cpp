@@ -40,6 +40,7 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     amount.onSaved = [this](const QString &text) { m_formInput.amount = text; };
     m_amount = new CustomTextField(std::move(amount), form);
     m_amount->setObjectName(QStringLiteral("amountField"));
+    restrictToNumber(m_amount->lineEdit());
     column->addWidget(m_amount, 0, Qt::AlignHCenter);
 
     CustomTextField::Options description;
@@ -71,6 +72,7 @@ CreateExpensePage::CreateExpensePage(std::optional<QString> id, QWidget *parent)
     setTabOrder(m_amount->lineEdit(), m_description->lineEdit());
     setTabOrder(m_description->lineEdit(), m_payment->comboBox());
     setTabOrder(m_payment->comboBox(), m_save);
+    form::submitOnEnter({m_header->lineEdit(), m_amount->lineEdit(), m_description->lineEdit()}, m_save);
 
     auto *page = new QVBoxLayout(body());
     page->setContentsMargins(0, 0, 0, 0);

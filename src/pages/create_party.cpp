@@ -60,6 +60,7 @@ CreatePartyPage::CreatePartyPage(CreatePartyArguments arguments, QWidget *parent
     phone.onSaved = [this](const QString &text) { m_partyInput.phoneNumber = text; };
     m_phone = new CustomTextField(std::move(phone), body());
     m_phone->setObjectName(QStringLiteral("phoneField"));
+    restrictToNumber(m_phone->lineEdit(), NumberKeys{.point = false});
     column->addWidget(m_phone, 0, Qt::AlignHCenter);
 
     CustomTextField::Options address;
@@ -83,6 +84,7 @@ CreatePartyPage::CreatePartyPage(CreatePartyArguments arguments, QWidget *parent
     setTabOrder(m_name->lineEdit(), m_phone->lineEdit());
     setTabOrder(m_phone->lineEdit(), m_address->lineEdit());
     setTabOrder(m_address->lineEdit(), m_save);
+    form::submitOnEnter({m_name->lineEdit(), m_phone->lineEdit(), m_address->lineEdit()}, m_save);
 
     connect(m_partyCubit, &CubitBase::changed, this, &CreatePartyPage::render);
     render();

@@ -210,6 +210,8 @@ void CreateProduct::buildForm()
         auto *field = new CustomTextField2(controller, std::move(onChanged), options, m_content);
         field->setObjectName(QString::fromLatin1(name));
         field->setFixedWidth(fieldWidth);
+        // A "," gets in so that its message shows.
+        restrictToNumber(field->lineEdit(), NumberKeys{.comma = true});
         return field;
     };
 
@@ -267,10 +269,12 @@ void CreateProduct::buildForm()
     m_mrp = plain(QStringLiteral("MRP"), "mrpField", InputType::decimal,
                   [this](const QString &t) { _formInput.mrp = t.trimmed(); });
     m_mrp->setValidator([](const QString &t) { return product_form::checkOptionalNumber(t.trimmed()); });
+    restrictToNumber(m_mrp->lineEdit());
     column->addWidget(m_mrp);
     m_quantity = plain(QStringLiteral("Quantity"), "quantityField", InputType::number,
                        [this](const QString &t) { _formInput.quantity = t; });
     m_quantity->setValidator(product_form::checkQuantity);
+    restrictToNumber(m_quantity->lineEdit(), NumberKeys{.comma = true});
     column->addWidget(m_quantity);
     m_unit = plain(QStringLiteral("Unit"), "unitField", InputType::text,
                    [this](const QString &t) { _formInput.unit = t; });
@@ -370,6 +374,7 @@ QWidget *CreateProduct::buildGstSection()
     m_rate = new CustomTextField2(
         m_rateText, [this](const QString &t) { onRateChanged(t); }, rate, section);
     m_rate->setObjectName(QStringLiteral("gstRateField"));
+    restrictToNumber(m_rate->lineEdit());
     m_rate->setFixedWidth(fieldWidth);
     column->addWidget(m_rate);
 
@@ -650,6 +655,7 @@ void CreateProduct::_addSubProductField(const QString &name, const QString &quan
     };
     row.quantity = new CustomTextField2(row.quantityText, nullptr, quantityOptions, row.widget);
     row.quantity->setObjectName(QStringLiteral("subProductQuantity"));
+    restrictToNumber(row.quantity->lineEdit(), NumberKeys{.comma = true});
     row.quantity->setFixedWidth(fieldWidth);
     fields->addWidget(row.name, 0, Qt::AlignTop);
     fields->addWidget(row.quantity, 0, Qt::AlignTop);

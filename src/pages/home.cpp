@@ -7,6 +7,7 @@
 #include "services/auth.h"
 #include "services/detach.h"
 #include "services/locator.h"
+#include "services/set_or_change_pin.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/helpers.h"
@@ -16,6 +17,7 @@
 #include "widgets/spinner.h"
 
 #include <QAbstractButton>
+#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -170,6 +172,7 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent)
     const DrawerEntry entries[] = {
         {"assets/images/calcicon3.jpeg", "Estimates", &HomeDrawer::estimatesTapped},
         {"assets/icon/preferences_icon.png", "Preferences", &HomeDrawer::preferencesTapped},
+        {"assets/images/lock.png", "Set PIN", &HomeDrawer::pinTapped},
         {"assets/images/lock.png", "Change Password", &HomeDrawer::changePasswordTapped},
         {"assets/images/about.png", "About", &HomeDrawer::aboutTapped},
         {"assets/images/online_orders.png", "Online Orders", &HomeDrawer::onlineOrdersTapped},
@@ -181,6 +184,10 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent)
                                     m_panel);
         connect(tile, &QAbstractButton::clicked, this, entry.signal);
         column->addWidget(tile);
+        if (entry.signal == &HomeDrawer::pinTapped) {
+            tile->setObjectName(QStringLiteral("drawer:pin"));
+            m_pin = tile;
+        }
     }
     column->addStretch(1);
     hide();
@@ -192,10 +199,19 @@ void HomeDrawer::setAccount(const QString &businessName, const QString &email)
     m_account->setSubtitle(email);
 }
 
+void HomeDrawer::setPinSet(bool pinSet)
+{
+    m_pin->setTitle(pinSet ? QStringLiteral("Change PIN") : QStringLiteral("Set PIN"));
+}
+
+QAbstractButton *HomeDrawer::pinEntry() const { return m_pin; }
+
 QWidget *HomeDrawer::entry(const QString &title) const
 {
     if (title.isEmpty())
         return findChild<QWidget *>(QStringLiteral("drawer:logo"));
+    if (title == m_pin->text())
+        return m_pin;
     return findChild<QWidget *>(QStringLiteral("drawer:") + title);
 }
 
@@ -279,6 +295,7 @@ HomePage::HomePage(QWidget *parent) : Page(QString(), parent), m_homeCubit(new H
     });
     connect(m_drawer, &HomeDrawer::preferencesTapped, this,
             [this] { detach(openPreferences(), "opening the preferences"); });
+    connect(m_drawer, &HomeDrawer::pinTapped, this, [this] { detach(openSetPin(), "opening the PIN lock"); });
     connect(m_drawer, &HomeDrawer::changePasswordTapped, this,
             [this] { detach(changePassword(), "opening the password change"); });
     connect(m_drawer, &HomeDrawer::aboutTapped, this, [this] { push(QStringLiteral("about")); });
@@ -445,6 +462,7 @@ void HomePage::openDrawer()
     m_drawer->raise();
     m_drawer->show();
     m_drawer->setFocus();
+    detach(refreshPinEntry(), "reading the PIN status");
 }
 
 void HomePage::closeDrawer()
@@ -489,6 +507,51 @@ QCoro::Task<> HomePage::openPreferences()
     m_busy = false;
     if (allowed)
         push(QStringLiteral("default-preferences"));
+}
+
+namespace {
+
+// Whether the shop has a PIN; nothing when the backend cannot tell (its message has shown).
+QCoro::Task<std::optional<bool>> readPinStatus()
+{
+    try {
+        co_return co_await PinService().pinStatus();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "The PIN status could not be read:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> HomePage::openSetPin()
+{
+    if (m_busy)
+        co_return;
+    QPointer<HomePage> self(this);
+    m_busy = true;
+    const std::optional<bool> pinSet = co_await readPinStatus();
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (!pinSet) // the entry can be tapped again
+        co_return;
+    m_drawer->setPinSet(*pinSet);
+    QPointer<Navigator> navigator = Navigator::of(this);
+    if (!navigator || !navigator->isTopRoute(this))
+        co_return;
+    auto pushed = navigator->push(QStringLiteral("set-pin"), *pinSet);
+    co_await std::move(pushed);
+    if (self)
+        co_await self->refreshPinEntry();
+}
+
+QCoro::Task<> HomePage::refreshPinEntry()
+{
+    QPointer<HomePage> self(this);
+    const std::optional<bool> pinSet = co_await readPinStatus();
+    if (self && pinSet)
+        self->m_drawer->setPinSet(*pinSet);
 }
 
 QCoro::Task<> HomePage::changePassword()

@@ -1,7 +1,7 @@
 #pragma once
 // The hub of a signed-in user: the shop's name, the four feature cards, the purchase and sale buttons (a long
-// press on "Sale" opens a sale return) and the drawer with the account, estimates, preferences, password, about
-// and logout entries.
+// press on "Sale" opens a sale return) and the drawer with the account, estimates, preferences, PIN lock,
+// password, about and logout entries.
 #include "blocs/home/home_cubit.h"
 #include "widgets/page.h"
 
@@ -43,6 +43,10 @@ private:
 
     void push(const QString &route, std::any argument = {});
     [[nodiscard]] QCoro::Task<> openPreferences();
+    // Opens the PIN screen to set a first PIN or to change one, as the backend's status says, and reads the
+    // status again when it closes.
+    [[nodiscard]] QCoro::Task<> openSetPin();
+    [[nodiscard]] QCoro::Task<> refreshPinEntry();
     [[nodiscard]] QCoro::Task<> changePassword();
     [[nodiscard]] QCoro::Task<> logout();
 
@@ -65,6 +69,9 @@ public:
 
     QWidget *panel() const { return m_panel; }
     void setAccount(const QString &businessName, const QString &email);
+    // The PIN entry reads "Change PIN" while the shop has a PIN, "Set PIN" while it has none.
+    void setPinSet(bool pinSet);
+    QAbstractButton *pinEntry() const;
     // The entry with the given title ("" titles: the logo row), for tests and accessibility.
     QWidget *entry(const QString &title) const;
 
@@ -72,6 +79,7 @@ Q_SIGNALS:
     void accountTapped();
     void estimatesTapped();
     void preferencesTapped();
+    void pinTapped();
     void changePasswordTapped();
     void aboutTapped();
     void onlineOrdersTapped();
@@ -87,4 +95,5 @@ protected:
 private:
     QWidget *m_panel;
     class DrawerTile *m_account;
+    class DrawerTile *m_pin = nullptr;
 };

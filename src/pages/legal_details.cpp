@@ -43,6 +43,23 @@ QVBoxLayout *scrollingColumn(Page *page, int margin)
     return column;
 }
 
+QString asSentences(QString text)
+{
+    bool sentenceStart = true; // at the text's start, or after a full stop and a blank
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (sentenceStart && c.isLetter()) {
+            text[i] = c.toUpper();
+            sentenceStart = false;
+        } else if (c == u'.' || c == u'?' || c == u'!') {
+            sentenceStart = i + 1 < text.size() && text[i + 1] == u' ';
+        } else if (c != u' ' && c != u'"' && c != u'(') {
+            sentenceStart = false;
+        }
+    }
+    return text;
+}
+
 QLabel *paragraph(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

@@ -28,6 +28,9 @@ namespace legal {
 
 // A centred title, and the body as a scrolling column with the given margin; returns the column.
 QVBoxLayout *scrollingColumn(Page *page, int margin);
+// The filled-in text with each sentence starting in upper case: a stand-in (or a setting) that begins a
+// sentence is written as the sentence's first word. A line's first letter ("a. " of a point) is kept.
+QString asSentences(QString text);
 // A wrapped, left-aligned, selectable paragraph.
 QLabel *paragraph(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 

@@ -5,6 +5,7 @@
 #include "services/detach.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
+#include "widgets/custom_drop_down.h"
 #include "widgets/list_area.h"
 #include "widgets/look.h"
 #include "widgets/pdf_drawing.h"
@@ -157,9 +158,8 @@ OnlineOrderList::OnlineOrderList(QWidget *parent)
         "QFrame#statusFrame { border: 1px solid #BDBDBD; border-radius: 10px; background: white; }"));
     auto *statusLayout = new QHBoxLayout(statusFrame);
     statusLayout->setContentsMargins(12, 4, 12, 4);
-    m_statusBox = new QComboBox(statusFrame);
+    m_statusBox = new NamedComboBox(QStringLiteral("Order status"), statusFrame);
     m_statusBox->setObjectName(QStringLiteral("statusDropDown"));
-    m_statusBox->setAccessibleName(QStringLiteral("Order status"));
     m_statusBox->addItems(statusChoices);
     m_statusBox->setFrame(false);
     m_statusBox->setMinimumHeight(36);

@@ -173,6 +173,8 @@ public:
         options.onsubmitted = [this](const QString &) { confirm(); };
         m_field = new CustomTextField2(controller, {}, options, this);
         m_field->setObjectName(QStringLiteral("amountField"));
+        // A "-" and a "," get in, so that their messages show.
+        restrictToNumber(m_field->lineEdit(), NumberKeys{.minus = true, .comma = true});
         m_field->lineEdit()->setAlignment(Qt::AlignCenter);
         column->addWidget(m_field);
 

@@ -8,12 +8,13 @@
 QString PrivacyPolicyPage::introduction()
 {
     const LegalDetails who = LegalDetails::fromSettings();
-    return QStringLiteral("This policy explains what Vantrel (\"the application\"), the billing and "
-                          "point-of-sale application "
-                          "published by %1, does with the information of the shops that use it. %1 is "
-                          "responsible for that "
-                          "information. By using the application you agree to this policy.")
-        .arg(who.maker);
+    return legal::asSentences(
+        QStringLiteral("This policy explains what Vantrel (\"the application\"), the billing and "
+                       "point-of-sale application "
+                       "published by %1, does with the information of the shops that use it. %1 is "
+                       "responsible for that "
+                       "information. By using the application you agree to this policy.")
+            .arg(who.maker));
 }
 
 QList<PrivacyPolicyPage::Section> PrivacyPolicyPage::sections()

@@ -456,11 +456,13 @@ void ReportTable::_showKotHistoryDialog()
                                                                  .validator = validateAmountText},
                                        box);
     field->setObjectName(QStringLiteral("invoiceNumberField"));
+    restrictToNumber(field->lineEdit(), NumberKeys{.comma = true});
     column->addWidget(field);
     QPointer<QWidget> dialogRef(content);
     auto *submit = new CustomButton(QStringLiteral("  Submit  "), nullptr, {}, box);
     submit->setOnTap([this, dialogRef] { detach(kotHistory(dialogRef), "the KOT history look-up"); });
     submit->setObjectName(QStringLiteral("kotHistorySubmit"));
+    connect(field->lineEdit(), &QLineEdit::returnPressed, submit, &QAbstractButton::click);
     column->addWidget(submit, 0, Qt::AlignHCenter);
     dialog->column()->addWidget(box);
     dialog->finish();
@@ -546,7 +548,7 @@ QString ReportTable::share()
         globalServices().errorSnackBar(error);
         return QString();
     }
-    globalServices().infoSnackBar(QStringLiteral("Downloaded at ") + path);
+    globalServices().documentSnackBar(QStringLiteral("Downloaded at ") + path, path);
     // a desktop has no share sheet: the file goes to its default application
     if (!platform::FileOpener::instance().open(path))
         qWarning().noquote() << "No application opened" << path;

@@ -4,6 +4,7 @@
 #include "services/detach.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
+#include "widgets/form_field.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_input.h"
@@ -110,7 +111,12 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     setTabOrder(isChange ? m_oldField->field() : m_newField->field(), m_newField->field());
     setTabOrder(m_newField->field(), m_confirmField->field());
     setTabOrder(m_confirmField->field(), submitButton);
-    connect(m_confirmField->field(), &QLineEdit::returnPressed, this, &SetPinPage::submit);
+    QList<QLineEdit *> typed{m_newField->field(), m_confirmField->field()};
+    if (isChange)
+        typed.prepend(m_oldField->field());
+    form::submitOnEnter(typed, submitButton);
+    // Typing goes to the first PIN as soon as the screen shows.
+    typed.first()->setFocus();
 }
 
 SetPinPage::~SetPinPage() = default;

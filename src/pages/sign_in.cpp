@@ -249,6 +249,11 @@ void SignInPage::buildForm()
     column->addWidget(loginButton);
     column->addStretch(1);
 
+    // Tab follows the form as it reads: the fields, then Login, then the link beside the password's caption.
+    const QList<QWidget *> order{email->lineEdit(), password->lineEdit(), remember, loginButton, forgot};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
     m_pane->addWidget(m_form);
     m_pane->setCurrentWidget(m_form);
     email->setFocus();

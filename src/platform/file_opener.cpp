@@ -10,10 +10,10 @@ namespace platform {
 
 QString documentsFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (base.isEmpty())
         return {};
-    const QString folder = base + QStringLiteral("/documents");
+    const QString folder = base + QStringLiteral("/Vantrel");
     if (!QDir().mkpath(folder))
         return {};
     return folder;

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// The application's own documents folder (created on first use); invoices, KOTs and exported
-// reports are written here. Empty when the folder cannot be created.
+// The product's folder in the user's documents folder (created on first use); invoices, KOTs and
+// exported reports are written here, where the user finds them. Empty when it cannot be created.
 QString documentsFolder();
 
 // Writes `bytes` to `fileName` in the documents folder atomically: readers see the previous

@@ -1,12 +1,15 @@
 #include "services/global.h"
 
 #include "app/navigator.h"
+#include "platform/file_opener.h"
 #include "services/detach.h"
 #include "services/error_message.h"
 #include "services/locator.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
+#include <QDebug>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,6 +55,19 @@ void GlobalServices::successSnackBar(const QString &message)
 }
 
 void GlobalServices::infoSnackBar(const QString &message) { showSnackBar(navigatorKey, message, infoColor); }
+
+void GlobalServices::documentSnackBar(const QString &message, const QString &path)
+{
+    if (!navigatorKey || !navigatorKey->current)
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    SnackBarHost::Action open{QStringLiteral("Open folder"), [folder] {
+                                  if (!platform::FileOpener::instance().open(folder))
+                                      qWarning().noquote() << "No application opened the folder" << folder;
+                              }};
+    if (auto *host = SnackBarHost::of(navigatorKey->current))
+        host->enqueue(message, infoColor, std::move(open));
+}
 
 void GlobalServices::showBottomSheetLoader()
 {

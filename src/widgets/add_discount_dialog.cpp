@@ -146,6 +146,7 @@ AddDiscountDialog::AddDiscountDialog(OrderItemInput line, const Product &catalog
     taxable.validator = number;
     m_taxable = new CustomTextField(taxable, this);
     m_taxable->setObjectName(QStringLiteral("taxableField"));
+    restrictToNumber(m_taxable->lineEdit());
     column->addWidget(m_taxable);
     if (gst) {
         column->addWidget(new QLabel(QStringLiteral("or"), this), 0, Qt::AlignHCenter);
@@ -157,11 +158,16 @@ AddDiscountDialog::AddDiscountDialog(OrderItemInput line, const Product &catalog
         total.validator = number;
         m_total = new CustomTextField(total, this);
         m_total->setObjectName(QStringLiteral("totalField"));
+        restrictToNumber(m_total->lineEdit());
         column->addWidget(m_total);
     }
     auto *submitButton = new CustomButton(QStringLiteral("Submit"), [this] { submit(); });
     submitButton->setObjectName(QStringLiteral("submitButton"));
     column->addWidget(submitButton, 0, Qt::AlignHCenter);
+    QList<QLineEdit *> typed{m_taxable->lineEdit()};
+    if (m_total)
+        typed.append(m_total->lineEdit());
+    form::submitOnEnter(typed, submitButton);
 }
 
 void AddDiscountDialog::submit()

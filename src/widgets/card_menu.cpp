@@ -1,8 +1,96 @@
 #include "widgets/card_menu.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+QWidget *openPopup(const QWidget *button) { return static_cast<const DotsButton *>(button)->openPopup(); }
+
+// The dots button as a screen reader sees it: a button with a menu, whose open pop-up (a window of its own,
+// which the application's accessible tree leaves out) is its child.
+class DotsAccessible : public QAccessibleWidget {
+public:
+    explicit DotsAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ButtonMenu)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    int childCount() const override
+    {
+        return QAccessibleWidget::childCount() + (openPopup(widget()) ? 1 : 0);
+    }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        QWidget *popup = openPopup(widget());
+        return index == own && popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        QWidget *popup = openPopup(widget());
+        if (popup && child && child->object() == popup)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expanded = openPopup(widget()) != nullptr;
+        s.collapsed = !s.expanded;
+        return s;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+
+    void doAction(const QString &name) override
+    {
+        if (widget()->isEnabled() && (name == pressAction() || name == showMenuAction()))
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
+// The pop-up as a screen reader sees it: a menu under its button.
+class CardMenuAccessible : public QAccessibleWidget {
+public:
+    explicit CardMenuAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::PopupMenu) {}
+
+    QAccessibleInterface *parent() const override
+    {
+        if (QWidget *anchor = widget()->parentWidget())
+            return QAccessible::queryAccessibleInterface(anchor);
+        return QAccessibleWidget::parent();
+    }
+};
+
+QAccessibleInterface *cardMenuFactory(const QString &, QObject *object)
+{
+    if (auto *dots = dynamic_cast<DotsButton *>(object))
+        return new DotsAccessible(dots);
+    if (auto *menu = dynamic_cast<CardMenu *>(object))
+        return new CardMenuAccessible(menu);
+    return nullptr;
+}
+
+void installCardMenuAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(cardMenuFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
 
 void paintCardFace(QWidget *card, bool highlighted, int inset)
 {
@@ -18,9 +106,15 @@ void paintCardFace(QWidget *card, bool highlighted, int inset)
     p.drawRoundedRect(face, 10, 10);
 }
 
+QString cardActionsName(const QString &cardName)
+{
+    return cardName.isEmpty() ? QStringLiteral("Actions") : QStringLiteral("Actions for ") + cardName;
+}
+
 DotsButton::DotsButton(const QString &accessibleName, const QString &toolTip, QWidget *parent)
     : QAbstractButton(parent)
 {
+    installCardMenuAccessibility();
     setObjectName(QStringLiteral("cardMenu"));
     setAccessibleName(accessibleName);
     setToolTip(toolTip);
@@ -48,7 +142,9 @@ void DotsButton::paintEvent(QPaintEvent *)
 CardMenu::CardMenu(QWidget *anchor, const QStringList &titles, std::function<void(int)> chosen)
     : QFrame(anchor, Qt::Popup)
 {
+    installCardMenuAccessibility();
     setObjectName(QStringLiteral("cardMenuPopup"));
+    setAccessibleName(anchor->accessibleName());
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(QStringLiteral(
         "QFrame#cardMenuPopup { background: white; border: 1px solid #DDDDDD; border-radius: 6px; }"
@@ -74,8 +170,14 @@ CardMenu::CardMenu(QWidget *anchor, const QStringList &titles, std::function<voi
 CardMenu *CardMenu::popUp(QWidget *button, const QStringList &titles, std::function<void(int)> chosen)
 {
     auto *menu = new CardMenu(button, titles, std::move(chosen));
+    if (auto *dots = dynamic_cast<DotsButton *>(button))
+        dots->setPopup(menu);
     menu->adjustSize();
     menu->move(button->mapToGlobal(QPoint(button->width() - menu->width(), button->height())));
     menu->show();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent shown(menu, QAccessible::PopupMenuStart);
+        QAccessible::updateAccessibility(&shown);
+    }
     return menu;
 }

@@ -3,6 +3,7 @@
 // and the small pop-up menu it opens.
 #include <QAbstractButton>
 #include <QFrame>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -11,17 +12,28 @@
 // a soft shadow for its elevation.
 void paintCardFace(QWidget *card, bool highlighted, int inset);
 
+// The name of a card's menu button, after the card it belongs to: "Actions for Shop rent".
+QString cardActionsName(const QString &cardName);
+
 // The card menu's button: three vertical dots.
 class DotsButton : public QAbstractButton {
 public:
     DotsButton(const QString &accessibleName, const QString &toolTip, QWidget *parent);
 
+    // The menu it has open, if any.
+    QWidget *openPopup() const { return m_popup && m_popup->isVisible() ? m_popup.data() : nullptr; }
+    void setPopup(QWidget *popup) { m_popup = popup; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
+
+private:
+    QPointer<QWidget> m_popup;
 };
 
 // A pop-up list of entries below its button, closing on a choice or a click outside. The entries are named
-// "menu:<title>"; "Delete" shows in red. `chosen` gets the index of the entry in `titles`.
+// "menu:<title>"; "Delete" shows in red. `chosen` gets the index of the entry in `titles`. Screen readers
+// find it under its button, named as the button is, while it is open.
 class CardMenu : public QFrame {
 public:
     CardMenu(QWidget *anchor, const QStringList &titles, std::function<void(int)> chosen);

@@ -406,9 +406,11 @@ CheckoutFormView::Row CheckoutFormView::makeRow(int index, const CheckoutState &
                                          : Validator(checkout::validateFurtherAmount);
     row.amountText = new TextController(state.rows.value(index).amount, row.widget);
     row.amount = new CustomTextField2(
-        row.amountText, [this, index](const QString &typed) { m_cubit.setAmount(index, typed); },
+        row.amountText, [this, index](const QString &typed) { m_cubit.setAmount(index, typed.trimmed()); },
         amountOptions, row.widget);
     row.amount->setFixedWidth(160);
+    // A "," gets in so that its message shows.
+    restrictToNumber(row.amount->lineEdit(), NumberKeys{.comma = true});
     // The drop-down and the remove icon stand level with the amount's box, under its label.
     const int editHeight = row.amount->lineEdit()->sizeHint().height();
     const int above = qMax(0, row.amount->sizeHint().height() - editHeight);

@@ -1,5 +1,6 @@
 #include "widgets/custom_drop_down.h"
 
+#include "app/accessible_role.h"
 #include "widgets/look.h"
 
 #include <QAbstractItemView>
@@ -8,10 +9,15 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
+NamedComboBox::NamedComboBox(const QString &accessibleName, QWidget *parent) : QComboBox(parent)
+{
+    setAccessibleComboName(this, accessibleName);
+}
+
 // The combo box drawn as the other form fields: rounded outline, hint, a drop arrow at the end.
-class FieldComboBox : public QComboBox {
+class FieldComboBox : public NamedComboBox {
 public:
-    explicit FieldComboBox(QWidget *parent) : QComboBox(parent)
+    explicit FieldComboBox(QWidget *parent) : NamedComboBox(QString(), parent)
     {
         QFont f = font();
         f.setPixelSize(look::fieldPixelSize);
@@ -99,7 +105,7 @@ CustomDropDownField::CustomDropDownField(QStringList items, std::function<void(c
     setFixedWidth(look::fieldMaxWidth);
     setFocusProxy(m_combo);
     m_combo->setPlaceholderText(m_options.hintText);
-    m_combo->setAccessibleName(m_options.hintText);
+    setAccessibleComboName(m_combo, m_options.hintText);
     m_combo->addItems(m_items);
     syncCombo();
 
@@ -134,7 +140,7 @@ void CustomDropDownField::setHintText(const QString &hint)
 {
     m_options.hintText = hint;
     m_combo->setPlaceholderText(hint);
-    m_combo->setAccessibleName(hint);
+    setAccessibleComboName(m_combo, hint);
     m_combo->update();
 }
 

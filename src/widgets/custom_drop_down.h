@@ -12,6 +12,14 @@ struct CustomDropDownOptions {
     std::optional<QString> value; // the initial choice
 };
 
+// A drop-down that a screen reader announces by its name, its choice being its value. A class of its own:
+// Qt's interface for a plain QComboBox would win over ours.
+class NamedComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    NamedComboBox(const QString &accessibleName, QWidget *parent = nullptr);
+};
+
 class CustomDropDownField : public FormFieldWidget {
     Q_OBJECT
 public:

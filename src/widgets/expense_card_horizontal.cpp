@@ -40,7 +40,8 @@ ExpenseCardHorizontal::ExpenseCardHorizontal(Expense expense, std::function<void
     top->setSpacing(0);
     m_header = line(m_expense.header.value_or(QString()), this, "expenseHeader", 22);
     top->addWidget(m_header, 1);
-    m_menu = new DotsButton(QStringLiteral("Expense actions"), QStringLiteral("Edit or delete"), this);
+    m_menu = new DotsButton(cardActionsName(m_expense.header.value_or(QString())),
+                            QStringLiteral("Edit or delete"), this);
     connect(m_menu, &QAbstractButton::clicked, this, [this] { openMenu(); });
     top->addWidget(m_menu, 0, Qt::AlignTop);
     column->addLayout(top);

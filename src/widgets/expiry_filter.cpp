@@ -113,6 +113,7 @@ ExpiryFilterContent::ExpiryFilterContent(std::function<void(int)> onDaysChosen, 
                                         }},
                                    this);
     m_custom->setObjectName(QStringLiteral("customExpiry"));
+    restrictToNumber(m_custom->lineEdit(), NumberKeys{.point = false});
     column->addWidget(m_custom);
     auto *submit = new CustomButton(
         QStringLiteral("Submit"),
@@ -160,6 +161,7 @@ FilterDialogFrame::FilterDialogFrame(const QString &title, QWidget *body, int bo
     auto *close = new CloseButton(this);
     m_close = close;
     connect(close, &QAbstractButton::clicked, this, [this] { closeIfOnTop(this); });
+    Navigator::closesOnEscape(close);
     header->addWidget(close);
     column->addLayout(header);
     body->setParent(this);

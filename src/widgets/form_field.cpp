@@ -1,9 +1,13 @@
 #include "widgets/form_field.h"
 
+#include "app/accessible_role.h"
 #include "widgets/look.h"
+
+#include <QAbstractButton>
 
 FormFieldWidget::FormFieldWidget(QWidget *parent) : QWidget(parent)
 {
+    installAccessibleFactories(); // a read-only field says so
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -96,6 +100,26 @@ bool validate(QWidget *root)
     bool ok = true;
     forEachShownField(root, [&](FormFieldWidget *field) { ok = field->validate() && ok; });
     return ok;
+}
+
+void submitOnEnter(const QList<QLineEdit *> &fields, QAbstractButton *submit)
+{
+    QList<QPointer<QLineEdit>> chain(fields.begin(), fields.end());
+    QPointer<QAbstractButton> button(submit);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        // The next field is looked for when Enter comes: parts of a form that are hidden then are passed over.
+        QObject::connect(fields[i], &QLineEdit::returnPressed, fields[i], [chain, button, i] {
+            for (qsizetype j = i + 1; j < chain.size(); ++j) {
+                QLineEdit *next = chain[j];
+                if (next && next->isVisible() && next->isEnabled()) {
+                    next->setFocus(Qt::TabFocusReason);
+                    return;
+                }
+            }
+            if (button && button->isEnabled())
+                button->click();
+        });
+    }
 }
 
 void save(QWidget *root)

@@ -18,6 +18,7 @@
 // `form::save(root)` saves them. A screen's save button does `form::save(page); if
 // (form::validate(page)) ...` or the other way round, as its flow says.
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QVBoxLayout>
@@ -69,6 +70,8 @@ private:
     QString m_error;
 };
 
+class QAbstractButton;
+
 namespace form {
 
 // Validates every shown field under root, all of them so that each shows its own message;
@@ -76,5 +79,7 @@ namespace form {
 bool validate(QWidget *root);
 // Saves every shown field under root.
 void save(QWidget *root);
+// Enter in a field moves on to the next one shown; in the last, it presses `submit` as a click would.
+void submitOnEnter(const QList<QLineEdit *> &fields, QAbstractButton *submit);
 
 } // namespace form

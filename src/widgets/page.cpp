@@ -1,11 +1,13 @@
 #include "widgets/page.h"
 
+#include "app/accessible_role.h"
 #include "app/navigator.h"
 #include "widgets/app_bar_button.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +36,7 @@ void drawBackArrow(QPainter &p, const QRectF &r)
 
 Page::Page(const QString &title, QWidget *parent) : QWidget(parent)
 {
+    installAccessibleFactories();
     setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
@@ -118,6 +121,24 @@ bool Page::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void Page::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator || !navigator->isTopRoute(this)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (QAbstractButton *close = Navigator::escapeButtonIn(this))
+        close->click();
+    else if (!m_back->isHidden() && m_back->isEnabled()) // shown whenever there is a way back, bar or not
+        m_back->click();
 }
 
 void Page::showEvent(QShowEvent *event)

@@ -33,6 +33,8 @@ protected:
 
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Escape does what the screen's way back does: its own marked close control, else the back arrow.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateBackButton();

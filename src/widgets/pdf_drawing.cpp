@@ -283,7 +283,8 @@ QString saveAndOpen(const QString &fileName, const QByteArray &bytes)
         qWarning().noquote() << "Could not open" << path;
         // Without a viewer the document would be written where nobody looks.
         if (locator().isRegistered<GlobalServices>())
-            globalServices().infoSnackBar(QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+            globalServices().documentSnackBar(QStringLiteral("Saved to ") + QDir::toNativeSeparators(path),
+                                              path);
     }
     return path;
 }

@@ -16,7 +16,7 @@
 
 // --- CloseIconButton ------------------------------------------------------------------------
 
-CloseIconButton::CloseIconButton(QWidget *parent) : QWidget(parent)
+CloseIconButton::CloseIconButton(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("pinCloseButton"));
     setAccessibleName(QStringLiteral("Close"));
@@ -43,19 +43,13 @@ void CloseIconButton::paintEvent(QPaintEvent *)
     p.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
 }
 
-void CloseIconButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton)
-        Q_EMIT clicked();
-}
-
 void CloseIconButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT clicked();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QAbstractButton::keyPressEvent(event);
 }
 
 void CloseIconButton::enterEvent(QEnterEvent *)
@@ -104,7 +98,8 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
     m_verify->setParent(this);
     column->addWidget(m_verify, 0, Qt::AlignHCenter);
 
-    connect(closeButton, &CloseIconButton::clicked, this, [this] { close(std::nullopt); });
+    connect(closeButton, &QAbstractButton::clicked, this, [this] { close(std::nullopt); });
+    Navigator::closesOnEscape(closeButton);
     connect(m_field, &QLineEdit::returnPressed, this, &PinDialog::verify);
     setFocusProxy(m_field);
     m_field->setFocus();
@@ -113,8 +108,9 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
 void PinDialog::verify()
 {
     const std::optional<qint64> pin = PinService::parsePin(m_field->text());
-    if (!pin)
+    if (!pin || m_checking)
         return;
+    m_checking = true;
     detach(verifyTyped(*pin), "Checking the PIN");
 }
 
@@ -127,6 +123,8 @@ QCoro::Task<> PinDialog::verifyTyped(qint64 pin)
     } catch (const std::exception &e) {
         // The dialog stays open; the interceptor has shown the backend's message.
         qWarning().noquote() << "The PIN could not be checked:" << e.what();
+        if (self)
+            m_checking = false;
         co_return;
     }
     if (!self)

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <optional>
@@ -14,8 +15,8 @@ class PinCodeField;
 class PinValidation {
 public:
     // Shows the dialog over the calling screen and answers true (the backend took the PIN), false (it did
-    // not; "Incorrect pin" has shown) or nothing (the user closed the dialog). Escape and clicks outside do
-    // not close it. Without a navigator around the screen, answers nothing.
+    // not; "Incorrect pin" has shown) or nothing (the user closed the dialog, with its icon or Escape).
+    // Clicks outside do not close it. Without a navigator around the screen, answers nothing.
     [[nodiscard]] static QCoro::Task<std::optional<bool>> showPinDialog(QWidget *context);
 };
 
@@ -28,6 +29,7 @@ public:
     PinCodeField *field() const { return m_field; }
 
 private:
+    // One check at a time: Enter or another click while the backend answers sends nothing more.
     void verify();
     [[nodiscard]] QCoro::Task<> verifyTyped(qint64 pin);
     // Closes this dialog with the answer, when it is still the route on top.
@@ -36,21 +38,18 @@ private:
     PinService m_service;
     PinCodeField *m_field;
     CustomButton *m_verify;
+    bool m_checking = false;
 };
 
 // A small round close icon drawn in code.
-class CloseIconButton : public QWidget {
+class CloseIconButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit CloseIconButton(QWidget *parent = nullptr);
     QSize sizeHint() const override { return {40, 40}; }
 
-Q_SIGNALS:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

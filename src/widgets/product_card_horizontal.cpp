@@ -5,6 +5,7 @@
 #include "services/global.h"
 #include "widgets/card_menu.h"
 #include "widgets/helpers.h"
+#include "widgets/text_input.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -172,6 +173,8 @@ QuantityField::QuantityField(int width, QWidget *parent) : QLineEdit(parent)
     setFixedSize(width, 34);
     setAlignment(Qt::AlignCenter);
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // A "-" gets in so that its message shows; the quantity stays as it was.
+    restrictToNumber(this, NumberKeys{.minus = true});
     setStyleSheet(QStringLiteral("QLineEdit { background: #E0E0E0; border: none; border-radius: 15px;"
                                  " padding: 0 6px; font-size: 15px; color: black; }"
                                  "QLineEdit:focus { background: #D6DDF5; }"));
@@ -223,8 +226,8 @@ ProductCardHorizontal::ProductCardHorizontal(Product product, bool isSelecting, 
     name->setText(m_product.name.value_or(QString()));
     name->setToolTip(name->text());
     header->addWidget(name, 1);
-    auto *menu = new DotsButton(QStringLiteral("Product actions"), QStringLiteral("Edit, copy or delete"),
-                                details);
+    auto *menu = new DotsButton(cardActionsName(m_product.name.value_or(QString())),
+                                QStringLiteral("Edit, copy or delete"), details);
     m_menu = menu;
     connect(menu, &QAbstractButton::clicked, this, [this] { openMenu(); });
     header->addWidget(menu, 0, Qt::AlignTop);

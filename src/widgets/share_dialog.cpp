@@ -9,6 +9,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/preferences.h"
 #include "widgets/share_print.h"
+#include "widgets/text_input.h"
 #include "widgets/whatsapp_invoice.h"
 
 #include <QDebug>
@@ -327,6 +328,7 @@ public:
         m_field->setObjectName(QStringLiteral("whatsappNumberField"));
         m_field->setPlaceholderText(QStringLiteral("Enter 10-digit number"));
         m_field->setAccessibleName(QStringLiteral("Enter 10-digit number"));
+        restrictToNumber(m_field, NumberKeys{.point = false});
         connect(m_field, &QLineEdit::returnPressed, this, [this] { send(false); });
         column->addWidget(m_field);
 
@@ -336,6 +338,7 @@ public:
         connect(yes, &QPushButton::clicked, this, [this] { send(true); });
         auto *cancel = textButton(QStringLiteral("Cancel"), QStringLiteral("whatsappCancel"), this);
         connect(cancel, &QPushButton::clicked, this, [this] { closeIfOnTop(this); });
+        Navigator::closesOnEscape(cancel);
         actions->addWidget(yes);
         actions->addWidget(cancel);
         column->addLayout(actions);

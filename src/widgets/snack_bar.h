@@ -1,5 +1,10 @@
 #pragma once
 // Snack bars: one message at a time along the bottom edge of the navigator, the next waiting behind it.
+//
+// A message never takes a click meant for the screen under it: the bar lets clicks through, and only its
+// own buttons (an action, a close cross) take them. Over an open bottom sheet it sits above the sheet, so the
+// sheet's buttons stay in sight. A red message belongs to the screen that showed it: a screen opened after
+// it takes it away.
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -8,21 +13,36 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 
 class Navigator;
 class QLabel;
+class QPushButton;
 
 class SnackBarHost : public QWidget {
     Q_OBJECT
 public:
+    // A button on the bar; a message with one stays until it is used or dismissed with the close cross,
+    // unless other messages wait behind it (then it gives way after the usual time).
+    struct Action {
+        QString label;
+        std::function<void()> run;
+    };
+
     // The host of a navigator, created on first use; it stays above every route.
     static SnackBarHost *of(Navigator *navigator);
 
     // Shows the message now, or after the ones already showing and waiting.
     void enqueue(const QString &message, const QColor &background);
+    void enqueue(const QString &message, const QColor &background, Action action);
 
     QString currentText() const;
     int waiting() const { return int(m_queue.size()); }
+    // The buttons of the message showing: its action and the close cross (null or hidden when none).
+    QPushButton *actionButton() const { return m_action; }
+    QPushButton *dismissButton() const { return m_dismiss; }
+    // Takes the message showing away and shows the next.
+    void dismiss();
 
     // How long each message stays; tests shorten it.
     static void setDisplayDuration(std::chrono::milliseconds duration);
@@ -35,14 +55,23 @@ private:
     explicit SnackBarHost(Navigator *navigator);
     void showNext();
     void place();
+    void stackChanged();
 
     struct Message {
         QString text;
         QColor background;
+        Action action;
     };
+    Navigator *navigator() const;  // null once the navigator is being destroyed
     QPointer<QWidget> m_navigator; // plain widget: it is still watched while the navigator is being destroyed
     std::deque<Message> m_queue;
+    Message m_current;
     QWidget *m_bar = nullptr;
     QLabel *m_label = nullptr;
+    QWidget *m_buttonSlot = nullptr; // keeps the text clear of the buttons, which lie over it
+    QWidget *m_buttons = nullptr;    // not a child of the bar: the bar lets clicks through, they take them
+    QPushButton *m_action = nullptr;
+    QPushButton *m_dismiss = nullptr;
+    QList<QPointer<QWidget>> m_pagesSeen;
     QTimer m_timer;
 };

@@ -27,7 +27,66 @@ InputFormatter digitsOnly()
     };
 }
 
+InputFormatter numberOnly(NumberKeys keys)
+{
+    return [keys](const QString &oldText, const QString &newText) {
+        const QString trimmed = newText.trimmed();
+        return isNumberTyping(trimmed, keys) ? trimmed : oldText;
+    };
+}
+
 } // namespace formatters
+
+bool isNumberTyping(const QString &text, NumberKeys keys)
+{
+    int points = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9')
+            continue;
+        if (c == u'.' && keys.point && ++points == 1)
+            continue;
+        if (c == u'-' && keys.minus && i == 0)
+            continue;
+        if (c == u',' && keys.comma)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The same rule for a plain line edit; the edit is refused unless it leaves number text.
+class NumberValidator : public QValidator {
+public:
+    NumberValidator(NumberKeys keys, QObject *parent) : QValidator(parent), m_keys(keys) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        const QString trimmed = input.trimmed();
+        if (!isNumberTyping(trimmed, m_keys))
+            return Invalid;
+        if (trimmed != input) {
+            pos = qBound(0, pos - int(input.size() - trimmed.size()), int(trimmed.size()));
+            input = trimmed;
+        }
+        return Acceptable;
+    }
+
+private:
+    NumberKeys m_keys;
+};
+
+} // namespace
+
+void restrictToNumber(QLineEdit *edit, NumberKeys keys)
+{
+    if (auto *field = qobject_cast<FieldLineEdit *>(edit))
+        field->addInputFormatter(formatters::numberOnly(keys));
+    else
+        edit->setValidator(new NumberValidator(keys, edit));
+}
 
 void TextController::setText(const QString &text)
 {
@@ -117,6 +176,11 @@ void FieldLineEdit::setInputType(InputType type)
 void FieldLineEdit::setInputFormatters(std::vector<InputFormatter> formatters)
 {
     m_formatting->m_formatters = std::move(formatters);
+}
+
+void FieldLineEdit::addInputFormatter(InputFormatter formatter)
+{
+    m_formatting->m_formatters.push_back(std::move(formatter));
 }
 
 void FieldLineEdit::setTextUnformatted(const QString &text)

@@ -9,8 +9,18 @@
 #include <functional>
 #include <vector>
 
-// The kind of text a field expects; a hint for input methods, it filters nothing.
+// The kind of text a field expects; a hint for input methods, it filters nothing (restrictToNumber does).
 enum class InputType { text, number, decimal, phone, email, url };
+
+// What a number field lets in besides digits.
+struct NumberKeys {
+    bool point = true;  // one decimal point
+    bool minus = false; // a leading "-", where the field has its own message for a negative value
+    bool comma = false; // ",", where the field has its own message for it
+};
+
+// Whether the text is number text as it is being typed: empty, or digits with what the keys allow.
+bool isNumberTyping(const QString &text, NumberKeys keys);
 
 // Rewrites a user's edit: gets the text before and after it and answers the text to keep.
 using InputFormatter = std::function<QString(const QString &oldText, const QString &newText)>;
@@ -20,7 +30,13 @@ namespace formatters {
 InputFormatter lengthLimit(int max);
 // Drops every character that is not an ASCII digit.
 InputFormatter digitsOnly();
+// Keeps number text only: blanks around it are dropped, and an edit that would leave anything else is
+// refused whole, so a letter typed into "12" leaves "12".
+InputFormatter numberOnly(NumberKeys keys);
 } // namespace formatters
+
+// Lets only number text into a line edit of any kind (the numeric keypad of a phone, on a keyboard).
+void restrictToNumber(QLineEdit *edit, NumberKeys keys = {});
 
 // The text of a field, owned by the screen, so it outlives the widgets that show it.
 class TextController : public QObject {
@@ -60,6 +76,7 @@ public:
     void setErrorShown(bool error);
     void setInputType(InputType type);
     void setInputFormatters(std::vector<InputFormatter> formatters);
+    void addInputFormatter(InputFormatter formatter);
     // Sets the text without running the formatters (they shape typing, not given values).
     void setTextUnformatted(const QString &text);
 

@@ -1,5 +1,6 @@
 #include "widgets/toggle_switch.h"
 
+#include "app/accessible_role.h"
 #include "widgets/look.h"
 
 #include <QPainter>
@@ -7,6 +8,7 @@
 ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
 {
     setCheckable(true);
+    installAccessibleFactories(); // its accessible toggle then clicks, as a tap does
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(52, 32);

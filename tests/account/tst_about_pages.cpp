@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -94,6 +95,37 @@ private Q_SLOTS:
         QTest::mouseClick(navigator->topPage()->findChild<QAbstractButton *>(QStringLiteral("backButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(navigator->depth(), 1);
+    }
+
+    // Whatever the settings hold (or when they hold nothing), the texts read as written sentences: none
+    // starts in lower case, and the lettered points keep their letters.
+    void legalTextsReadAsSentences_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QString>("sentenceStart"); // how the maker reads where it opens a sentence
+        QTest::newRow("unset") << ""
+                               << "The publisher of this copy of Vantrel is";
+        QTest::newRow("set") << "Kirana Tools LLP"
+                             << "Kirana Tools LLP is";
+        QTest::newRow("set in lower case") << "kirana tools"
+                                           << "Kirana tools is";
+    }
+
+    void legalTextsReadAsSentences()
+    {
+        QFETCH(QString, maker);
+        QFETCH(QString, sentenceStart);
+        if (!maker.isEmpty())
+            QSettings().setValue(LegalDetails::makerKey, maker);
+        QString all = TermsAndConditionsPage::text() + u'\n' + PrivacyPolicyPage::introduction() + u'\n'
+                      + PrivacyPolicyPage::closing();
+        for (const PrivacyPolicyPage::Section &section : PrivacyPolicyPage::sections())
+            all += u'\n' + section.heading + u'\n' + section.text;
+        const QRegularExpression lowerStart(QStringLiteral("(^|[.!?] +)\\p{Ll}"));
+        const QRegularExpressionMatch lower = lowerStart.match(all);
+        QVERIFY2(!lower.hasMatch(), qPrintable(all.mid(qMax(0, lower.capturedStart() - 40), 80)));
+        QVERIFY2(all.contains(QStringLiteral(". ") + sentenceStart), qPrintable(all.left(400)));
+        QVERIFY(all.contains(QStringLiteral("\na. ")));
     }
 
     void unsetDetailsInventNobody()

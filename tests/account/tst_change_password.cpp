@@ -9,6 +9,8 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QtTest>
 
 class TstChangePassword : public QObject {
@@ -105,6 +107,37 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ApiError,
                                  awaitTask(AuthService::signInRequest(f->server->email(), oldPassword)));
         QVERIFY(awaitTask(AuthService::signInRequest(f->server->email(), fresh)).has_value());
+    }
+
+    // The keyboard alone: the screen opens in the current password (the shown e-mail is read-only, and says
+    // so to a screen reader), Enter moves on, and Enter in the confirmation changes the password.
+    void theKeyboardAloneChangesThePassword()
+    {
+        const QString oldPassword = f->server->password();
+        const QString fresh = QStringLiteral("fresh pass 1");
+        auto outcome = f->push(QStringLiteral("changepassword"), f->user);
+        QAccessibleInterface *email = QAccessible::queryAccessibleInterface(field("emailField")->lineEdit());
+        QVERIFY(email->state().readOnly);
+        QVERIFY(!email->state().editable);
+        QTRY_COMPARE(QApplication::focusWidget(), field("currentPasswordField")->lineEdit());
+        for (const QString &text : {oldPassword, fresh, fresh}) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(f->snack(), ChangePassword::changed);
+        QCOMPARE(f->lines(), QStringList{"PUT /api/v1/password/update"});
+    }
+
+    // Escape leaves the screen as its back arrow does, sending nothing.
+    void escapeLeavesTheScreen()
+    {
+        auto outcome = f->push(QStringLiteral("changepassword"), f->user);
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(f->navigator->topRouteName(), QStringLiteral("/root"));
+        QCOMPARE(f->lines(), QStringList());
     }
 
     void withoutAUserTheEmailIsEditableAndNotSent()

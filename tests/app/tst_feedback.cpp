@@ -1,4 +1,6 @@
 #include "app/navigator.h"
+#include "platform/file_opener.h"
+#include "recording_opener.h"
 #include "route_outcome.h"
 #include "services/global.h"
 #include "services/locator.h"
@@ -10,7 +12,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 
@@ -123,7 +128,8 @@ private Q_SLOTS:
     void snackBarStaysAboveNewRoutes()
     {
         mount();
-        globalServices().errorSnackBar(QStringLiteral("Network down"));
+        // Green: a red message is the covered screen's own and goes when a new one opens.
+        globalServices().successSnackBar(QStringLiteral("Order saved"));
         track(navigator->push(QStringLiteral("/next")));
         globalServices().showBottomSheetLoader();
         const QObjectList children = navigator->children();
@@ -132,7 +138,133 @@ private Q_SLOTS:
             if (auto *w = qobject_cast<QWidget *>(child); w && w->isVisible())
                 topmost = w;
         QCOMPARE(topmost, host());
-        QCOMPARE(host()->currentText(), QStringLiteral("Network down"));
+        QCOMPARE(host()->currentText(), QStringLiteral("Order saved"));
+    }
+
+    // The bar lets a click through to the control under it; only its own buttons take clicks.
+    void clickUnderTheSnackBarReachesTheControl()
+    {
+        mount();
+        auto *form = qobject_cast<Page *>(navigator->top());
+        auto *column = new QVBoxLayout(form->body());
+        column->addStretch(1);
+        auto *save = new QPushButton(QStringLiteral("Save"), form->body());
+        save->setMinimumHeight(40);
+        column->addWidget(save);
+        column->setContentsMargins(0, 0, 0, 0);
+        QSignalSpy saved(save, &QPushButton::clicked);
+        QTRY_VERIFY(save->isVisible() && save->geometry().bottom() >= form->body()->height() - 2);
+
+        globalServices().errorSnackBar(QStringLiteral("Enter a valid number"));
+        const QRect saveArea(save->mapTo(navigator.get(), QPoint()), save->size());
+        QVERIFY(host()->geometry().intersects(saveArea));
+        const QPoint underBar = host()->geometry().intersected(saveArea).center();
+        QTest::mouseClick(navigator->windowHandle(), Qt::LeftButton, {}, underBar);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(host()->currentText(), QStringLiteral("Enter a valid number"));
+    }
+
+    // Over an open sheet the bar rests on the sheet's top edge, clear of the sheet's buttons.
+    void snackBarRestsAboveAnOpenSheet()
+    {
+        mount();
+        auto sheet = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(sheet.get());
+        column->addWidget(new QLabel(QStringLiteral("Enter Amount"), sheet.get()));
+        auto *confirm = new QPushButton(QStringLiteral("Confirm"), sheet.get());
+        column->addWidget(confirm);
+        QWidget *shown = sheet.get();
+        track(navigator->showBottomSheet(std::move(sheet), true));
+        globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
+        const QRect card = shown->parentWidget()->geometry();
+        QTRY_COMPARE(host()->geometry().bottom(), card.top() - 1);
+        QVERIFY(!host()->geometry().intersects(
+            QRect(confirm->mapTo(navigator.get(), QPoint()), confirm->size())));
+        navigator->pop();
+        QTRY_COMPARE(host()->geometry().bottom(), navigator->rect().bottom());
+    }
+
+    // A red message belongs to the screen that showed it: it goes when a new screen opens, not when a dialog
+    // opens over it or the screen above it closes. Other messages tell what led to the new screen and stay.
+    void redMessageGoesWithItsScreen_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("red, a screen opens") << "red"
+                                             << "push" << false;
+        QTest::newRow("red, the screen is replaced") << "red"
+                                                     << "replace" << false;
+        QTest::newRow("red, a dialog opens") << "red"
+                                             << "dialog" << true;
+        QTest::newRow("red, back to the screen below") << "red"
+                                                       << "pop" << true;
+        QTest::newRow("green, a screen opens") << "green"
+                                               << "push" << true;
+    }
+
+    void redMessageGoesWithItsScreen()
+    {
+        QFETCH(QString, colour);
+        QFETCH(QString, then);
+        QFETCH(bool, stays);
+        mount();
+        track(navigator->push(QStringLiteral("/report_table")));
+        const QString message = QStringLiteral("Invoice not found");
+        if (colour == QLatin1String("red"))
+            globalServices().errorSnackBar(message);
+        else
+            globalServices().successSnackBar(message);
+        globalServices().errorSnackBar(QStringLiteral("waiting behind it"));
+        if (then == QLatin1String("push"))
+            track(navigator->push(QStringLiteral("/checkout")));
+        else if (then == QLatin1String("replace"))
+            navigator->pushReplacement(QStringLiteral("/checkout"));
+        else if (then == QLatin1String("dialog"))
+            track(navigator->showDialog(std::make_unique<QLabel>(QStringLiteral("Filter")), true));
+        else
+            navigator->pop();
+        QCOMPARE(host()->currentText(), stays ? message : QString());
+        // What was queued behind a red message on the left screen goes too.
+        QCOMPARE(host()->waiting(),
+                 then == QLatin1String("push") || then == QLatin1String("replace") ? 0 : 1);
+    }
+
+    // A stored document's message stays until it is used or dismissed, and offers to open the folder.
+    void documentMessageStaysAndOpensItsFolder()
+    {
+        SnackBarHost::setDisplayDuration(30ms);
+        mount();
+        RecordingOpener recorder;
+        platform::FileOpener::setInstance(&recorder);
+        const QString path = QStringLiteral("/home/owner/Documents/Vantrel/Sale.xlsx");
+        globalServices().documentSnackBar(QStringLiteral("Downloaded at ") + path, path);
+        QTest::qWait(120);
+        QCOMPARE(host()->currentText(), QStringLiteral("Downloaded at ") + path);
+        QPushButton *open = host()->actionButton();
+        QVERIFY(open->isVisible());
+        QCOMPARE(open->text(), QStringLiteral("Open folder"));
+        QVERIFY(!host()->geometry().isEmpty());
+        QTest::mouseClick(navigator->windowHandle(), Qt::LeftButton, {},
+                          open->mapTo(navigator.get(), open->rect().center()));
+        QCOMPARE(recorder.opened, QStringList{QStringLiteral("/home/owner/Documents/Vantrel")});
+        QVERIFY(!host()->isVisible());
+
+        globalServices().documentSnackBar(QStringLiteral("Saved to ") + path, path);
+        QPushButton *dismiss = host()->dismissButton();
+        QCOMPARE(QAccessible::queryAccessibleInterface(dismiss)->text(QAccessible::Name),
+                 QStringLiteral("Dismiss"));
+        QTest::mouseClick(navigator->windowHandle(), Qt::LeftButton, {},
+                          dismiss->mapTo(navigator.get(), dismiss->rect().center()));
+        QVERIFY(!host()->isVisible());
+
+        // With another message waiting, it gives way after the usual time.
+        globalServices().documentSnackBar(QStringLiteral("Saved to ") + path, path);
+        globalServices().errorSnackBar(QStringLiteral("Network down"));
+        QTRY_COMPARE(host()->currentText(), QStringLiteral("Network down"));
+        QVERIFY(!host()->actionButton()->isVisible());
+        platform::FileOpener::setInstance(nullptr);
+        QCOMPARE(recorder.opened.size(), 1);
     }
 
     void loaderSheetIsFixedUntilPopped()

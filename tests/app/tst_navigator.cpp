@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -198,6 +199,81 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY(!outcome->done);
         }
+    }
+
+    // Escape does what the route's own way out does: the close control marked for it on a dialog or sheet
+    // that a click outside does not close, the back arrow on a pushed page.
+    void escapeTakesTheRoutesWayOut_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("depthAfter");
+        QTest::addColumn<int>("closeClicks");
+        QTest::newRow("fixed dialog with a close control") << "dialog" << 1 << 1;
+        QTest::newRow("fixed sheet with a close control") << "sheet" << 1 << 1;
+        QTest::newRow("pushed page") << "page" << 1 << 0;
+        QTest::newRow("pushed page with its own close control") << "page+close" << 2 << 1;
+        QTest::newRow("first page: nowhere to go back to") << "root" << 1 << 0;
+    }
+
+    void escapeTakesTheRoutesWayOut()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, depthAfter);
+        QFETCH(int, closeClicks);
+        int clicks = 0;
+        std::shared_ptr<RouteOutcome> outcome;
+        QWidget *typingIn = nullptr;
+        if (route == QLatin1String("dialog") || route == QLatin1String("sheet")) {
+            auto content = dialogContent();
+            auto *close = new QPushButton(QStringLiteral("Close"), content.get());
+            Navigator::closesOnEscape(close);
+            connect(close, &QPushButton::clicked, this, [&clicks, this] {
+                ++clicks;
+                navigator->pop(QStringLiteral("closed"));
+            });
+            outcome = track(route == QLatin1String("sheet")
+                                ? navigator->showBottomSheet(std::move(content), false)
+                                : navigator->showDialog(std::move(content), false));
+            typingIn = navigator->top()->findChild<QLineEdit *>(QStringLiteral("second"));
+        } else if (route == QLatin1String("root")) {
+            typingIn = page(QStringLiteral("/root"))->field;
+        } else {
+            outcome = track(navigator->push(QStringLiteral("/form")));
+            CountingPage *form = page(QStringLiteral("/form"));
+            if (route == QLatin1String("page+close")) {
+                auto *close = new QPushButton(QStringLiteral("Discard"), form->body());
+                close->show();
+                Navigator::closesOnEscape(close);
+                connect(close, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+            }
+            typingIn = form->field;
+        }
+        typingIn->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), typingIn);
+        QTest::keyClick(typingIn, Qt::Key_Escape);
+        QCOMPARE(navigator->depth(), depthAfter);
+        QCOMPARE(clicks, closeClicks);
+        if (route == QLatin1String("dialog") || route == QLatin1String("sheet")) {
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(std::any_cast<QString>(outcome->value), QStringLiteral("closed"));
+        }
+    }
+
+    // A dialog that names no focus gives it to its first field that takes typing, so typing goes there at once.
+    void dialogFocusesItsFirstTypingField()
+    {
+        auto content = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(content.get());
+        auto *shown = new QLineEdit(QStringLiteral("owner@shop.in"), content.get());
+        shown->setReadOnly(true);
+        layout->addWidget(new QPushButton(QStringLiteral("Help"), content.get()));
+        layout->addWidget(shown);
+        auto *typed = new QLineEdit(content.get());
+        layout->addWidget(typed);
+        track(navigator->showDialog(std::move(content), true));
+        QTRY_COMPARE(QApplication::focusWidget(), typed);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
+        QCOMPARE(typed->text(), QStringLiteral("42"));
     }
 
     void overlayPlacement()

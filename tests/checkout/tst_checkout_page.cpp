@@ -83,7 +83,9 @@ void typeAmount(CheckoutPage *page, int row, const QString &text)
     QVERIFY(field);
     field->lineEdit()->clear();
     QTest::keyClicks(field->lineEdit(), text);
-    QCOMPARE(page->state().rows[row].amount, text);
+    // Blanks typed around a number do not stay.
+    QCOMPARE(page->state().rows[row].amount, text.trimmed());
+    QCOMPARE(field->text(), text.trimmed());
 }
 
 } // namespace
@@ -195,6 +197,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stored");
         QTest::newRow("400.99 passes") << "400.99" << true;
         QTest::newRow("400.991 fails") << "400.991" << false;
+        QTest::newRow("blanks around 400.99 pass") << " 400.99 " << true;
     }
     void amountsAgainstTheGrandTotal()
     {
@@ -299,9 +302,10 @@ private Q_SLOTS:
         QTest::newRow("comma in a further row") << 2 << 1 << "1,000"
                                                 << "Cash"
                                                 << "(,) character are not allowed";
-        QTest::newRow("letters") << 2 << 1 << "12a"
-                                 << "Cash"
-                                 << "Enter a valid number";
+        // Letters do not get into the field; a point alone is still no number.
+        QTest::newRow("a point alone") << 2 << 1 << "."
+                                       << "Cash"
+                                       << "Enter a valid number";
         QTest::newRow("credit without a party") << 1 << -1 << ""
                                                 << "Credit"
                                                 << "Please select a party for credit order";

@@ -1,13 +1,16 @@
 // The invoice, bill and KOT documents, read back with poppler's pdftotext and pdfinfo.
 #include "records.h"
 
+#include "pages/report_exports.h"
 #include "platform/file_opener.h"
+#include "recording_opener.h"
 #include "widgets/generate_pdf.h"
 #include "widgets/pdf_bill_template.h"
 #include "widgets/pdf_drawing.h"
 #include "widgets/pdf_kot_template.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -15,15 +18,6 @@
 #include <QTest>
 
 namespace {
-
-struct RecordingOpener : platform::FileOpener {
-    QStringList opened;
-    bool open(const QString &path) override
-    {
-        opened << path;
-        return true;
-    }
-};
 
 Product product(const QString &name, double selling)
 {
@@ -96,6 +90,7 @@ private Q_SLOTS:
     void kotShortListGap();
 
     void documentsReplaceAndOpen();
+    void documentsGoToTheUsersDocumentsFolder();
 
 private:
     // Writes the bytes to a file of the temporary folder and returns its path.
@@ -105,6 +100,7 @@ private:
     QString run(const QString &program, const QStringList &args);
 
     QTemporaryDir dir;
+    QTemporaryDir home; // the user's home for this run: documents go to its documents folder
     int kept = 0;
     RecordingOpener opener;
 };
@@ -112,7 +108,9 @@ private:
 void TestInvoiceDocuments::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(dir.isValid());
+    QVERIFY(dir.isValid() && home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QFAIL("poppler-utils (pdftotext, pdfinfo) is required");
     platform::FileOpener::setInstance(&opener);
@@ -632,6 +630,29 @@ void TestInvoiceDocuments::documentsReplaceAndOpen()
                 .isEmpty());
     QVERIFY(opener.opened.isEmpty());
     QVERIFY(QFile::remove(folder));
+}
+
+// Invoices and exports are written where a desktop user looks for them: the documents folder the desktop
+// names, in a folder of the product's name, not a hidden application folder.
+void TestInvoiceDocuments::documentsGoToTheUsersDocumentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                           + QStringLiteral("/Vantrel");
+    QVERIFY2(folder.startsWith(home.path() + u'/'), qPrintable(folder));
+    QCOMPARE(platform::documentsFolder(), folder);
+
+    const Order order = orderOf({line(product(QStringLiteral("Tea"), 10), 1)});
+    const QString invoice = generatePdf(order, QString(), false, QStringLiteral("null"), QString(), QString(),
+                                        QString(), OrderType::sale, QStringLiteral("10.00"), shop());
+    QCOMPARE(invoice, folder + QStringLiteral("/Invoice.pdf"));
+    QCOMPARE(pageSizes(invoice), QStringList{QStringLiteral("595.28 x 841.89")});
+
+    QString error;
+    const QString stock = report::STOCKExcelReport({product(QStringLiteral("Tea"), 10)}, &error);
+    QVERIFY2(!stock.isEmpty(), qPrintable(error));
+    QCOMPARE(QFileInfo(stock).absolutePath(), folder);
+    QVERIFY(QFileInfo(stock).size() > 0);
+    QCOMPARE(opener.opened, QStringList{invoice});
 }
 
 QTEST_MAIN(TestInvoiceDocuments)

@@ -10,6 +10,7 @@
 #include "platform/animation_view.h"
 #include "platform/file_opener.h"
 #include "platform/url_opener.h"
+#include "recording_opener.h"
 #include "scripted_responder.h"
 #include "services/api_v1.h"
 #include "test_main.h"
@@ -34,14 +35,7 @@
 
 namespace {
 
-struct RecordingFileOpener : platform::FileOpener {
-    QStringList opened;
-    bool open(const QString &path) override
-    {
-        opened << path;
-        return true;
-    }
-};
+using RecordingFileOpener = RecordingOpener;
 
 struct RecordingUrlOpener : platform::UrlOpener {
     QList<QUrl> opened;

@@ -148,8 +148,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("message");
         QTest::newRow("every text empty") << QString() << QString() << "Amount is required";
+        // Only number text gets in; a point alone is still none.
         QTest::newRow("no number") << "Tea leaves"
-                                   << "12..5"
+                                   << "."
                                    << "Amount must be a number";
     }
     void aRefusedAmountKeepsTheFormOpen()

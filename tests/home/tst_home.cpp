@@ -22,6 +22,8 @@
 #include "scripted_responder.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QSettings>
@@ -69,7 +71,8 @@ class TestHome : public QObject {
         navigator = std::make_unique<Navigator>();
         navigator->setRouteFactory(
             [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-                if (name == QLatin1String("/home") || name == QLatin1String("default-preferences"))
+                if (name == QLatin1String("/home") || name == QLatin1String("default-preferences")
+                    || name == QLatin1String("set-pin"))
                     return buildRoute(name, argument);
                 return std::make_unique<PlaceholderPage>(name, argument);
             });
@@ -366,6 +369,50 @@ private Q_SLOTS:
 
         askAndAnswer(QStringLiteral("123456"));
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("default-preferences"));
+    }
+
+    // The PIN lock is offered in the drawer: "Set PIN" while the shop has none, opening the PIN screen to set
+    // one; that PIN then guards Preferences, and the entry reads "Change PIN" and opens the screen to change it.
+    void theDrawerOffersThePinLock()
+    {
+        RealServer shop(sharmaStores());
+        shop.signIn();
+        HomePage *home = openHome();
+        QTRY_VERIFY(rendered(home));
+        QTest::mouseClick(child<QAbstractButton>(home, QStringLiteral("drawerButton")), Qt::LeftButton);
+        QAbstractButton *entry = home->drawer()->pinEntry();
+        QTRY_VERIFY(shop.apiLines().contains(QStringLiteral("GET /pinstatus")));
+        QCOMPARE(entry->text(), QStringLiteral("Set PIN"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name),
+                 QStringLiteral("Set PIN"));
+
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("set-pin"));
+        QCOMPARE(navigator->top()->accessibleName(), QStringLiteral("Set PIN"));
+        // The keyboard alone: the first PIN has the focus, Enter moves on, Enter in the last sets the PIN.
+        QTRY_VERIFY(qobject_cast<PinCodeField *>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("246810"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("246810"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(home));
+        QCOMPARE(snack(navigator.get()), QStringLiteral("Pin lock has activated."));
+        QTRY_COMPARE(entry->text(), QStringLiteral("Change PIN"));
+        letClosedRoutesAnswer();
+
+        // Preferences is guarded now: six digits typed into the dialog and Enter open it.
+        QTest::mouseClick(drawerEntry(home, QStringLiteral("Preferences")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PinCodeField *>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("246810"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("default-preferences"));
+        navigator->pop();
+        letClosedRoutesAnswer();
+
+        QTest::mouseClick(home->drawer()->entry(QStringLiteral("Change PIN")), Qt::LeftButton);
+        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("set-pin"));
+        QCOMPARE(navigator->top()->accessibleName(), QStringLiteral("Change PIN"));
+        QVERIFY(navigator->top()->findChild<QWidget *>(QStringLiteral("oldPinField")));
     }
 
     // The home screen and its drawer as drawn, for a person to look at (VANTREL_SCREENSHOT_DIR).

@@ -282,8 +282,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("letters") << "abc"
-                                 << "Enter a valid number";
+        // Letters do not get in; a point alone is still no number.
+        QTest::newRow("a point alone") << "."
+                                       << "Enter a valid number";
         QTest::newRow("comma") << "1,000"
                                << "Enter a valid number";
         QTest::newRow("empty") << ""

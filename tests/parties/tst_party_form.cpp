@@ -76,10 +76,11 @@ private Q_SLOTS:
         QTest::newRow("nine characters") << "Ravi"
                                          << "987654321"
                                          << "" << shortPhone;
-        QTest::newRow("ten of any kind") << "Ravi"
-                                         << "98-765 432"
-                                         << ""
-                                         << "";
+        // Only digits go in: the dashes and the blank are not typed, the ten digits pass.
+        QTest::newRow("ten digits among dashes") << "Ravi"
+                                                 << "98-765 432-10"
+                                                 << ""
+                                                 << "";
         QTest::newRow("both short") << "R"
                                     << "" << shortName << shortPhone;
     }

@@ -494,8 +494,9 @@ private Q_SLOTS:
         QTest::mouseClick(content->choice(30), Qt::LeftButton, {},
                           QPoint(8, content->choice(30)->height() / 2));
         QCOMPARE(content->days(), 30);
-        // A custom text that is no whole number leaves the choice alone.
-        QTest::keyClicks(content->customField()->lineEdit(), QStringLiteral("x4"));
+        // What is no whole number does not get into the custom field, and leaves the choice alone.
+        QTest::keyClicks(content->customField()->lineEdit(), QStringLiteral("x.-"));
+        QCOMPARE(content->customField()->text(), QString());
         QCOMPARE(content->days(), 30);
         content->customField()->lineEdit()->clear();
         QCOMPARE(content->days(), 30);

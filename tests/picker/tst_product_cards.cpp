@@ -261,10 +261,10 @@ private Q_SLOTS:
         QCOMPARE(reports.lines, QStringList({QStringLiteral("typed 1.23456")}));
         QCOMPARE(c->itemQuantity(), 1.23456);
 
-        // Not a number: ignored by Enter and by leaving the field.
+        // Not a number (letters do not get in; a point alone does): ignored by Enter and by leaving the field.
         reports.lines.clear();
         field->selectAll();
-        QTest::keyClicks(field, QStringLiteral("1.2.3"));
+        QTest::keyClicks(field, QStringLiteral("."));
         QTest::keyClick(field, Qt::Key_Return);
         field->clearFocus();
         QVERIFY(reports.lines.isEmpty());
@@ -449,7 +449,7 @@ private Q_SLOTS:
         QTest::keyClicks(c.quantityField(), QStringLiteral("4.5"));
         QTest::keyClick(c.quantityField(), Qt::Key_Return);
         c.quantityField()->selectAll();
-        QTest::keyClicks(c.quantityField(), QStringLiteral("x"));
+        QTest::keyClicks(c.quantityField(), QStringLiteral("."));
         QTest::keyClick(c.quantityField(), Qt::Key_Return);
         QCOMPARE(typed, QList<double>({4.5}));
     }

@@ -455,8 +455,9 @@ private Q_SLOTS:
                                                     << "Maximum value is 99999";
         QTest::newRow("quantity with a comma") << false << "quantityField"
                                                << "1,000" << comma;
-        QTest::newRow("quantity in words") << false << "quantityField"
-                                           << "ten" << notNumber;
+        // Letters do not get into these fields; a point alone is still no number.
+        QTest::newRow("quantity of a point alone") << false << "quantityField"
+                                                   << "." << notNumber;
         QTest::newRow("no selling price") << false << "sellingPriceField"
                                           << ""
                                           << "Please enter selling price";
@@ -464,15 +465,15 @@ private Q_SLOTS:
                                                     << "1,180" << comma;
         QTest::newRow("purchase price with a comma") << false << "purchasePriceField"
                                                      << "5,9" << comma;
-        QTest::newRow("purchase price in words") << false << "purchasePriceField"
-                                                 << "fifty" << notNumber;
-        QTest::newRow("MRP in words") << false << "mrpField"
-                                      << "abc" << notNumber;
+        QTest::newRow("purchase price of a point alone") << false << "purchasePriceField"
+                                                         << "." << notNumber;
+        QTest::newRow("MRP of a point alone") << false << "mrpField"
+                                              << "." << notNumber;
         QTest::newRow("GST on without a rate") << true << "gstRateField"
                                                << ""
                                                << "Enter Rate";
-        QTest::newRow("GST rate with a sign") << true << "gstRateField"
-                                              << "18%" << notNumber;
+        QTest::newRow("GST rate of a point alone") << true << "gstRateField"
+                                                   << "." << notNumber;
     }
 
     void refusedFieldsKeepTheFormOpen()

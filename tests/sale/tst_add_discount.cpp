@@ -221,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(edit(dialog->totalField())->placeholderText(),
                  QStringLiteral("Enter total value   (120.0)"));
 
-        QTest::keyClicks(edit(dialog->totalField()), "11x");
+        QTest::keyClicks(edit(dialog->totalField()),
+                         "."); // letters do not get in; a point alone is no number
         dialog->findChild<CustomButton *>("submitButton")->click();
         QVERIFY(navigator.findChild<AddDiscountDialog *>());
         QVERIFY(dialog->totalField()->hasError());

@@ -12,6 +12,7 @@
 #include "widgets/pin_guard.h"
 #include "widgets/pin_validation.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QStandardPaths>
 
@@ -216,16 +217,55 @@ private Q_SLOTS:
         QCOMPARE(snackText(navigator.get()), QString());
     }
 
-    void escapeAndClicksOutsideDoNotCloseTheDialog()
+    // A click outside does not close the dialog; Escape does what its close icon does.
+    void clicksOutsideDoNotCloseTheDialogButEscapeDoes()
     {
         pinIsSet(true);
         guardAction();
         QTRY_VERIFY(pinDialog());
         QWidget *dialog = pinDialog();
-        QTest::keyClick(dialogField(), Qt::Key_Escape);
         QTest::mouseClick(dialog->parentWidget()->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(pinDialog(), dialog);
         QCOMPARE(navigator->top(), dialog);
+        QTest::keyClick(dialogField(), Qt::Key_Escape);
+        QTRY_VERIFY(!pinDialog());
+        QCOMPARE(navigator->top(), screen());
+        QCOMPARE(responder->lines(), QStringList{"GET /api/v1/pinstatus"});
+        QCOMPARE(actionRuns, 0);
+        QCOMPARE(snackText(navigator.get()), QString());
+    }
+
+    // The dialog opens with the keyboard in its field: six digits typed at once and Enter verify them.
+    void typedDigitsAndEnterVerifyWithoutAClick()
+    {
+        pinIsSet(true);
+        verifyAnswers(true);
+        guardAction();
+        QTRY_VERIFY(pinDialog());
+        QTRY_COMPARE(QApplication::focusWidget(), dialogField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("482913"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(actionRuns, 1);
+        QCOMPARE(responder->requests().last().body, QByteArray(R"({"pin":482913})"));
+    }
+
+    // While the backend checks a PIN, more clicks and Enter send nothing: a double click spends one try.
+    void oneCheckAtATime()
+    {
+        pinIsSet(true);
+        ScriptedReply wrong = ScriptedReply::json(200, R"({"success":false})");
+        wrong.delayMs = 300;
+        responder->on("POST", "/api/v1/verifypin", wrong);
+        guardAction();
+        QTRY_VERIFY(pinDialog());
+        typeInto(dialogField(), QStringLiteral("111111"));
+        QAbstractButton *verify = button(QStringLiteral("verifyButton"));
+        QTest::mouseDClick(verify, Qt::LeftButton);
+        QTest::mouseClick(verify, Qt::LeftButton);
+        QTest::keyClick(dialogField(), Qt::Key_Return);
+        QTRY_VERIFY(!pinDialog());
+        QCOMPARE(snackText(navigator.get()), QStringLiteral("Incorrect pin"));
+        QCOMPARE(responder->lines().count(QStringLiteral("POST /api/v1/verifypin")), 1);
         QCOMPARE(actionRuns, 0);
     }
 

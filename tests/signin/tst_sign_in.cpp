@@ -15,6 +15,7 @@
 #include "widgets/custom_text_field.h"
 #include "widgets/spinner.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -138,6 +139,33 @@ private Q_SLOTS:
         QCOMPARE(responder->requests()[0].target, QByteArray("/api/v1/login"));
         QCOMPARE(responder->requests()[0].body, body);
         QCOMPARE(responder->requests()[0].header("content-type"), QByteArray("application/json"));
+    }
+
+    // The keyboard alone: the form opens in the e-mail field, Tab follows the form as it reads (the link
+    // beside the password's caption comes last), and Enter in the password signs in.
+    void emailTabPasswordEnterSignsIn()
+    {
+        responder->on("POST", "/api/v1/login",
+                      ScriptedReply::json(401, R"({"message":"Invalid credentials"})"));
+        openSignIn();
+        QTRY_COMPARE(QApplication::focusWidget(), emailEdit());
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            order << (focused == passwordEdit() ? QStringLiteral("password") : focused->objectName());
+        }
+        QCOMPARE(order, (QStringList{"password", "rememberMe", "loginButton", "forgotPassword"}));
+
+        emailEdit()->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("owner@shop.in"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), passwordEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("correct horse"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(responder->requests().size(), 1);
+        QCOMPARE(responder->requests()[0].body,
+                 QByteArray(R"({"email":"owner@shop.in","password":"correct horse"})"));
     }
 
     void successOpensHomeAloneAndSavesTheAccount()
