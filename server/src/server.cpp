@@ -135,7 +135,10 @@ struct Server::Impl {
         res.status = reply.status;
         for (const auto &[name, value] : reply.headers)
             res.set_header(name, value);
-        res.set_content(writeJson(reply.body), "application/json; charset=utf-8");
+        // the body moves into the reply: a large report is never held twice
+        res.body = reply.text ? std::move(*reply.text) : writeJson(reply.body);
+        res.headers.erase("Content-Type");
+        res.set_header("Content-Type", "application/json; charset=utf-8");
     }
 };
 

@@ -14,6 +14,13 @@ Reply ok(Json body)
     return r;
 }
 
+Reply okText(std::string json)
+{
+    Reply r;
+    r.text = std::move(json);
+    return r;
+}
+
 Reply failure(int status, const std::string &message)
 {
     Reply r;

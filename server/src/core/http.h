@@ -32,10 +32,12 @@ struct HttpError : std::runtime_error {
 struct Reply {
     int status = 200;
     Json body = Json::object();
+    std::optional<std::string> text; // a body already written as JSON text, sent in place of body
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
 Reply ok(Json body);
+Reply okText(std::string json);                        // a 200 whose body a JsonWriter wrote
 Reply failure(int status, const std::string &message); // returned rather than thrown: the transaction commits
 
 // Settings and services shared by every request of one server.
