@@ -94,9 +94,10 @@ struct ShopData {
         }
         for (int i = 0; i < kParties; ++i) {
             const std::string id = "party" + std::to_string(i);
-            db.run("INSERT INTO parties (id, owner, name, type, phone_number, address, created_at, updated_at) "
-                   "VALUES (?, ?, ?, 'customer', '9876543210', 'Indore', ?, ?)",
-                   id, owner, "Customer " + std::to_string(i), kDay, kDay);
+            db.run(
+                "INSERT INTO parties (id, owner, name, type, phone_number, address, created_at, updated_at) "
+                "VALUES (?, ?, ?, 'customer', '9876543210', 'Indore', ?, ?)",
+                id, owner, "Customer " + std::to_string(i), kDay, kDay);
             parties.push_back(id);
         }
         for (int s = 0, line = 0; line < lines; ++s) {
@@ -114,14 +115,15 @@ struct ShopData {
             const Json payments = {
                 {{"mode", s % 3 ? "Cash" : "UPI"}, {"amount", 153.0}, {"_id", "pay" + std::to_string(s)}}};
             const std::int64_t at = kDay + std::int64_t(s) * 250;
-            db.run("INSERT INTO orders (id, owner, kind, number, kot_id, party, lines, payments, reciver_name, "
-                   "business_name, business_address, gst, total, created_at, updated_at) "
-                   "VALUES (?, ?, 'sale', ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?)",
-                   "sale" + std::to_string(s), owner, std::to_string(s + 1),
-                   s % 4 == 0 ? std::optional<std::string>("kot" + std::to_string(s)) : std::nullopt,
-                   s % 5 == 0 ? std::optional<std::string>(parties[static_cast<std::size_t>(s) % kParties])
-                              : std::nullopt,
-                   items.dump(), payments.dump(), 153.0, at, at);
+            db.run(
+                "INSERT INTO orders (id, owner, kind, number, kot_id, party, lines, payments, reciver_name, "
+                "business_name, business_address, gst, total, created_at, updated_at) "
+                "VALUES (?, ?, 'sale', ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?)",
+                "sale" + std::to_string(s), owner, std::to_string(s + 1),
+                s % 4 == 0 ? std::optional<std::string>("kot" + std::to_string(s)) : std::nullopt,
+                s % 5 == 0 ? std::optional<std::string>(parties[static_cast<std::size_t>(s) % kParties])
+                           : std::nullopt,
+                items.dump(), payments.dump(), 153.0, at, at);
         }
         tx.commit();
     }
@@ -141,7 +143,8 @@ struct ServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> arguments = {VANTREL_SERVER_BIN, "serve", "--database", database, "--port", "0"};
+        std::vector<std::string> arguments = {VANTREL_SERVER_BIN, "serve",  "--database",
+                                              database,           "--port", "0"};
         std::vector<char *> argv;
         for (auto &a : arguments)
             argv.push_back(a.data());
@@ -153,7 +156,8 @@ struct ServerProcess {
         for (auto &e : environment)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        const int spawned = posix_spawn(&pid, VANTREL_SERVER_BIN, &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid, VANTREL_SERVER_BIN, &actions, nullptr, argv.data(),
+                                        envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (spawned != 0)
@@ -222,11 +226,12 @@ struct WriteFloor {
     explicit WriteFloor(const std::string &body)
     {
         http.Get("/floor", [&body](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(body.size(), "application/json; charset=utf-8",
-                                     [&body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                                         sink.write(body.data() + offset, std::min<std::size_t>(length, 1 << 20));
-                                         return true;
-                                     });
+            res.set_content_provider(
+                body.size(), "application/json; charset=utf-8",
+                [&body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                    sink.write(body.data() + offset, std::min<std::size_t>(length, 1 << 20));
+                    return true;
+                });
         });
         http.set_tcp_nodelay(true);
         port = http.bind_to_any_port("127.0.0.1");

@@ -48,16 +48,16 @@ QByteArray firstDifference(const std::string &actual, const std::string &expecte
         ++at;
     const std::size_t from = at < 60 ? 0 : at - 60;
     return QByteArray("they part at byte ") + QByteArray::number(qulonglong(at)) + " of "
-           + QByteArray::number(qulonglong(expected.size())) + "\n  written: "
-           + QByteArray::fromStdString(actual.substr(from, 160)) + "\n  tree:    "
-           + QByteArray::fromStdString(expected.substr(from, 160));
+           + QByteArray::number(qulonglong(expected.size()))
+           + "\n  written: " + QByteArray::fromStdString(actual.substr(from, 160))
+           + "\n  tree:    " + QByteArray::fromStdString(expected.substr(from, 160));
 }
 
-#define COMPARE_TEXT(actual, expected)                                                                         \
-    do {                                                                                                       \
-        const std::string a_ = (actual), e_ = (expected);                                                      \
-        if (a_ != e_)                                                                                          \
-            QFAIL(firstDifference(a_, e_).constData());                                                        \
+#define COMPARE_TEXT(actual, expected)                                                                       \
+    do {                                                                                                     \
+        const std::string a_ = (actual), e_ = (expected);                                                    \
+        if (a_ != e_)                                                                                        \
+            QFAIL(firstDifference(a_, e_).constData());                                                      \
     } while (false)
 
 constexpr const char *kStart = "2000-01-01T00:00:00.000Z";
@@ -85,7 +85,8 @@ struct ReportShop {
                                    {"purchasePrice", "0.1"},
                                    {"quantity", "1000"},
                                    {"subProducts", Json::array()}},
-                              "inventory")["_id"].get<std::string>();
+                              "inventory")["_id"]
+                    .get<std::string>();
         gone = shop->product("Discontinued biscuit", "10")["_id"].get<std::string>();
         customer = shop->party("Asha \"A-1\" Stores, इंदौर", "customer")["_id"].get<std::string>();
         supplier = shop->party("Gupta & Sons", "supplier")["_id"].get<std::string>();
@@ -137,9 +138,8 @@ struct ReportShop {
                       "salesReturn");
         // dated out of the order they are added, one without a description
         for (const auto &[header, amount, description, date] :
-             {std::tuple<const char *, const char *, Json, const char *>{"Rent \"June\"", "15000",
-                                                                          "शॉप का किराया",
-                                                                          "2024-06-05T10:00:00.000"},
+             {std::tuple<const char *, const char *, Json, const char *>{
+                  "Rent \"June\"", "15000", "शॉप का किराया", "2024-06-05T10:00:00.000"},
               {"Tea", "12.75", nullptr, "2024-06-01T08:30:00.000"},
               {"Power", "0.5", "back\\slash", "2024-06-03T23:59:59.000"}})
             shop->created("/add/expense",
@@ -193,9 +193,9 @@ struct ReportShop {
                          {"saleReturn", "sales", vserver::OrderKind::SaleReturn}};
             for (const auto &k : kinds)
                 if (type == k.type)
-                    return treeWriter(Json{
-                        {"success", true},
-                        {k.listKey, vserver::order_store::createdBetween(ctx, k.kind, kFromMs, kToMs)}});
+                    return treeWriter(
+                        Json{{"success", true},
+                             {k.listKey, vserver::order_store::createdBetween(ctx, k.kind, kFromMs, kToMs)}});
             throw std::logic_error("no such report");
         });
     }
@@ -216,12 +216,14 @@ struct ReportShop {
     // A sale stored as its row, lines and payments as the texts given ("TEA" and "GONE" name those products).
     void storeDirect(std::string lines, const std::string &payments, const char *reciverName = "Ravi")
     {
-        for (const auto &[name, id] : {std::pair<std::string, std::string>{"\"TEA\"", tea}, {"\"GONE\"", gone}})
+        for (const auto &[name, id] :
+             {std::pair<std::string, std::string>{"\"TEA\"", tea}, {"\"GONE\"", gone}})
             for (auto at = lines.find(name); at != std::string::npos; at = lines.find(name, at))
                 lines.replace(at, name.size(), "\"" + id + "\"");
         vserver::Connection db(server->database);
         const std::string id = "direct" + std::to_string(++direct);
-        db.run("INSERT INTO orders (id, owner, kind, number, kot_id, party, lines, payments, reciver_name, total, "
+        db.run("INSERT INTO orders (id, owner, kind, number, kot_id, party, lines, payments, reciver_name, "
+               "total, "
                "created_at, updated_at) VALUES (?, ?, 'sale', ?, NULL, ?, ?, ?, ?, ?, ?, ?)",
                id, shop->id, "D" + std::to_string(direct), direct % 2 ? customer : "no-such-party", lines,
                payments, reciverName, 10.25, std::int64_t(1700000000000) + direct,
@@ -233,7 +235,6 @@ struct ReportShop {
         vserver::Connection db(server->database);
         db.run("DELETE FROM orders WHERE id LIKE 'direct%'");
     }
-
 };
 
 class TstServerReports : public QObject {
@@ -274,9 +275,11 @@ private Q_SLOTS:
         row("null line", R"([null,{"product":"TEA"}])");
         row("product not an id", R"([{"product":{"name":"x","n":2.0}},{"product":5},{"product":null}])");
         row("product key deeper", R"([{"x":{"product":"TEA"},"y":["TEA"]}])");
-        row("numbers", R"([{"a":2.0,"b":-0.0,"c":1e20,"d":18446744073709551615,"e":184467440737095516150,)"
-                       R"("f":1.5e-7,"g":-3,"h":0.30000000000000004,"i":9007199254740993.0,"product":"TEA"}])");
-        row("escapes and non-ASCII", "[{\"name\":\"a\\\"b\\\\c\\u0000d\\u001f\\u007f\\/ ₹ \\ud83d\\ude00 é\",\"product\":\"TEA\"}]");
+        row("numbers",
+            R"([{"a":2.0,"b":-0.0,"c":1e20,"d":18446744073709551615,"e":184467440737095516150,)"
+            R"("f":1.5e-7,"g":-3,"h":0.30000000000000004,"i":9007199254740993.0,"product":"TEA"}])");
+        row("escapes and non-ASCII",
+            "[{\"name\":\"a\\\"b\\\\c\\u0000d\\u001f\\u007f\\/ ₹ \\ud83d\\ude00 é\",\"product\":\"TEA\"}]");
         row("repeated key", R"([{"price":1,"product":"nope","price":2.5,"product":"TEA"}])");
         row("repeated key deeper", R"([{"x":{"k":1,"k":[2.0]},"product":"TEA"}])", R"([{"m":1,"m":2}])");
         row("repeated keys in separate objects", R"([{"k":1,"product":"TEA"},{"k":2,"product":"TEA"}])");
@@ -304,8 +307,9 @@ private Q_SLOTS:
         f->clearOrders();
         f->storeDirect("[[1.0],\"x\",7,{\"product\":\"TEA\"}]", "[]");
         const Json sales = Json::parse(f->reply("sale"))["sales"];
-        const auto direct = std::find_if(sales.begin(), sales.end(),
-                                         [](const Json &o) { return o["invoiceNum"].get<std::string>()[0] == 'D'; });
+        const auto direct = std::find_if(sales.begin(), sales.end(), [](const Json &o) {
+            return o["invoiceNum"].get<std::string>()[0] == 'D';
+        });
         QVERIFY(direct != sales.end());
         const Json &lines = (*direct)["orderItems"];
         QVERIFY(lines.size() == 4 && lines[0] == Json::array({1}) && lines[1] == "x" && lines[2] == 7);
@@ -321,7 +325,9 @@ private Q_SLOTS:
         row("beyond exact integers", "[9007199254740994.0,1e20,-1e300,1.7976931348623157e308]");
         row("fractions", "[0.1,0.30000000000000004,118.35,1e-7,5e-324,-2.5e-5,123456789.125]");
         row("integers", "[0,-1,9223372036854775807,-9223372036854775808,18446744073709551615]");
-        row("texts", "[\"\",\"a\\\"b\",\"\\\\\",\"\\/\",\"\\b\\f\\n\\r\\t\",\"\\u0000\\u0001\\u001f\",\"\\u007f\",\"₹ मसाला\",\"\\ud83d\\ude00\"]");
+        row("texts",
+            "[\"\",\"a\\\"b\",\"\\\\\",\"\\/\",\"\\b\\f\\n\\r\\t\",\"\\u0000\\u0001\\u001f\",\"\\u007f\",\"₹ "
+            "मसाला\",\"\\ud83d\\ude00\"]");
         row("structures", R"({"a":{},"b":[],"c":{"d":[null,true,false,{"e":[[]]}]},"":1})");
     }
     void valuesAsTheTreeWroteThem()
@@ -336,11 +342,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("number");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("NaN, lone byte") << std::numeric_limits<double>::quiet_NaN() << QByteArray("a\xff" "b");
-        QTest::newRow("infinity, cut sequence") << std::numeric_limits<double>::infinity()
-                                                << QByteArray("\xe2\x82");
-        QTest::newRow("-infinity, surrogate") << -std::numeric_limits<double>::infinity()
-                                              << QByteArray("x\xed\xa0\x80y");
+        QTest::newRow("NaN, lone byte") << std::numeric_limits<double>::quiet_NaN()
+                                        << QByteArray("a\xff"
+                                                      "b");
+        QTest::newRow("infinity, cut sequence")
+            << std::numeric_limits<double>::infinity() << QByteArray("\xe2\x82");
+        QTest::newRow("-infinity, surrogate")
+            << -std::numeric_limits<double>::infinity() << QByteArray("x\xed\xa0\x80y");
         QTest::newRow("overlong, beyond U+10FFFF") << 2.5 << QByteArray("\xc0\xaf \xf4\x90\x80\x80 \xf5");
         QTest::newRow("cut before a valid one") << 3.0 << QByteArray("\xe2\x82\xe2\x82\xac\xf0\x9f");
     }

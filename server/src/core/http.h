@@ -37,7 +37,13 @@ struct Reply {
 };
 
 Reply ok(Json body);
-Reply okText(std::string json);                        // a 200 whose body a JsonWriter wrote
+Reply okText(std::string json); // a 200 whose body a JsonWriter wrote
+
+// Buffers for replies written as text, handed from one large reply to the next: their memory stays mapped, so a
+// report neither grows its text afresh nor faults its pages in again, and the server's peak stays near its
+// largest reply. Take one, write into it, and give it back once the reply is sent.
+std::string takeReplyBuffer(); // empty, with the capacity an earlier reply left
+void giveBackReplyBuffer(std::string buffer);
 Reply failure(int status, const std::string &message); // returned rather than thrown: the transaction commits
 
 // Settings and services shared by every request of one server.

@@ -45,7 +45,8 @@ public:
 
 private:
     using Texts = std::unordered_map<std::string, std::optional<std::string>>;
-    template <class Read> const std::optional<std::string> &find(Texts &texts, const std::string &id, Read read)
+    template <class Read>
+    const std::optional<std::string> &find(Texts &texts, const std::string &id, Read read)
     {
         auto found = texts.find(id);
         if (found == texts.end()) {
@@ -274,7 +275,7 @@ void optionalText(JsonWriter &w, const char *name, const Statement &s, int colum
 // The reply's envelope around a list that write fills.
 template <class Write> std::string reply(const char *listKey, Write write)
 {
-    std::string out;
+    std::string out = takeReplyBuffer();
     JsonWriter w(out);
     w.beginObject();
     w.member("success", true);
