@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -55,6 +57,10 @@ std::string printablePath(const std::string &target)
 // httplib's request handling (parse, routing, reply) over a request that our front has read whole.
 class Routing : public httplib::Server {
 public:
+    // httplib writes a reply from a content provider only while its listening socket is set; our front listens in
+    // its place, so a value that names no socket stands for it (httplib closes it only once it listened itself)
+    Routing() { svr_sock_ = std::numeric_limits<int>::max(); }
+
     bool serveOne(httplib::Stream &stream, bool closeAfter, bool &closed)
     {
         return process_request(stream, closeAfter, closed, nullptr);
@@ -135,7 +141,17 @@ struct Server::Impl {
         res.status = reply.status;
         for (const auto &[name, value] : reply.headers)
             res.set_header(name, value);
-        res.set_content(writeJson(reply.body), "application/json; charset=utf-8");
+        const char *type = "application/json; charset=utf-8";
+        if (!reply.text)
+            return res.set_content(writeJson(reply.body), type);
+        // a text reply is sent from its own buffer, which then serves the next one
+        auto text = std::make_shared<std::string>(std::move(*reply.text));
+        res.set_content_provider(
+            text->size(), type,
+            [text](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                return sink.write(text->data() + offset, std::min<std::size_t>(length, 1 << 20));
+            },
+            [text](bool) { giveBackReplyBuffer(std::move(*text)); });
     }
 };
 

@@ -32,10 +32,18 @@ struct HttpError : std::runtime_error {
 struct Reply {
     int status = 200;
     Json body = Json::object();
+    std::optional<std::string> text; // a body already written as JSON text, sent in place of body
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
 Reply ok(Json body);
+Reply okText(std::string json); // a 200 whose body a JsonWriter wrote
+
+// Buffers for replies written as text, handed from one large reply to the next: their memory stays mapped, so a
+// report neither grows its text afresh nor faults its pages in again, and the server's peak stays near its
+// largest reply. Take one, write into it, and give it back once the reply is sent.
+std::string takeReplyBuffer(); // empty, with the capacity an earlier reply left
+void giveBackReplyBuffer(std::string buffer);
 Reply failure(int status, const std::string &message); // returned rather than thrown: the transaction commits
 
 // Settings and services shared by every request of one server.

@@ -3,16 +3,11 @@
 #include "handlers/handlers.h"
 
 #include "core/date_time.h"
-#include "store/expense_store.h"
-#include "store/order_store.h"
-#include "store/product_store.h"
+#include "store/report_store.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace vserver {
 
@@ -42,34 +37,11 @@ std::int64_t requireInstant(Context &ctx, const char *name)
     return *instant;
 }
 
-// The shop's expenses whose date (the local time the till sent) falls in the range, oldest first; one without
-// a readable date counts at the time it was stored.
-Json expensesBetween(Context &ctx, std::int64_t from, std::int64_t to)
-{
-    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns + " FROM expenses WHERE owner = ?",
-                          ctx.owner());
-    std::vector<std::pair<std::int64_t, Json>> found;
-    while (s.step()) {
-        std::optional<std::int64_t> at;
-        if (!s.isNull(6))
-            at = instantOf(s.text(6), ctx.env.zone);
-        const std::int64_t when = at ? *at : s.integer(7);
-        if (when >= from && when <= to)
-            found.emplace_back(when, expenseJson(s, ctx));
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    Json list = Json::array();
-    for (auto &entry : found)
-        list.push_back(std::move(entry.second));
-    return list;
-}
-
 Reply report(Context &ctx)
 {
     const auto type = ctx.query("type").value_or("");
     if (type == "report")
-        return ok(Json{{"success", true}, {"inventories", product_store::all(ctx)}});
+        return okText(report_store::stock(ctx));
     const ReportKind *found = nullptr;
     for (const auto &k : kOrderReports)
         if (type == k.type)
@@ -81,9 +53,9 @@ Reply report(Context &ctx)
     const auto endSecond = requireInstant(ctx, "end_date");
     const auto to = endSecond - endSecond % 1000 + 999;
     if (!found)
-        return ok(Json{{"success", true}, {"expense", expensesBetween(ctx, from, to)}});
-    return ok(
-        Json{{"success", true}, {found->listKey, order_store::createdBetween(ctx, found->kind, from, to)}});
+        return okText(report_store::expenses(
+            ctx, from, to, [&ctx](const std::string &text) { return instantOf(text, ctx.env.zone); }));
+    return okText(report_store::orders(ctx, found->kind, found->listKey, from, to));
 }
 
 Reply currentDate(Context &ctx) { return ok(Json{{"success", true}, {"date", ctx.timeText(ctx.now())}}); }

@@ -13,17 +13,6 @@ namespace vserver {
 
 namespace {
 
-const char *kindName(OrderKind kind)
-{
-    switch (kind) {
-    case OrderKind::Sale: return "sale";
-    case OrderKind::Purchase: return "purchase";
-    case OrderKind::Estimate: return "estimate";
-    case OrderKind::SaleReturn: return "saleReturn";
-    }
-    return "sale";
-}
-
 bool lowersStock(OrderKind kind) { return kind == OrderKind::Sale; }
 bool raisesStock(OrderKind kind) { return kind == OrderKind::Purchase || kind == OrderKind::SaleReturn; }
 
@@ -54,7 +43,7 @@ void refuseDuplicate(Context &ctx, OrderKind kind, const std::string &number, co
 {
     if (ctx.db
             .query("SELECT 1 FROM orders WHERE owner = ? AND kind = ? AND number = ? AND id <> ?",
-                   ctx.owner(), kindName(kind), number, except)
+                   ctx.owner(), orderKindName(kind), number, except)
             .step())
         throw HttpError(409, duplicateMessage(kind, number));
 }
@@ -106,6 +95,17 @@ order_store::StoredOrder rowOrder(const Statement &s)
 }
 
 } // namespace
+
+const char *orderKindName(OrderKind kind)
+{
+    switch (kind) {
+    case OrderKind::Sale: return "sale";
+    case OrderKind::Purchase: return "purchase";
+    case OrderKind::Estimate: return "estimate";
+    case OrderKind::SaleReturn: return "saleReturn";
+    }
+    return "sale";
+}
 
 std::optional<double> numberOf(const Json &value)
 {
@@ -226,12 +226,12 @@ std::string insert(Context &ctx, OrderKind kind, const OrderFields &f)
     ctx.db.run("INSERT INTO orders (id, owner, kind, number, kot_id, party, lines, payments, reciver_name, "
                "business_name, business_address, gst, total, created_at, updated_at) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               id, owner, kindName(kind), f.number, f.kotId, f.party, f.lines.dump(), f.payments.dump(),
+               id, owner, orderKindName(kind), f.number, f.kotId, f.party, f.lines.dump(), f.payments.dump(),
                f.reciverName, f.businessName, f.businessAddress, f.gst, f.total.value_or(linesTotal(f.lines)),
                now, now);
     ctx.db.run("INSERT INTO order_counters (owner, kind, count) VALUES (?, ?, 1) "
                "ON CONFLICT(owner, kind) DO UPDATE SET count = count + 1",
-               owner, kindName(kind));
+               owner, orderKindName(kind));
     if (lowersStock(kind))
         moveStock(ctx, f.lines, -1);
     else if (raisesStock(kind))
@@ -265,7 +265,7 @@ std::optional<StoredOrder> byId(Context &ctx, OrderKind kind, const std::string 
 {
     auto s = ctx.db.query(std::string("SELECT ") + kColumns
                               + " FROM orders WHERE id = ? AND owner = ? AND kind = ?",
-                          id, ctx.owner(), kindName(kind));
+                          id, ctx.owner(), orderKindName(kind));
     if (!s.step())
         return std::nullopt;
     return rowOrder(s);
@@ -275,7 +275,7 @@ std::optional<StoredOrder> byNumber(Context &ctx, OrderKind kind, const std::str
 {
     auto s = ctx.db.query(std::string("SELECT ") + kColumns
                               + " FROM orders WHERE owner = ? AND kind = ? AND number = ?",
-                          ctx.owner(), kindName(kind), number);
+                          ctx.owner(), orderKindName(kind), number);
     if (!s.step())
         return std::nullopt;
     return rowOrder(s);
@@ -360,7 +360,7 @@ Json createdBetween(Context &ctx, OrderKind kind, std::int64_t fromMs, std::int6
         std::string("SELECT ") + kColumns
             + " FROM orders WHERE owner = ? AND kind = ? AND created_at >= ? AND created_at <= ?"
               " ORDER BY created_at, seq",
-        ctx.owner(), kindName(kind), fromMs, toMs);
+        ctx.owner(), orderKindName(kind), fromMs, toMs);
     Embedded embedded;
     Json list = Json::array();
     while (s.step())
@@ -370,7 +370,8 @@ Json createdBetween(Context &ctx, OrderKind kind, std::int64_t fromMs, std::int6
 
 std::int64_t count(Connection &db, const std::string &owner, OrderKind kind)
 {
-    auto s = db.query("SELECT count FROM order_counters WHERE owner = ? AND kind = ?", owner, kindName(kind));
+    auto s = db.query("SELECT count FROM order_counters WHERE owner = ? AND kind = ?", owner,
+                      orderKindName(kind));
     return s.step() ? s.integer(0) : 0;
 }
 

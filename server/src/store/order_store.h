@@ -12,6 +12,8 @@
 namespace vserver {
 
 enum class OrderKind { Sale, Purchase, Estimate, SaleReturn };
+// The kind as the orders table stores it ("sale", "purchase", "estimate", "saleReturn").
+const char *orderKindName(OrderKind kind);
 
 // A JSON number, or a decimal text ("12.50": optional sign, digits, at most one point); nothing else.
 std::optional<double> numberOf(const Json &value);
@@ -54,7 +56,7 @@ std::optional<StoredOrder> byNumber(Context &ctx, OrderKind kind, const std::str
 // The order object as the client reads it: each line with its product embedded, the party as an object.
 Json orderJson(Context &ctx, const std::string &id);
 // The shop's orders of the kind created between the two instants (both included), oldest first, each as
-// orderJson writes it.
+// orderJson writes it: the report's orders as one tree, which the report store's text is held to.
 Json createdBetween(Context &ctx, OrderKind kind, std::int64_t fromMs, std::int64_t toMs);
 
 // How many documents of the kind the shop has ever stored; never goes down.

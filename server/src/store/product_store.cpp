@@ -373,10 +373,11 @@ Json search(Context &ctx, const std::string &keyword)
     return rowsJson(s, ctx);
 }
 
-Json all(Context &ctx)
+void eachLive(Context &ctx, const std::function<void(const Json &product)> &visit)
 {
     auto s = ctx.db.query(select("WHERE owner = ? AND deleted_at IS NULL ORDER BY seq"), ctx.owner());
-    return rowsJson(s, ctx);
+    while (s.step())
+        visit(rowJson(s, ctx));
 }
 
 std::optional<Json> byBarcode(Context &ctx, const std::string &barCode)

@@ -9,6 +9,7 @@
 #include "core/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -60,7 +61,8 @@ bool softDelete(Connection &db, const std::string &owner, const std::string &id,
 // Live products, as the client reads them, in creation order.
 Json page(Context &ctx, std::int64_t page, std::int64_t pageSize); // 1-based; past the end gives []
 Json search(Context &ctx, const std::string &keyword);             // case-insensitive part of the name
-Json all(Context &ctx);
+// Each live product as the client reads it, in creation order, handed over one at a time.
+void eachLive(Context &ctx, const std::function<void(const Json &product)> &visit);
 std::optional<Json> byBarcode(Context &ctx, const std::string &barCode); // exact; the oldest when several
 // Live products whose expiry date (YYYY-MM-DD) is at most lastDay, soonest first.
 Json expiringBy(Context &ctx, const std::string &lastDay);

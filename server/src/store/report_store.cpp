@@ -1,0 +1,373 @@
+#include "store/report_store.h"
+
+#include "store/expense_store.h"
+#include "store/party_store.h"
+#include "store/product_store.h"
+#include "store/user_store.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace vserver::report_store {
+
+namespace {
+
+// Texts of the records a reply embeds, each looked up and written once: ids that name no record map to nothing.
+class Embedded {
+public:
+    explicit Embedded(Context &ctx) : ctx_(ctx) {}
+
+    const std::optional<std::string> &product(const std::string &id)
+    {
+        return find(products_, id, [this](const std::string &key) { return productJson(ctx_, key, true); });
+    }
+    const std::optional<std::string> &party(const std::string &id)
+    {
+        return find(parties_, id, [this](const std::string &key) { return partyJson(ctx_, key, true); });
+    }
+    const std::string &user()
+    {
+        if (user_.empty()) {
+            const auto user = user_store::byId(ctx_.db, ctx_.owner());
+            JsonWriter w(user_);
+            w.beginObject();
+            w.member("_id", ctx_.owner());
+            w.key("taxFile");
+            if (user && user->taxFile)
+                w.text(*user->taxFile);
+            else
+                w.null();
+            w.endObject();
+        }
+        return user_;
+    }
+
+private:
+    using Texts = std::unordered_map<std::string, std::optional<std::string>>;
+    template <class Read>
+    const std::optional<std::string> &find(Texts &texts, const std::string &id, Read read)
+    {
+        auto found = texts.find(id);
+        if (found == texts.end()) {
+            const std::optional<Json> record = read(id);
+            found = texts.emplace(id, record ? std::optional(writeJson(*record)) : std::nullopt).first;
+        }
+        return found->second;
+    }
+
+    Context &ctx_;
+    Texts products_, parties_;
+    std::string user_;
+};
+
+// Writes a stored JSON list (an order's lines or payments) straight from its text, as parsing it within the
+// stored bounds and writing the tree would. With products, each element is a line: a "product" id is written as
+// that product's object, a line without "product" gets "product": null and a null line {"product": null}, as
+// the order reader has always been given.
+class StoredList final : public nlohmann::json_sax<Json> {
+public:
+    StoredList(JsonWriter &w, Embedded *products) : w_(w), products_(products) {}
+
+    void reset()
+    {
+        open_.clear();
+        keyCount_ = 0;
+        started_ = productNext_ = repeatedKey_ = false;
+    }
+    bool repeatedKey() const { return repeatedKey_; }
+
+    bool null() override
+    {
+        if (!begin())
+            return false;
+        if (products_ && open_.size() == 1) {
+            w_.beginObject();
+            w_.member("product", nullptr);
+            w_.endObject();
+        } else {
+            w_.null();
+        }
+        return true;
+    }
+    bool boolean(bool value) override
+    {
+        return scalar([&] { w_.boolean(value); });
+    }
+    bool number_integer(number_integer_t value) override
+    {
+        return scalar([&] { w_.integer(value); });
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        return scalar([&] { w_.unsignedInteger(value); });
+    }
+    bool number_float(number_float_t value, const string_t &) override
+    {
+        return scalar([&] { w_.number(value); });
+    }
+    bool string(string_t &value) override
+    {
+        const bool product = productNext_;
+        if (!begin())
+            return false;
+        if (product) {
+            if (const auto &text = products_->product(value)) {
+                w_.raw(*text);
+                return true;
+            }
+        }
+        w_.text(value);
+        return true;
+    }
+    bool binary(binary_t &) override { return false; }
+    bool start_object(std::size_t) override
+    {
+        if (!begin())
+            return false;
+        open_.push_back({true, keyCount_, false});
+        w_.beginObject();
+        return true;
+    }
+    bool key(string_t &name) override
+    {
+        // the parser keeps a repeated key at its first place with its last value, which only a tree can show
+        for (std::size_t k = open_.back().keysFrom; k < keyCount_; ++k)
+            if (keys_[k] == name) {
+                repeatedKey_ = true;
+                return false;
+            }
+        if (keyCount_ == keys_.size())
+            keys_.emplace_back();
+        keys_[keyCount_++] = name;
+        if (products_ && open_.size() == 2 && name == "product") {
+            open_.back().hasProduct = true;
+            productNext_ = true;
+        }
+        w_.key(name);
+        return true;
+    }
+    bool end_object() override
+    {
+        if (products_ && open_.size() == 2 && !open_.back().hasProduct)
+            w_.member("product", nullptr);
+        keyCount_ = open_.back().keysFrom;
+        open_.pop_back();
+        w_.endObject();
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        if (open_.empty() ? started_ : !begin())
+            return false;
+        started_ = true;
+        open_.push_back({false, keyCount_, false});
+        w_.beginArray();
+        return true;
+    }
+    bool end_array() override
+    {
+        open_.pop_back();
+        w_.endArray();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    // Before each value within the list; a value outside it means the text holds no list.
+    bool begin()
+    {
+        productNext_ = false;
+        return !open_.empty();
+    }
+    template <class Write> bool scalar(Write write)
+    {
+        if (!begin())
+            return false;
+        write();
+        return true;
+    }
+
+    struct Open {
+        bool object;
+        std::size_t keysFrom; // its keys are keys_[keysFrom, keyCount_)
+        bool hasProduct;
+    };
+    JsonWriter &w_;
+    Embedded *products_;
+    std::vector<Open> open_;
+    std::vector<std::string> keys_;
+    std::size_t keyCount_ = 0;
+    bool started_ = false, productNext_ = false, repeatedKey_ = false;
+};
+
+// The same from a tree, for the rare list whose objects repeat a key.
+void writeListTree(JsonWriter &w, const Json &list, Embedded *products)
+{
+    if (!products)
+        return w.value(list);
+    w.beginArray();
+    for (const auto &line : list) {
+        if (!line.is_object() && !line.is_null()) {
+            w.value(line);
+            continue;
+        }
+        w.beginObject();
+        for (auto it = line.begin(); it != line.end(); ++it) {
+            w.key(it.key());
+            const auto *text = it.key() == "product" && it->is_string()
+                                   ? &products->product(it->get_ref<const std::string &>())
+                                   : nullptr;
+            if (text && *text)
+                w.raw(**text);
+            else
+                w.value(*it);
+        }
+        if (!line.contains("product"))
+            w.member("product", nullptr);
+        w.endObject();
+    }
+    w.endArray();
+}
+
+// Writes each stored list of a reply; one per reply, so that its buffers serve every list.
+class StoredLists {
+public:
+    StoredLists(JsonWriter &w, Embedded *products) : w_(w), products_(products), list_(w, products) {}
+
+    void write(const std::string &text)
+    {
+        const auto mark = w_.mark();
+        if (jsonShape(text, true) == JsonShape::Fit) {
+            list_.reset();
+            if (Json::sax_parse(text, &list_))
+                return;
+            w_.rewind(mark);
+            if (list_.repeatedKey()) {
+                const Json tree = parseBounded(text);
+                if (tree.is_array())
+                    return writeListTree(w_, tree, products_);
+            }
+        }
+        w_.rewind(mark);
+        w_.beginArray();
+        w_.endArray();
+    }
+
+private:
+    JsonWriter &w_;
+    Embedded *products_;
+    StoredList list_;
+};
+
+void optionalText(JsonWriter &w, const char *name, const Statement &s, int column)
+{
+    w.key(name);
+    if (s.isNull(column))
+        w.null();
+    else
+        w.text(s.text(column));
+}
+
+// The reply's envelope around a list that write fills.
+template <class Write> std::string reply(const char *listKey, Write write)
+{
+    std::string out = takeReplyBuffer();
+    JsonWriter w(out);
+    w.beginObject();
+    w.member("success", true);
+    w.key(listKey);
+    w.beginArray();
+    write(w);
+    w.endArray();
+    w.endObject();
+    return out;
+}
+
+} // namespace
+
+std::string orders(Context &ctx, OrderKind kind, const char *listKey, std::int64_t fromMs, std::int64_t toMs)
+{
+    auto s = ctx.db.query(
+        "SELECT id, kot_id, lines, payments, party, number, reciver_name, business_name, business_address, "
+        "gst, total, created_at, updated_at, revision FROM orders "
+        "WHERE owner = ? AND kind = ? AND created_at >= ? AND created_at <= ? ORDER BY created_at, seq",
+        ctx.owner(), orderKindName(kind), fromMs, toMs);
+    Embedded embedded(ctx);
+    const char *numberKey = kind == OrderKind::Estimate ? "estimateNum" : "invoiceNum";
+    return reply(listKey, [&](JsonWriter &w) {
+        StoredLists lines(w, &embedded), payments(w, nullptr);
+        while (s.step()) {
+            w.beginObject();
+            w.member("_id", s.text(0));
+            w.key("user");
+            w.raw(embedded.user());
+            if (!s.isNull(1))
+                w.member("kotId", s.text(1));
+            w.key("orderItems");
+            lines.write(s.text(2));
+            w.key("modeOfPayment");
+            payments.write(s.text(3));
+            w.key("party");
+            const auto *party = s.isNull(4) ? nullptr : &embedded.party(s.text(4));
+            if (party && *party)
+                w.raw(**party);
+            else
+                w.null();
+            w.member(numberKey, s.text(5));
+            optionalText(w, "reciverName", s, 6);
+            optionalText(w, "businessName", s, 7);
+            optionalText(w, "businessAddress", s, 8);
+            optionalText(w, "gst", s, 9);
+            w.member("total", s.real(10));
+            w.member("createdAt", ctx.timeText(s.integer(11)));
+            w.member("updatedAt", ctx.timeText(s.integer(12)));
+            w.member("__v", s.integer(13));
+            w.endObject();
+        }
+    });
+}
+
+std::vector<Json> expensesBetween(Context &ctx, std::int64_t fromMs, std::int64_t toMs,
+                                  const InstantOf &instantOf)
+{
+    auto s = ctx.db.query(std::string("SELECT ") + kExpenseColumns + " FROM expenses WHERE owner = ?",
+                          ctx.owner());
+    std::vector<std::pair<std::int64_t, Json>> found;
+    while (s.step()) {
+        std::optional<std::int64_t> at;
+        if (!s.isNull(6))
+            at = instantOf(s.text(6));
+        const std::int64_t when = at ? *at : s.integer(7);
+        if (when >= fromMs && when <= toMs)
+            found.emplace_back(when, expenseJson(s, ctx));
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Json> list;
+    list.reserve(found.size());
+    for (auto &entry : found)
+        list.push_back(std::move(entry.second));
+    return list;
+}
+
+std::string expenses(Context &ctx, std::int64_t fromMs, std::int64_t toMs, const InstantOf &instantOf)
+{
+    const auto list = expensesBetween(ctx, fromMs, toMs, instantOf);
+    return reply("expense", [&](JsonWriter &w) {
+        for (const auto &expense : list)
+            w.value(expense);
+    });
+}
+
+std::string stock(Context &ctx)
+{
+    return reply("inventories", [&](JsonWriter &w) {
+        product_store::eachLive(ctx, [&](const Json &product) { w.value(product); });
+    });
+}
+
+} // namespace vserver::report_store

@@ -1,0 +1,35 @@
+#pragma once
+// The report replies: the shop's documents of one kind created within a range, its expenses dated within a
+// range, and its whole stock. Each reply is written as JSON text while its rows are read, with no tree for the
+// whole reply; a product or party that many orders embed is written once per reply and copied in as text.
+
+#include "core/http.h"
+#include "core/json.h"
+#include "store/order_store.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vserver::report_store {
+
+// {"success":true,"<listKey>":[...]}: the shop's orders of the kind created between the two instants (both
+// included), oldest first, each as order_store::orderJson writes it.
+std::string orders(Context &ctx, OrderKind kind, const char *listKey, std::int64_t fromMs, std::int64_t toMs);
+
+// Reads the local time an expense carries; nothing when it names no real time.
+using InstantOf = std::function<std::optional<std::int64_t>(const std::string &text)>;
+
+// The shop's expenses whose date falls in the range, oldest first; one without a readable date counts at the
+// time it was stored.
+std::vector<Json> expensesBetween(Context &ctx, std::int64_t fromMs, std::int64_t toMs,
+                                  const InstantOf &instantOf);
+// {"success":true,"expense":[...]} of expensesBetween.
+std::string expenses(Context &ctx, std::int64_t fromMs, std::int64_t toMs, const InstantOf &instantOf);
+
+// {"success":true,"inventories":[...]}: every live product of the shop, in creation order.
+std::string stock(Context &ctx);
+
+} // namespace vserver::report_store
