@@ -21,6 +21,8 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
+    explicit TreeBuilder(std::size_t maxDepth) : m_maxDepth(maxDepth) {}
+
     Json root;
     bool failed = false;
 
@@ -32,11 +34,7 @@ public:
     bool string(string_t &v) { return put(Json(std::move(v))); }
     bool binary(binary_t &v) { return put(Json::binary(std::move(v))); }
 
-    bool start_object(std::size_t)
-    {
-        open(true);
-        return true;
-    }
+    bool start_object(std::size_t) { return open(true); }
     bool key(string_t &k)
     {
         m_levels[m_depth - 1].members.emplace_back(std::move(k), Json());
@@ -57,11 +55,7 @@ public:
         level.members.clear();
         return put(std::move(object));
     }
-    bool start_array(std::size_t)
-    {
-        open(false);
-        return true;
-    }
+    bool start_array(std::size_t) { return open(false); }
     bool end_array()
     {
         Level &level = m_levels[--m_depth];
@@ -82,14 +76,19 @@ private:
         Json array;
     };
 
-    void open(bool object)
+    bool open(bool object)
     {
+        if (m_depth == m_maxDepth) {
+            failed = true;
+            return false;
+        }
         if (m_depth == m_levels.size())
             m_levels.emplace_back();
         Level &level = m_levels[m_depth++];
         level.object = object;
         if (!object)
             level.array = Json::array();
+        return true;
     }
 
     bool put(Json value)
@@ -108,13 +107,14 @@ private:
 
     std::vector<Level> m_levels;
     std::size_t m_depth = 0;
+    std::size_t m_maxDepth;
 };
 
 } // namespace
 
-std::optional<Json> parseJson(std::string_view text)
+std::optional<Json> parseJson(std::string_view text, std::size_t maxDepth)
 {
-    TreeBuilder builder;
+    TreeBuilder builder(maxDepth);
     const bool ok = Json::sax_parse(text.begin(), text.end(), &builder);
     if (!ok || builder.failed)
         return std::nullopt;

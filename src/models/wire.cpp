@@ -426,6 +426,25 @@ QString numberText(double v)
 
 QString fixedDecimals(double v, int places)
 {
+    // A value that lies exactly halfway between two texts is a whole number of halves of the last place,
+    // which in binary means |v| * 2^(places + 1) is an odd integer. Any other value is rounded the same by
+    // the library's exact fixed printer and by the digit walk below; only a tie needs the walk, which rounds
+    // it up where the printer would round it to even.
+    const double halves = std::ldexp(std::fabs(v), places + 1);
+    if (std::isfinite(v) && places >= 0 && places <= 20 && std::fmod(halves, 2.0) != 1.0) {
+        std::array<char, 400> out{};
+        char *at = out.data();
+        const auto res = std::to_chars(at + 1, out.data() + out.size(), std::fabs(v),
+                                       std::chars_format::fixed, places);
+        if (res.ec == std::errc()) {
+            const bool zero = std::all_of(at + 1, res.ptr, [](char c) { return c == '0' || c == '.'; });
+            if (v < 0 && !zero)
+                *at = '-';
+            else
+                ++at;
+            return QString::fromLatin1(at, qsizetype(res.ptr - at));
+        }
+    }
     // Every double's exact decimal expansion has at most 1074 fraction digits, so this is exact
     // and the rounding below sees the true stored value (2.675 is 2.67499999...).
     static thread_local std::array<char, 1500> buf;

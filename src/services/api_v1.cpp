@@ -124,10 +124,12 @@ bool nestedTooDeep(const QByteArray &bytes)
 Json decodeBody(const QNetworkReply &reply, const QByteArray &bytes)
 {
     if (isJsonType(reply)) {
+        // the reader stops at the bound itself, so a reply that reads is never scanned a second time
+        if (std::optional<Json> parsed = wire::parseJson(std::string_view(bytes.constData(), bytes.size()),
+                                                         kMaxReplyDepth))
+            return std::move(*parsed);
         if (nestedTooDeep(bytes))
             throw ReadError("The server's reply is nested too deeply to be read");
-        if (std::optional<Json> parsed = wire::parseJson(std::string_view(bytes.constData(), bytes.size())))
-            return std::move(*parsed);
     }
     // fromUtf8 replaces broken sequences, so the JSON string is always valid UTF-8.
     return Json(QString::fromUtf8(bytes).toStdString());

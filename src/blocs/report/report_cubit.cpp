@@ -4,6 +4,9 @@
 #include "services/service_util.h"
 
 #include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
@@ -25,6 +28,14 @@ QList<Order> readOrders(const Json &body, const char *key)
     for (const Json &element : elements)
         list.append(Order::fromMap(element, products));
     return list;
+}
+
+// A month's reply is a tree of tens of MiB that is of no use once read; freeing it takes a tenth of a second,
+// which a worker spends off the way to the grid.
+void freeAside(Json tree)
+{
+    auto held = std::make_shared<Json>(std::move(tree));
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
 } // namespace
@@ -57,4 +68,6 @@ QCoro::Task<> ReportCubit::getReport(ReportInput input)
     if (!self)
         co_return;
     emitState(std::move(view));
+    // after the screen has built its table: freed while it paints, not beside the building
+    freeAside(std::move(reply.body));
 }

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <array>
+
 namespace report {
 
 namespace {
@@ -54,12 +56,16 @@ bool withoutGst(const Product &p, const OrderItemInput &line)
     return (!rate || *rate == 0) && (!base || *base == 0);
 }
 
+std::array<QList<QString> *, 16> textColumns(ReportColumns &c)
+{
+    return {&c.date, &c.time, &c.party, &c.estimateNo, &c.product, &c.taxable,  &c.gstRate,   &c.cgst,
+            &c.sgst, &c.igst, &c.total, &c.amount,     &c.hsn,     &c.discount, &c.invoiceNo, &c.rate};
+}
+
 // The separator before each new clock minute: every text "" and no payments.
 void appendBlank(ReportColumns &c)
 {
-    for (QList<QString> *column :
-         {&c.date, &c.time, &c.party, &c.estimateNo, &c.product, &c.taxable, &c.gstRate, &c.cgst, &c.sgst,
-          &c.igst, &c.total, &c.amount, &c.hsn, &c.discount, &c.invoiceNo, &c.rate})
+    for (QList<QString> *column : textColumns(c))
         column->append(QString());
     c.payments.append(QList<Json>());
 }
@@ -169,6 +175,13 @@ ReportColumns buildColumns(const QList<Order> &orders, const QString &type)
     const bool sale = saleSide(type);
     QString lastTime;
     const QList<Json> noPayment{Json{{"N/A", 0}}};
+    // at most one separator an order, and the totals row
+    qsizetype rows = orders.size() + 1;
+    for (const Order &o : orders)
+        rows += o.orderItems.size();
+    for (QList<QString> *column : textColumns(c))
+        column->reserve(rows);
+    c.payments.reserve(rows);
     for (const Order &o : orders) {
         const QDateTime created = o.createdAt.value_or(DateTime());
         // texts of the order, shared by its lines
