@@ -2,7 +2,9 @@
 // the tiles, dates and validators, the PIN only off today, the loading page and a failed fetch, the grid on
 // screen, the filter dialogs, and the KOT-history and go-to look-ups.
 #include "report_fixture.h"
+#include "report_menu.h"
 
+#include "blocs/failure.h"
 #include "models/route_args.h"
 #include "pages/kot_print.h"
 #include "pages/report_table.h"
@@ -70,16 +72,7 @@ class TstReportScreens : public QObject {
     // Picks an entry of the app bar's menu with the mouse.
     void menuEntry(const QString &label)
     {
-        click(table()->menuButton());
-        QMenu *menu = table()->menu();
-        QTRY_VERIFY(menu->isVisible());
-        for (QAction *action : menu->actions())
-            if (action->text() == label) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                QTRY_VERIFY(!menu->isVisible());
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("no menu entry ") + label));
+        QVERIFY2(pickMenuEntry(table(), label), qPrintable(QStringLiteral("no menu entry ") + label));
     }
 
     QStringList menuLabels() const
@@ -236,12 +229,34 @@ private Q_SLOTS:
         QVERIFY(!table());
     }
 
-    // A fetch that fails takes the loading page away: back on the chooser, choices kept, the message shown.
+    // A fetch that fails takes the loading page away: back on the chooser, choices kept, the message shown
+    // once (a refusal's by the interceptor, any other by the chooser).
+    void aFailedFetchReturnsToTheChooser_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("backend");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused") << 500 << QByteArray(R"({"message":"Report service unavailable"})")
+                                 << QStringList{"Report service unavailable"} << QString();
+        QTest::newRow("refused without a message")
+            << 503 << QByteArray("{}") << QStringList{}
+            << QStringLiteral("The server refused the request (status 503).");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>gateway</html>") << QStringList{}
+                                  << QString(unreadableReply);
+        QTest::newRow("no list") << 200 << QByteArray(R"({"data":{"purchase":"none"}})") << QStringList{}
+                                 << QString(unreadableReply);
+        QTest::newRow("a line that does not read")
+            << 200 << QByteArray(R"({"data":{"purchase":[{"orderItems":"x"}]}})") << QStringList{}
+            << QString(unreadableReply);
+    }
     void aFailedFetchReturnsToTheChooser()
     {
-        f->server->proxy().on(
-            "GET", "/api/v1/report",
-            ScriptedReply::json(500, R"({"message":"Report service unavailable"})").after(300));
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, backend);
+        QFETCH(QString, shown);
+        f->server->proxy().on("GET", "/api/v1/report", ScriptedReply::json(status, body).after(300));
         f->push(QStringLiteral("/reports_page"));
         QTRY_VERIFY(chooser());
         const QDate today = QDate::currentDate();
@@ -251,11 +266,29 @@ private Q_SLOTS:
         auto *animation = chooser()->loadingPage()->findChild<platform::AnimationView *>();
         QVERIFY(animation && animation->isLoaded());
         QTRY_VERIFY(!chooser()->loadingPage());
-        QTRY_COMPARE(f->backendMessages, QStringList{"Report service unavailable"});
+        QTRY_COMPARE(f->backendMessages, backend);
+        QTRY_COMPARE(f->snack(), shown);
+        auto *host = f->navigator->findChild<SnackBarHost *>();
+        QCOMPARE(host ? host->waiting() : 0, 0);
         QVERIFY(!table());
         QVERIFY(chooser()->tile(ReportType::purchase)->isChecked());
         QVERIFY(chooser()->startDateField()->value() == today);
         QVERIFY(f->navigator->topPage() == chooser());
+    }
+
+    // The date asked for before the report does not read: nothing is fetched, the message shows.
+    void anUnreadableDateStopsTheFetch()
+    {
+        f->server->proxy().on("GET", "/api/v1/current-date", ScriptedReply::json(200, R"({"data":{}})"));
+        f->push(QStringLiteral("/reports_page"));
+        QTRY_VERIFY(chooser());
+        const QDate today = QDate::currentDate();
+        choose(ReportType::sale, today, today);
+        tap(chooser()->viewButton());
+        QTRY_COMPARE(f->snack(), QString(unreadableReply));
+        QVERIFY(!chooser()->loadingPage());
+        for (const QString &line : f->requestLines())
+            QVERIFY2(!line.contains(QLatin1String("/api/v1/report")), qPrintable(line));
     }
 
     // Coming back from the table, the choices are still there and View fetches again.
