@@ -279,6 +279,12 @@ void ReportTable::buildMenu()
             QPoint(m_menuButton->width() - m_menu->sizeHint().width(), m_menuButton->height())));
     });
     addAppBarAction(m_menuButton);
+    // the title centred in the bar: a blank beside the menu button makes the right side as wide as the
+    // back arrow's
+    centreTitle();
+    if (QWidget *balance = appBar()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).last();
+        balance && balance != m_menuButton)
+        balance->setFixedWidth(balance->width() - m_menuButton->width());
 }
 
 void ReportTable::select(const QString &value)

@@ -76,6 +76,7 @@ ReportsPage::ReportsPage(QWidget *parent)
     : Page(QStringLiteral("Reports"), parent), m_reportCubit(new ReportCubit(this))
 {
     setObjectName(QStringLiteral("reportsPage"));
+    centreTitle();
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);

@@ -22,6 +22,7 @@
 #include "widgets/report_grid_view.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -349,6 +350,88 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
         QVERIFY(model->index(1, 0).data(Qt::FontRole).value<QFont>().pointSizeF() < before);
+    }
+
+    // The titles stand in the middle of the app bar, whatever the actions beside them.
+    void theTitlesAreCentred_data()
+    {
+        QTest::addColumn<int>("type"); // -1: the chooser
+        QTest::newRow("chooser") << -1;
+        QTest::newRow("sale table") << int(ReportType::sale);
+        QTest::newRow("stock table") << int(ReportType::stock);
+    }
+    void theTitlesAreCentred()
+    {
+        QFETCH(int, type);
+        Page *page = nullptr;
+        if (type < 0) {
+            f->push(QStringLiteral("/reports_page"));
+            QTRY_VERIFY(chooser());
+            page = chooser();
+            QCOMPARE(page->title(), QStringLiteral("Reports"));
+        } else {
+            openTable(ReportType(type));
+            page = table();
+        }
+        auto *title = page->appBar()->findChild<QLabel *>(QStringLiteral("pageTitle"));
+        QVERIFY(title);
+        QTRY_VERIFY(title->isVisible());
+        QVERIFY(title->alignment() & Qt::AlignHCenter);
+        const int drift = title->geometry().center().x() - page->appBar()->rect().center().x();
+        QVERIFY2(qAbs(drift) <= 8, qPrintable(QString::number(drift)));
+    }
+
+    // Ctrl+End and Ctrl+Home reach the last and first rows of a long report, Page Down and Page Up a page.
+    void movingThroughALongReport()
+    {
+        tableArg a;
+        a.type = QStringLiteral("ReportType.expense");
+        QList<Expense> expenses;
+        for (int i = 0; i < 3000; ++i)
+            expenses << Expense::fromMap({{"_id", std::to_string(i)},
+                                          {"header", "Milk " + std::to_string(i)},
+                                          {"amount", 10},
+                                          {"description", ""},
+                                          {"modeOfPayment", "Cash"},
+                                          {"date", "2024-03-05T10:00:00.000"}});
+        a.expenses = expenses;
+        f->push(QStringLiteral("/table_page"), a);
+        QTRY_VERIFY(table());
+        ReportGridView *view = table()->gridView();
+        const QAbstractItemModel *model = view->model();
+        QCOMPARE(model->rowCount(), 3001);
+        auto shown = [view, model](int row) {
+            return view->visualRect(model->index(row, 0)).intersects(view->viewport()->rect());
+        };
+        QTRY_VERIFY(view->isVisible());
+        view->setFocus();
+        QVERIFY(shown(0));
+        QVERIFY(!shown(3000));
+
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(shown(3000));
+        QCOMPARE(model->index(3000, 5).data().toString(), QStringLiteral("30000.0"));
+        QVERIFY(!shown(0));
+
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(shown(0));
+        QVERIFY(!shown(3000));
+
+        // a page is the rows the viewport holds, the last of them cut or not
+        const int perPage = view->viewport()->height() / view->rowHeight(0);
+        QVERIFY(perPage > 2);
+        auto movesAPage = [view, perPage](Qt::Key key, int sign) {
+            const int top = view->rowAt(0);
+            QTest::keyClick(view, key);
+            const int moved = sign * (view->rowAt(0) - top);
+            return moved >= perPage && moved <= perPage + 1;
+        };
+        QVERIFY(movesAPage(Qt::Key_PageDown, 1));
+        QVERIFY(!shown(0));
+        QVERIFY(movesAPage(Qt::Key_PageDown, 1));
+        QVERIFY(movesAPage(Qt::Key_PageUp, -1));
+        QTest::keyClick(view, Qt::Key_PageUp);
+        QVERIFY(shown(0));
     }
 
     // Payment mode, then party: each replaces the other; "Remove Filter" shows everything again.
