@@ -21,6 +21,7 @@
 #include "widgets/pin_validation.h"
 #include "widgets/report_grid_view.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -350,6 +351,76 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
         QVERIFY(model->index(1, 0).data(Qt::FontRole).value<QFont>().pointSizeF() < before);
+    }
+
+    // A tile checked through its accessible action is the chosen type, as a click makes it.
+    void theTilesThroughTheScreenReader_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+        QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+    }
+    void theTilesThroughTheScreenReader()
+    {
+        QFETCH(QString, action);
+        f->push(QStringLiteral("/reports_page"));
+        QTRY_VERIFY(chooser());
+        auto act = [&action](QCheckBox *tile) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(tile);
+            QVERIFY(a && a->actionInterface());
+            QCOMPARE(a->text(QAccessible::Name), tile->text());
+            QVERIFY(a->state().checkable);
+            a->actionInterface()->doAction(action);
+        };
+        act(chooser()->tile(ReportType::sale));
+        act(chooser()->tile(ReportType::purchase));
+        QCOMPARE(chooser()->reportInput().type, std::optional<ReportType>(ReportType::purchase));
+        for (QCheckBox *tile : chooser()->tiles()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(tile);
+            QCOMPARE(a->state().checked, tile == chooser()->tile(ReportType::purchase));
+        }
+        const QDate today = QDate::currentDate();
+        pickDate(chooser()->startDateField(), today);
+        pickDate(chooser()->endDateField(), today);
+        tap(chooser()->viewButton());
+        QTRY_VERIFY(table());
+        QCOMPARE(table()->title(), QStringLiteral("Purchase Report"));
+        QVERIFY(f->requestLines().last().endsWith(QLatin1String("&type=purchase")));
+    }
+
+    // The app bar's menu is reached, named and used through the accessibility tree alone.
+    void theMenuThroughTheScreenReader()
+    {
+        storeTodaysSales();
+        openTable(ReportType::sale);
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(table()->menuButton());
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::ButtonMenu);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Menu"));
+        QVERIFY(button->state().hasPopup);
+        QVERIFY(!button->state().expanded);
+        const int closedChildren = button->childCount();
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(table()->menu()->isVisible());
+        QVERIFY(button->state().expanded);
+        QCOMPARE(button->childCount(), closedChildren + 1);
+        QAccessibleInterface *menu = button->child(closedChildren);
+        QVERIFY(menu);
+        QCOMPARE(menu->role(), QAccessible::PopupMenu);
+        QCOMPARE(menu->text(QAccessible::Name), QStringLiteral("Menu"));
+        QStringList names;
+        QAccessibleInterface *filter = nullptr;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            QAccessibleInterface *entry = menu->child(i);
+            names << entry->text(QAccessible::Name);
+            if (names.last() == QLatin1String("Filter"))
+                filter = entry;
+        }
+        QCOMPARE(names, (QStringList{"Kot history", "Edit", "Filter", "Share"}));
+        QVERIFY(filter && filter->actionInterface());
+        filter->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(find("filterTypeDialog"));
+        QTRY_VERIFY(!table()->menu()->isVisible());
     }
 
     // The titles stand in the middle of the app bar, whatever the actions beside them.
