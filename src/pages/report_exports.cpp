@@ -175,9 +175,9 @@ QString STOCKExcelReport(const QList<Product> &products, QString *error)
             switch (column) {
             case 0: return p.name.value_or(QStringLiteral("null"));
             case 1: return wire::numberText(q);
-            case 2: return wire::numberText(q * p.sellingPrice);
-            case 3: return wire::numberText(q * p.purchasePrice);
-            default: return wire::numberText(q * p.sellingPrice - q * p.purchasePrice);
+            case 2: return wire::moneyNumberText(q * p.sellingPrice);
+            case 3: return wire::moneyNumberText(q * p.purchasePrice);
+            default: return wire::moneyNumberText(q * p.sellingPrice - q * p.purchasePrice);
             }
         },
         error);

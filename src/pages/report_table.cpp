@@ -20,6 +20,7 @@
 #include "widgets/report_grid_view.h"
 #include "widgets/text_input.h"
 
+#include <QAccessibleWidget>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,6 +181,58 @@ QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *nam
     return card;
 }
 
+// The menu button as a screen reader meets it: a menu button whose open menu is its child (a pop-up is a
+// window of its own, which the tree would otherwise leave out); pressing it opens the menu.
+constexpr const char *menuProperty = "vantrelReportMenu";
+
+class MenuButtonAccessible : public QAccessibleWidget {
+public:
+    explicit MenuButtonAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ButtonMenu) {}
+
+    QWidget *openMenu() const
+    {
+        auto *menu = widget()->property(menuProperty).value<QMenu *>();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (openMenu() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        QWidget *menu = openMenu();
+        return index == own && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        QWidget *menu = openMenu();
+        if (menu && child && child->object() == menu)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expanded = openMenu() != nullptr;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (widget()->isEnabled() && (name == pressAction() || name == showMenuAction()))
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *menuButtonFactory(const QString &, QObject *object)
+{
+    // by name: the interface is made as the button is, before its menu is attached
+    if (object && object->isWidgetType() && object->objectName() == QLatin1String("reportMenuButton"))
+        return new MenuButtonAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ReportTable::ReportTable(tableArg argument, QWidget *parent)
@@ -265,6 +318,11 @@ void ReportTable::buildMenu()
         add(filterIcon(), QStringLiteral("Filter"), QStringLiteral("filter"));
     add(shareIcon(), QStringLiteral("Share"), QStringLiteral("share"));
 
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(menuButtonFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     m_menuButton = new AppBarButton(QStringLiteral("reportMenuButton"), QStringLiteral("Menu"),
                                     [](QPainter &p, const QRectF &r) {
                                         p.setPen(Qt::NoPen);
@@ -273,12 +331,22 @@ void ReportTable::buildMenu()
                                         for (int i = -1; i <= 1; ++i)
                                             p.drawEllipse(QPointF(c.x(), c.y() + i * 6), 2.2, 2.2);
                                     });
+    m_menuButton->setProperty(menuProperty, QVariant::fromValue(m_menu));
+    // an entry chosen by its accessible action closes the menu as a click does
+    m_menu->setAccessibleName(m_menuButton->accessibleName());
+    connect(m_menu, &QMenu::triggered, m_menu, &QMenu::hide);
     connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
         // a pop-up that returns at once: no nested event loop
         m_menu->popup(m_menuButton->mapToGlobal(
             QPoint(m_menuButton->width() - m_menu->sizeHint().width(), m_menuButton->height())));
     });
     addAppBarAction(m_menuButton);
+    // the title centred in the bar: a blank beside the menu button makes the right side as wide as the
+    // back arrow's
+    centreTitle();
+    if (QWidget *balance = appBar()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).last();
+        balance && balance != m_menuButton)
+        balance->setFixedWidth(balance->width() - m_menuButton->width());
 }
 
 void ReportTable::select(const QString &value)

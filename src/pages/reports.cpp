@@ -76,6 +76,7 @@ ReportsPage::ReportsPage(QWidget *parent)
     : Page(QStringLiteral("Reports"), parent), m_reportCubit(new ReportCubit(this))
 {
     setObjectName(QStringLiteral("reportsPage"));
+    centreTitle();
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
@@ -190,21 +191,22 @@ QCoro::Task<> ReportsPage::submit()
         globalServices().errorSnackBar(QStringLiteral("Please select a report type"));
         co_return;
     }
-    bool pinSet = false;
-    QString today;
-    try {
-        pinSet = co_await m_pinService.pinStatus();
-        if (!self)
-            co_return;
-        today = co_await ReportService::getCurrentDate();
-    } catch (const std::exception &e) {
-        // the interceptor has shown the backend's message; the choices stay
-        qWarning().noquote() << "The report was not asked for:" << e.what();
-        co_return;
-    }
+    const Outcome<bool> pinSet = co_await attempt(m_pinService.pinStatus(), "Asking whether a PIN is set");
     if (!self)
         co_return;
-    if (pinSet && !isTodayAlone(today, _reportInput)) {
+    if (!pinSet) {
+        showFailure(pinSet.failure()); // the choices stay
+        co_return;
+    }
+    const Outcome<QString> today = co_await attempt(ReportService::getCurrentDate(),
+                                                    "Asking for today's date");
+    if (!self)
+        co_return;
+    if (!today) {
+        showFailure(today.failure());
+        co_return;
+    }
+    if (*pinSet && !isTodayAlone(*today, _reportInput)) {
         const std::optional<bool> answer = co_await PinValidation::showPinDialog(this);
         if (!self || answer != true)
             co_return;
@@ -218,8 +220,19 @@ QCoro::Task<> ReportsPage::fetch(ReportInput input)
     QPointer<ReportCubit> cubit(m_reportCubit);
     const Done fetched = co_await attempt(cubit->getReport(std::move(input)), "Fetching the report");
     // no report follows: the loading page gives way and the chooser shows its choices again
-    if (!fetched && self)
-        self->showLoading(false);
+    if (fetched || !self)
+        co_return;
+    self->showLoading(false);
+    showFailure(fetched.failure());
+}
+
+void ReportsPage::showFailure(const Failure &failure)
+{
+    // the interceptor has already shown a refusal that carries the backend's message
+    if (failure.kind == Failure::Kind::refused && failure.backendMessage
+        && !failure.backendMessage->isEmpty())
+        return;
+    globalServices().errorSnackBar(shownMessage(failure));
 }
 
 void ReportsPage::render()

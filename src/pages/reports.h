@@ -14,6 +14,7 @@ class CustomButton;
 class CustomDatePicker;
 class QCheckBox;
 class ReportCubit;
+struct Failure;
 struct ReportsView;
 
 class ReportsPage : public Page {
@@ -52,6 +53,8 @@ private:
     [[nodiscard]] QCoro::Task<> fetch(ReportInput input);
     [[nodiscard]] QCoro::Task<> openTable(std::any argument);
     void showLoading(bool shown);
+    // A failed request or read: its message, unless the interceptor has shown the backend's already.
+    void showFailure(const Failure &failure);
 
     ReportInput _reportInput;
     PinService m_pinService;

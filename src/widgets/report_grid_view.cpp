@@ -175,8 +175,39 @@ void ReportGridView::keyPressEvent(QKeyEvent *event)
             setZoom(1.0);
             return;
         }
+        if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+            goToRow(event->key() == Qt::Key_Home ? 0 : m_model->rowCount() - 1);
+            return;
+        }
+    }
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp)) {
+        // the view moves by its own height; the current row keeps its place on screen
+        const bool down = event->key() == Qt::Key_PageDown;
+        const int y = currentIndex().isValid() ? visualRect(currentIndex()).center().y() : 0;
+        QScrollBar *bar = verticalScrollBar();
+        const int page = viewport()->height();
+        bar->setValue(bar->value() + (down ? page : -page));
+        int row = rowAt(std::clamp(y, 0, std::max(0, page - 1)));
+        if (row < 0 || (down && bar->value() == bar->maximum()) || (!down && bar->value() == 0))
+            row = down ? m_model->rowCount() - 1 : 0;
+        if (row >= 0)
+            setCurrentIndex(m_model->index(row, currentIndex().isValid() ? currentIndex().column() : 0));
+        return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void ReportGridView::goToRow(int row)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    row = std::clamp(row, 0, rows - 1);
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex target = m_model->index(row, column);
+    setCurrentIndex(target);
+    scrollTo(target, row == rows - 1 ? PositionAtBottom : row == 0 ? PositionAtTop : EnsureVisible);
 }
 
 void ReportGridView::mousePressEvent(QMouseEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 // The report grid: a table view over a model that reads the grid's texts on demand, so a report of 100,000
 // rows opens and scrolls like one of ten. Every cell has a border, the header labels are bold; Ctrl + wheel
-// and Ctrl +/- zoom, dragging pans.
+// and Ctrl +/- zoom, dragging pans; Ctrl+Home and Ctrl+End go to the first and last row, Page Up and Page
+// Down move a page.
 #include "blocs/report/report_grids.h"
 
 #include <QAbstractTableModel>
@@ -53,6 +54,8 @@ protected:
 
 private:
     void applyZoom();
+    // Makes the row current and scrolls it into view, clamped to the grid.
+    void goToRow(int row);
 
     ReportGridModel *m_model;
     double m_zoom = 1.0;

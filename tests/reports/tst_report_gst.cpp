@@ -1,8 +1,9 @@
 // The figures a shop files its GST return from, stored through the real backend and read from the report grid
 // on screen and from its spreadsheet: every row's taxable value plus its tax is its total, exempt lines
-// included, and a purchase's tax is what its lines paid.
+// included, a purchase's tax is what its lines paid, and a computed sum or product comes to the paisa.
 #include "export_read_back.h"
 #include "report_fixture.h"
+#include "report_menu.h"
 
 #include "pages/report_table.h"
 #include "pages/reports.h"
@@ -11,11 +12,15 @@
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
+#include "widgets/custom_text_field2.h"
+#include "widgets/party_type_ahead.h"
 #include "widgets/report_grid_view.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 namespace {
 
@@ -75,6 +80,19 @@ class TstReportGst : public QObject {
     }
 
     QString share() { return shareThroughMenu(table(), opener); }
+
+    template <class T = QWidget> T *find(const char *name) const
+    {
+        return f->navigator->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    static QStringList column(const QList<QStringList> &rows, int c)
+    {
+        QStringList out;
+        for (const QStringList &row : rows)
+            out << (c < row.size() ? row[c] : QString());
+        return out;
+    }
 
     // Taxable value + the GST column = Total on every line row and on the totals row, to the paisa.
     static void verifyTaxAddsUp(const QList<QStringList> &rows, const QString &taxHeader)
@@ -184,6 +202,69 @@ private Q_SLOTS:
         QCOMPARE(book.rows[2][6], QStringLiteral("120.0"));
         QCOMPARE(book.rows[2][12], QStringLiteral("17.13"));
         QCOMPARE(book.rows[2][10], QStringLiteral("8.58"));
+    }
+    // 10.1 + 20.2 is 30.299999999999997 in doubles; the report shows the paisa.
+    void theExpenseTotal()
+    {
+        const QString today = wire::localTimeText(QDateTime::currentDateTime());
+        for (const char *amount : {"10.1", "20.2"})
+            f->post(QStringLiteral("/add/expense"), {{"header", "Milk"},
+                                                     {"description", ""},
+                                                     {"modeOfPayment", "Cash"},
+                                                     {"amount", amount},
+                                                     {"id", nullptr},
+                                                     {"date", today.toStdString()}});
+        openTable(ReportType::expense);
+        QCOMPARE(column(shownRows(), 5), (QStringList{"Amount", "10.1", "20.2", "30.3"}));
+        // the export holds the stored amounts, with no totals row
+        QCOMPARE(column(readBack(share()).rows, 5), (QStringList{"Amount", "10.1", "20.2"}));
+    }
+
+    // 3 x 1.1 is 3.3000000000000003, and 3 + 0.1 + 0.2 is 3.3000000000000003.
+    void theStockValues()
+    {
+        f->storeProduct("Tea", "2.2", "1.1", "3");
+        f->storeProduct("Salt", "1", "1", "0.1");
+        f->storeProduct("Rice", "1", "1", "0.2");
+        openTable(ReportType::stock);
+        const QList<QStringList> rows = shownRows();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[1], (QStringList{"Tea", "3.00", "6.60", "3.3", "3.30"}));
+        QCOMPARE(rows.last()[1], QStringLiteral("3.3"));
+        const ReadBack book = readBack(share());
+        QCOMPARE(book.rows[1], (QStringList{"Tea", "3.0", "6.6", "3.3", "3.3"}));
+    }
+
+    // The sale return's filtered sum, of purchase prices 12.30 and 45.60, chosen through the filter dialog.
+    void theSaleReturnFilteredSum()
+    {
+        const Json asha = f->post(QStringLiteral("/party/new"), {{"name", "Asha Stores"},
+                                                                 {"phoneNumber", "9123456789"},
+                                                                 {"address", ""},
+                                                                 {"type", "customer"}})["party"];
+        const QString soap = f->storeProduct("Soap", "20", "12.30");
+        const QString comb = f->storeProduct("Comb", "60", "45.60");
+        f->post(QStringLiteral("/salesOrder/return"),
+                {{"orderItems",
+                  Json::array({ReportFixture::line(soap, 1, 20), ReportFixture::line(comb, 1, 60)})},
+                 {"modeOfPayment", Json::array()},
+                 {"party", asha["_id"]},
+                 {"invoiceNum", "R1"},
+                 {"total", 80}});
+        openTable(ReportType::saleReturn);
+        QVERIFY(pickMenuEntry(table(), QStringLiteral("Filter")));
+        QTRY_VERIFY(find("filterTypeDialog"));
+        QTest::mouseClick(find<QPushButton>("partyFilterChoice"), Qt::LeftButton);
+        QTRY_VERIFY(find("partyFilterDialog"));
+        auto *field = find<PartyTypeAhead>("partyFilterField");
+        QLineEdit *edit = field->field()->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("As"));
+        QTRY_COMPARE(field->shownSuggestions().size(), 1);
+        field->choose(0);
+        QTRY_VERIFY(!find("partyFilterDialog"));
+        const QList<QStringList> rows = shownRows();
+        QCOMPARE(rows.last().last(), QStringLiteral("57.9"));
     }
 };
 

@@ -2,7 +2,9 @@
 // the tiles, dates and validators, the PIN only off today, the loading page and a failed fetch, the grid on
 // screen, the filter dialogs, and the KOT-history and go-to look-ups.
 #include "report_fixture.h"
+#include "report_menu.h"
 
+#include "blocs/failure.h"
 #include "models/route_args.h"
 #include "pages/kot_print.h"
 #include "pages/report_table.h"
@@ -19,7 +21,9 @@
 #include "widgets/pin_validation.h"
 #include "widgets/report_grid_view.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -70,16 +74,7 @@ class TstReportScreens : public QObject {
     // Picks an entry of the app bar's menu with the mouse.
     void menuEntry(const QString &label)
     {
-        click(table()->menuButton());
-        QMenu *menu = table()->menu();
-        QTRY_VERIFY(menu->isVisible());
-        for (QAction *action : menu->actions())
-            if (action->text() == label) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                QTRY_VERIFY(!menu->isVisible());
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("no menu entry ") + label));
+        QVERIFY2(pickMenuEntry(table(), label), qPrintable(QStringLiteral("no menu entry ") + label));
     }
 
     QStringList menuLabels() const
@@ -236,12 +231,34 @@ private Q_SLOTS:
         QVERIFY(!table());
     }
 
-    // A fetch that fails takes the loading page away: back on the chooser, choices kept, the message shown.
+    // A fetch that fails takes the loading page away: back on the chooser, choices kept, the message shown
+    // once (a refusal's by the interceptor, any other by the chooser).
+    void aFailedFetchReturnsToTheChooser_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("backend");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("refused") << 500 << QByteArray(R"({"message":"Report service unavailable"})")
+                                 << QStringList{"Report service unavailable"} << QString();
+        QTest::newRow("refused without a message")
+            << 503 << QByteArray("{}") << QStringList{}
+            << QStringLiteral("The server refused the request (status 503).");
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>gateway</html>") << QStringList{}
+                                  << QString(unreadableReply);
+        QTest::newRow("no list") << 200 << QByteArray(R"({"data":{"purchase":"none"}})") << QStringList{}
+                                 << QString(unreadableReply);
+        QTest::newRow("a line that does not read")
+            << 200 << QByteArray(R"({"data":{"purchase":[{"orderItems":"x"}]}})") << QStringList{}
+            << QString(unreadableReply);
+    }
     void aFailedFetchReturnsToTheChooser()
     {
-        f->server->proxy().on(
-            "GET", "/api/v1/report",
-            ScriptedReply::json(500, R"({"message":"Report service unavailable"})").after(300));
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, backend);
+        QFETCH(QString, shown);
+        f->server->proxy().on("GET", "/api/v1/report", ScriptedReply::json(status, body).after(300));
         f->push(QStringLiteral("/reports_page"));
         QTRY_VERIFY(chooser());
         const QDate today = QDate::currentDate();
@@ -251,11 +268,29 @@ private Q_SLOTS:
         auto *animation = chooser()->loadingPage()->findChild<platform::AnimationView *>();
         QVERIFY(animation && animation->isLoaded());
         QTRY_VERIFY(!chooser()->loadingPage());
-        QTRY_COMPARE(f->backendMessages, QStringList{"Report service unavailable"});
+        QTRY_COMPARE(f->backendMessages, backend);
+        QTRY_COMPARE(f->snack(), shown);
+        auto *host = f->navigator->findChild<SnackBarHost *>();
+        QCOMPARE(host ? host->waiting() : 0, 0);
         QVERIFY(!table());
         QVERIFY(chooser()->tile(ReportType::purchase)->isChecked());
         QVERIFY(chooser()->startDateField()->value() == today);
         QVERIFY(f->navigator->topPage() == chooser());
+    }
+
+    // The date asked for before the report does not read: nothing is fetched, the message shows.
+    void anUnreadableDateStopsTheFetch()
+    {
+        f->server->proxy().on("GET", "/api/v1/current-date", ScriptedReply::json(200, R"({"data":{}})"));
+        f->push(QStringLiteral("/reports_page"));
+        QTRY_VERIFY(chooser());
+        const QDate today = QDate::currentDate();
+        choose(ReportType::sale, today, today);
+        tap(chooser()->viewButton());
+        QTRY_COMPARE(f->snack(), QString(unreadableReply));
+        QVERIFY(!chooser()->loadingPage());
+        for (const QString &line : f->requestLines())
+            QVERIFY2(!line.contains(QLatin1String("/api/v1/report")), qPrintable(line));
     }
 
     // Coming back from the table, the choices are still there and View fetches again.
@@ -316,6 +351,158 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
         QVERIFY(model->index(1, 0).data(Qt::FontRole).value<QFont>().pointSizeF() < before);
+    }
+
+    // A tile checked through its accessible action is the chosen type, as a click makes it.
+    void theTilesThroughTheScreenReader_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+        QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+    }
+    void theTilesThroughTheScreenReader()
+    {
+        QFETCH(QString, action);
+        f->push(QStringLiteral("/reports_page"));
+        QTRY_VERIFY(chooser());
+        auto act = [&action](QCheckBox *tile) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(tile);
+            QVERIFY(a && a->actionInterface());
+            QCOMPARE(a->text(QAccessible::Name), tile->text());
+            QVERIFY(a->state().checkable);
+            a->actionInterface()->doAction(action);
+        };
+        act(chooser()->tile(ReportType::sale));
+        act(chooser()->tile(ReportType::purchase));
+        QCOMPARE(chooser()->reportInput().type, std::optional<ReportType>(ReportType::purchase));
+        for (QCheckBox *tile : chooser()->tiles()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(tile);
+            QCOMPARE(a->state().checked, tile == chooser()->tile(ReportType::purchase));
+        }
+        const QDate today = QDate::currentDate();
+        pickDate(chooser()->startDateField(), today);
+        pickDate(chooser()->endDateField(), today);
+        tap(chooser()->viewButton());
+        QTRY_VERIFY(table());
+        QCOMPARE(table()->title(), QStringLiteral("Purchase Report"));
+        QVERIFY(f->requestLines().last().endsWith(QLatin1String("&type=purchase")));
+    }
+
+    // The app bar's menu is reached, named and used through the accessibility tree alone.
+    void theMenuThroughTheScreenReader()
+    {
+        storeTodaysSales();
+        openTable(ReportType::sale);
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(table()->menuButton());
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::ButtonMenu);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Menu"));
+        QVERIFY(button->state().hasPopup);
+        QVERIFY(!button->state().expanded);
+        const int closedChildren = button->childCount();
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(table()->menu()->isVisible());
+        QVERIFY(button->state().expanded);
+        QCOMPARE(button->childCount(), closedChildren + 1);
+        QAccessibleInterface *menu = button->child(closedChildren);
+        QVERIFY(menu);
+        QCOMPARE(menu->role(), QAccessible::PopupMenu);
+        QCOMPARE(menu->text(QAccessible::Name), QStringLiteral("Menu"));
+        QStringList names;
+        QAccessibleInterface *filter = nullptr;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            QAccessibleInterface *entry = menu->child(i);
+            names << entry->text(QAccessible::Name);
+            if (names.last() == QLatin1String("Filter"))
+                filter = entry;
+        }
+        QCOMPARE(names, (QStringList{"Kot history", "Edit", "Filter", "Share"}));
+        QVERIFY(filter && filter->actionInterface());
+        filter->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(find("filterTypeDialog"));
+        QTRY_VERIFY(!table()->menu()->isVisible());
+    }
+
+    // The titles stand in the middle of the app bar, whatever the actions beside them.
+    void theTitlesAreCentred_data()
+    {
+        QTest::addColumn<int>("type"); // -1: the chooser
+        QTest::newRow("chooser") << -1;
+        QTest::newRow("sale table") << int(ReportType::sale);
+        QTest::newRow("stock table") << int(ReportType::stock);
+    }
+    void theTitlesAreCentred()
+    {
+        QFETCH(int, type);
+        Page *page = nullptr;
+        if (type < 0) {
+            f->push(QStringLiteral("/reports_page"));
+            QTRY_VERIFY(chooser());
+            page = chooser();
+            QCOMPARE(page->title(), QStringLiteral("Reports"));
+        } else {
+            openTable(ReportType(type));
+            page = table();
+        }
+        auto *title = page->appBar()->findChild<QLabel *>(QStringLiteral("pageTitle"));
+        QVERIFY(title);
+        QTRY_VERIFY(title->isVisible());
+        QVERIFY(title->alignment() & Qt::AlignHCenter);
+        const int drift = title->geometry().center().x() - page->appBar()->rect().center().x();
+        QVERIFY2(qAbs(drift) <= 8, qPrintable(QString::number(drift)));
+    }
+
+    // Ctrl+End and Ctrl+Home reach the last and first rows of a long report, Page Down and Page Up a page.
+    void movingThroughALongReport()
+    {
+        tableArg a;
+        a.type = QStringLiteral("ReportType.expense");
+        QList<Expense> expenses;
+        for (int i = 0; i < 3000; ++i)
+            expenses << Expense::fromMap({{"_id", std::to_string(i)},
+                                          {"header", "Milk " + std::to_string(i)},
+                                          {"amount", 10},
+                                          {"description", ""},
+                                          {"modeOfPayment", "Cash"},
+                                          {"date", "2024-03-05T10:00:00.000"}});
+        a.expenses = expenses;
+        f->push(QStringLiteral("/table_page"), a);
+        QTRY_VERIFY(table());
+        ReportGridView *view = table()->gridView();
+        const QAbstractItemModel *model = view->model();
+        QCOMPARE(model->rowCount(), 3001);
+        auto shown = [view, model](int row) {
+            return view->visualRect(model->index(row, 0)).intersects(view->viewport()->rect());
+        };
+        QTRY_VERIFY(view->isVisible());
+        view->setFocus();
+        QVERIFY(shown(0));
+        QVERIFY(!shown(3000));
+
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(shown(3000));
+        QCOMPARE(model->index(3000, 5).data().toString(), QStringLiteral("30000.0"));
+        QVERIFY(!shown(0));
+
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(shown(0));
+        QVERIFY(!shown(3000));
+
+        // a page is the rows the viewport holds, the last of them cut or not
+        const int perPage = view->viewport()->height() / view->rowHeight(0);
+        QVERIFY(perPage > 2);
+        auto movesAPage = [view, perPage](Qt::Key key, int sign) {
+            const int top = view->rowAt(0);
+            QTest::keyClick(view, key);
+            const int moved = sign * (view->rowAt(0) - top);
+            return moved >= perPage && moved <= perPage + 1;
+        };
+        QVERIFY(movesAPage(Qt::Key_PageDown, 1));
+        QVERIFY(!shown(0));
+        QVERIFY(movesAPage(Qt::Key_PageDown, 1));
+        QVERIFY(movesAPage(Qt::Key_PageUp, -1));
+        QTest::keyClick(view, Qt::Key_PageUp);
+        QVERIFY(shown(0));
     }
 
     // Payment mode, then party: each replaces the other; "Remove Filter" shows everything again.

@@ -33,7 +33,7 @@ QString lineTax(const std::optional<QString> &ofLine, const std::optional<QStrin
     if (const auto v = numberIn(ofLine))
         return wire::twoDecimals(*v * quantity);
     if (const auto v = numberIn(ofProduct))
-        return wire::numberText(*v * quantity);
+        return wire::moneyNumberText(*v * quantity);
     return na;
 }
 
@@ -426,7 +426,7 @@ ReportGrid orderGrid(const ReportColumns &c, const QString &type, const Filters 
         QStringList cells;
         for (int i = 0; i < fields.size(); ++i)
             cells << QString();
-        cells.last() = type == saleReturnType ? wire::numberText(total) : wire::twoDecimals(total);
+        cells.last() = type == saleReturnType ? wire::moneyNumberText(total) : wire::twoDecimals(total);
         grid.addRow(cells);
     }
     return grid;
@@ -443,7 +443,7 @@ ReportGrid expenseGrid(const QList<Expense> &expenses)
                      wire::numberText(e.amount)});
         sum += e.amount;
     }
-    grid.addRow({QString(), QString(), QString(), QString(), QString(), wire::numberText(sum)});
+    grid.addRow({QString(), QString(), QString(), QString(), QString(), wire::moneyNumberText(sum)});
     return grid;
 }
 
@@ -458,15 +458,15 @@ ReportGrid stockGrid(const QList<Product> &products)
         const double s = q * p.sellingPrice;
         const double b = q * p.purchasePrice;
         grid.addRow({p.name.value_or(nullText), wire::twoDecimals(q), wire::twoDecimals(s),
-                     wire::numberText(b), wire::twoDecimals(s - b)});
+                     wire::moneyNumberText(b), wire::twoDecimals(s - b)});
         quantity += q;
         sales += s;
         purchase += b;
         margin += s - b;
     }
     // the exact values added, not each cut to a whole number first
-    grid.addRow({QString(), wire::numberText(quantity), wire::twoDecimals(sales), wire::twoDecimals(purchase),
-                 wire::twoDecimals(margin)});
+    grid.addRow({QString(), wire::quantityNumberText(quantity), wire::twoDecimals(sales),
+                 wire::twoDecimals(purchase), wire::twoDecimals(margin)});
     return grid;
 }
 
