@@ -35,6 +35,17 @@ inline bool hasMessage(const httplib::Result &r)
            && !body["message"].get<std::string>().empty();
 }
 
+// The reply's message, lower-cased.
+inline std::string lowerMessage(const httplib::Result &r)
+{
+    const auto body = bodyOf(r);
+    auto text = body.is_object() && body["message"].is_string() ? body["message"].get<std::string>()
+                                                                : std::string();
+    for (auto &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 struct Shop {
     TestServer &server;
     std::string id, token;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <barrier>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -85,16 +84,6 @@ void spin(std::chrono::nanoseconds span)
     const auto until = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < until) {
     }
-}
-
-// The reply's message, lower-cased.
-std::string message(const httplib::Result &r)
-{
-    const auto body = bodyOf(r);
-    auto text = body.is_object() && body["message"].is_string() ? body["message"].get<std::string>()
-                                                                : std::string();
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // A shop with a customer and a supplier, one manual entry on each side and one expense: what the write routes
@@ -322,7 +311,7 @@ private Q_SLOTS:
         const auto fresh = s.signIn();
         const auto refused = verifyPin(*s.client(), fresh, kPin);
         QCOMPARE(refused->status, 429);
-        QVERIFY(!message(refused).empty());
+        QVERIFY(!shop::lowerMessage(refused).empty());
         QCOMPARE(verifyPin(*s.client(), second, kPin)->status, 429);
         QCOMPARE(s.client()->Get("/api/v1/pinstatus", withToken(fresh))->status, 200);
         s.advance(std::chrono::minutes(16));
@@ -369,7 +358,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(r->status, 400);
-        const auto text = message(r);
+        const auto text = shop::lowerMessage(r);
         const bool named = text.find("amount") != std::string::npos || text.find("total") != std::string::npos
                            || text.find("json") != std::string::npos; // NaN is no JSON at all
         QVERIFY2(named, text.c_str());
@@ -433,7 +422,7 @@ private Q_SLOTS:
         const auto before = books.snapshot();
         const auto r = books.write(route, "75", date);
         QCOMPARE(r->status, 400);
-        const auto text = message(r);
+        const auto text = shop::lowerMessage(r);
         QVERIFY2(text.find("date") != std::string::npos || text.find("createdat") != std::string::npos,
                  text.c_str());
         QCOMPARE(books.snapshot(), before);

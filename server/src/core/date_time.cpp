@@ -121,6 +121,11 @@ bool storedDateTime(std::string_view text)
     return t && (t->hasTime || !t->offsetSeconds);
 }
 
+bool storedDatePrefix(std::string_view text)
+{
+    return text.size() >= 10 && storedDateTime(text.substr(0, 10));
+}
+
 std::int64_t instantOf(const DateTimeText &t, const TimeZone &zone)
 {
     const std::int64_t wall = daysFromCivil(t.year, unsigned(t.month), unsigned(t.day)) * 86400

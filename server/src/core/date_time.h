@@ -31,6 +31,10 @@ std::optional<DateTimeText> parseDateTime(std::string_view text);
 // follows a time.
 bool storedDateTime(std::string_view text);
 
+// True when the first ten characters are a date the till reads (it leaves the rest alone), as in
+// "2025-06-30T00:00:00.000".
+bool storedDatePrefix(std::string_view text);
+
 // Milliseconds since the epoch, UTC: a text with a zone names an instant, one without is a wall-clock time in
 // the given zone.
 std::int64_t instantOf(const DateTimeText &t, const TimeZone &zone);

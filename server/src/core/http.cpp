@@ -1,5 +1,7 @@
 #include "core/http.h"
 
+#include "core/date_time.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -199,6 +201,16 @@ std::optional<std::string> optionalText(const Json &body, const char *key)
         return std::nullopt;
     if (!it->is_string())
         throw HttpError(400, std::string("\"") + key + "\" must be a text");
+    return it->get<std::string>();
+}
+
+std::optional<std::string> storedTimeText(const Json &body, const char *key, const std::string &what)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string() || !storedDateTime(it->get_ref<const std::string &>()))
+        throw HttpError(400, what + " must be a date and time (YYYY-MM-DD HH:MM:SS)");
     return it->get<std::string>();
 }
 

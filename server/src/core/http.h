@@ -95,6 +95,9 @@ private:
 std::string requireText(const Json &body, const char *key);
 std::optional<std::string> optionalText(const Json &body, const char *key);
 std::int64_t requireInteger(const Json &body, const char *key);
+// A time text kept for the tills to read back: nothing when absent or null, else the text, or 400 with a
+// message naming what (e.g. "The \"createdAt\" of a line's product") when it is one storedDateTime refuses.
+std::optional<std::string> storedTimeText(const Json &body, const char *key, const std::string &what);
 
 // 400 when a query name or value holds a NUL.
 void refuseNulInQuery(const httplib::Request &request);

@@ -69,6 +69,11 @@ Reply createSaleReturn(Context &ctx)
     f.party = partyOf(body);
     f.number = readDocumentNumber(body, "invoiceNum");
     readBillTo(body, f);
+    // the return is stamped with the server's time; a time of the till's that its own reader refuses (the
+    // text "null" reads as none) marks a broken body
+    const auto sentAt = body.find("createdAt");
+    if (sentAt == body.end() || *sentAt != "null")
+        storedTimeText(body, "createdAt", "\"createdAt\"");
     const auto total = body.find("total");
     if (total != body.end() && !total->is_null()) {
         f.total = numberOf(*total);

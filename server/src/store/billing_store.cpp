@@ -1,11 +1,22 @@
 #include "store/billing_store.h"
 
+#include "core/date_time.h"
 #include "core/ids.h"
 #include "store/order_store.h"
 
 namespace vserver::billing_store {
 
 namespace {
+
+// The times of a line's product, which every till reads back with the bill.
+void checkProductTimes(const Json &product)
+{
+    storedTimeText(product, "createdAt", "The \"createdAt\" of a line's product");
+    const auto expiry = product.find("expiryDate");
+    if (expiry != product.end() && !expiry->is_null()
+        && (!expiry->is_string() || !storedDatePrefix(expiry->get_ref<const std::string &>())))
+        throw HttpError(400, "The \"expiryDate\" of a line's product must be a date (YYYY-MM-DD)");
+}
 
 Json rowJson(const Statement &s, const Context &ctx)
 {
@@ -41,7 +52,13 @@ void checkBill(const Json &body)
             checkedNumber(quantity->get<double>(), "The \"quantity\" of a line", Sign::AtLeastZero);
             checkedNumber(*priceValue * quantity->get<double>(), "The total of a line");
         }
+        const auto product = line.find("product");
+        if (product != line.end() && product->is_object())
+            checkProductTimes(*product);
     }
+    const auto party = body.find("party");
+    if (party != body.end() && party->is_object())
+        storedTimeText(*party, "createdAt", "The \"createdAt\" of the bill's party");
     const auto payments = body.find("modeOfPayment");
     if (payments != body.end() && !payments->is_null()) {
         if (!payments->is_array())

@@ -1,6 +1,5 @@
 #include "store/kot_store.h"
 
-#include "core/date_time.h"
 #include "core/ids.h"
 
 namespace vserver::kot_store {
@@ -19,10 +18,8 @@ Json readItems(const Json &body)
         // signed: a decrease travels as a negative change
         checkedNumber(quantity->get<double>(), "The \"quantity\" of a KOT item");
         // every till reads the KOT back, so its times must read
-        const auto createdAt = item.find("createdAt");
-        if (createdAt == item.end() || !createdAt->is_string()
-            || !storedDateTime(createdAt->get_ref<const std::string &>()))
-            throw HttpError(400, "The \"createdAt\" of a KOT item must be a time text");
+        if (!storedTimeText(item, "createdAt", "The \"createdAt\" of a KOT item"))
+            throw HttpError(400, "A KOT item needs its \"createdAt\"");
     }
     return *it;
 }

@@ -143,12 +143,6 @@ std::optional<bool> readFlag(const Json &body, const char *key)
     return it->get<bool>();
 }
 
-// The till reads the first ten characters as the date; the rest it leaves alone.
-bool isDate(const std::string &text)
-{
-    return text.size() >= 10 && storedDateTime(std::string_view(text).substr(0, 10));
-}
-
 Json readSubProducts(const Json &body)
 {
     const auto it = body.find("subProducts");
@@ -209,7 +203,7 @@ ProductFields readProductFields(const Json &body)
     f.expiryDate = optionalText(body, "expiryDate");
     if (f.expiryDate && f.expiryDate->empty())
         f.expiryDate.reset();
-    if (f.expiryDate && !isDate(*f.expiryDate))
+    if (f.expiryDate && !storedDatePrefix(*f.expiryDate))
         throw HttpError(400, "\"expiryDate\" must be a date (YYYY-MM-DD)");
     f.unit = optionalText(body, "unit");
     f.subProducts = readSubProducts(body);
