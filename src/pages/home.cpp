@@ -7,7 +7,6 @@
 #include "services/auth.h"
 #include "services/detach.h"
 #include "services/locator.h"
-#include "services/set_or_change_pin.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/helpers.h"
@@ -17,7 +16,6 @@
 #include "widgets/spinner.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -509,32 +507,17 @@ QCoro::Task<> HomePage::openPreferences()
         push(QStringLiteral("default-preferences"));
 }
 
-namespace {
-
-// Whether the shop has a PIN; nothing when the backend cannot tell (its message has shown).
-QCoro::Task<std::optional<bool>> readPinStatus()
-{
-    try {
-        co_return co_await PinService().pinStatus();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "The PIN status could not be read:" << e.what();
-    }
-    co_return std::nullopt;
-}
-
-} // namespace
-
 QCoro::Task<> HomePage::openSetPin()
 {
     if (m_busy)
         co_return;
     QPointer<HomePage> self(this);
     m_busy = true;
-    const std::optional<bool> pinSet = co_await readPinStatus();
+    const Outcome<bool> pinSet = co_await m_homeCubit->pinStatus();
     if (!self)
         co_return;
     m_busy = false;
-    if (!pinSet) // the entry can be tapped again
+    if (!pinSet.ok()) // the entry can be tapped again
         co_return;
     m_drawer->setPinSet(*pinSet);
     QPointer<Navigator> navigator = Navigator::of(this);
@@ -549,8 +532,8 @@ QCoro::Task<> HomePage::openSetPin()
 QCoro::Task<> HomePage::refreshPinEntry()
 {
     QPointer<HomePage> self(this);
-    const std::optional<bool> pinSet = co_await readPinStatus();
-    if (self && pinSet)
+    const Outcome<bool> pinSet = co_await m_homeCubit->pinStatus();
+    if (self && pinSet.ok())
         self->m_drawer->setPinSet(*pinSet);
 }
 

@@ -2,6 +2,7 @@
 
 #include "blocs/failure.h"
 #include "services/api_v1.h"
+#include "services/set_or_change_pin.h"
 #include "services/user.h"
 
 #include <QPointer>
@@ -47,4 +48,9 @@ QCoro::Task<> HomeCubit::currentUser()
         emitState(HomeRender{*user});
     else
         emitState(HomeError{homeMessage(user.failure())});
+}
+
+QCoro::Task<Outcome<bool>> HomeCubit::pinStatus()
+{
+    co_return co_await attempt(PinService().pinStatus(), "Reading the PIN status");
 }

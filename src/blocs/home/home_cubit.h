@@ -1,6 +1,7 @@
 #pragma once
 // Loads the signed-in user for the home screen.
 #include "blocs/cubit.h"
+#include "blocs/failure.h"
 #include "blocs/home/home_state.h"
 
 #include <qcoro/qcorotask.h>
@@ -13,4 +14,8 @@ public:
     // GET "/me" with its token renewal, then HomeRender with the reply's "user". A failure gives HomeError
     // (the backend's message has already shown in the red snack bar); a new attempt starts from HomeInitial.
     [[nodiscard]] QCoro::Task<> currentUser();
+
+    // GET "/pinstatus" for the drawer's PIN entry: whether the shop has a PIN, or the failure (logged once; a
+    // refusal's message has shown in the red snack bar).
+    [[nodiscard]] QCoro::Task<Outcome<bool>> pinStatus();
 };
