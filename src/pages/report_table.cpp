@@ -11,6 +11,7 @@
 #include "services/detach.h"
 #include "services/global.h"
 #include "widgets/app_bar_button.h"
+#include "widgets/card_menu.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
@@ -181,55 +182,23 @@ QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *nam
     return card;
 }
 
-// The menu button as a screen reader meets it: a menu button whose open menu is its child (a pop-up is a
-// window of its own, which the tree would otherwise leave out); pressing it opens the menu.
+// The menu's button keeps its menu in a property: the interface is made as the button is, before the menu
+// is attached.
 constexpr const char *menuProperty = "vantrelReportMenu";
 
-class MenuButtonAccessible : public QAccessibleWidget {
-public:
-    explicit MenuButtonAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ButtonMenu) {}
-
-    QWidget *openMenu() const
-    {
-        auto *menu = widget()->property(menuProperty).value<QMenu *>();
-        return menu && menu->isVisible() ? menu : nullptr;
-    }
-    int childCount() const override { return QAccessibleWidget::childCount() + (openMenu() ? 1 : 0); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const int own = QAccessibleWidget::childCount();
-        if (index < own)
-            return QAccessibleWidget::child(index);
-        QWidget *menu = openMenu();
-        return index == own && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        QWidget *menu = openMenu();
-        if (menu && child && child->object() == menu)
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.hasPopup = true;
-        s.expanded = openMenu() != nullptr;
-        return s;
-    }
-    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (widget()->isEnabled() && (name == pressAction() || name == showMenuAction()))
-            static_cast<QAbstractButton *>(widget())->click();
-    }
-};
+QWidget *openMenuOf(const QWidget *button)
+{
+    auto *menu = button->property(menuProperty).value<QMenu *>();
+    return menu && menu->isVisible() ? menu : nullptr;
+}
 
 QAccessibleInterface *menuButtonFactory(const QString &, QObject *object)
 {
     // by name: the interface is made as the button is, before its menu is attached
-    if (object && object->isWidgetType() && object->objectName() == QLatin1String("reportMenuButton"))
-        return new MenuButtonAccessible(static_cast<QWidget *>(object));
+    if (object && object->isWidgetType() && object->objectName() == QLatin1String("reportMenuButton")) {
+        auto *button = static_cast<QWidget *>(object);
+        return new PopupButtonAccessible(button, [button] { return openMenuOf(button); });
+    }
     return nullptr;
 }
 

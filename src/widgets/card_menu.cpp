@@ -8,54 +8,20 @@
 
 namespace {
 
-QWidget *openPopup(const QWidget *button) { return static_cast<const DotsButton *>(button)->openPopup(); }
-
-// The dots button as a screen reader sees it: a button with a menu, whose open pop-up (a window of its own,
-// which the application's accessible tree leaves out) is its child.
-class DotsAccessible : public QAccessibleWidget {
+// The dots button: its pop-up, and whether it is shown collapsed.
+class DotsAccessible : public PopupButtonAccessible {
 public:
-    explicit DotsAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ButtonMenu)
+    explicit DotsAccessible(QWidget *w)
+        : PopupButtonAccessible(w, [w] { return static_cast<const DotsButton *>(w)->openPopup(); })
     {
         addControllingSignal(QStringLiteral("clicked(bool)"));
     }
 
-    int childCount() const override
-    {
-        return QAccessibleWidget::childCount() + (openPopup(widget()) ? 1 : 0);
-    }
-
-    QAccessibleInterface *child(int index) const override
-    {
-        const int own = QAccessibleWidget::childCount();
-        if (index < own)
-            return QAccessibleWidget::child(index);
-        QWidget *popup = openPopup(widget());
-        return index == own && popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
-    }
-
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        QWidget *popup = openPopup(widget());
-        if (popup && child && child->object() == popup)
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
-    }
-
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.hasPopup = true;
-        s.expanded = openPopup(widget()) != nullptr;
+        QAccessible::State s = PopupButtonAccessible::state();
         s.collapsed = !s.expanded;
         return s;
-    }
-
-    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
-
-    void doAction(const QString &name) override
-    {
-        if (widget()->isEnabled() && (name == pressAction() || name == showMenuAction()))
-            static_cast<QAbstractButton *>(widget())->click();
     }
 };
 
@@ -91,6 +57,49 @@ void installCardMenuAccessibility()
 }
 
 } // namespace
+
+PopupButtonAccessible::PopupButtonAccessible(QWidget *button, std::function<QWidget *()> openPopup)
+    : QAccessibleWidget(button, QAccessible::ButtonMenu), m_openPopup(std::move(openPopup))
+{
+}
+
+int PopupButtonAccessible::childCount() const
+{
+    return QAccessibleWidget::childCount() + (openPopup() ? 1 : 0);
+}
+
+QAccessibleInterface *PopupButtonAccessible::child(int index) const
+{
+    const int own = QAccessibleWidget::childCount();
+    if (index < own)
+        return QAccessibleWidget::child(index);
+    QWidget *popup = openPopup();
+    return index == own && popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+}
+
+int PopupButtonAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    QWidget *popup = openPopup();
+    if (popup && child && child->object() == popup)
+        return QAccessibleWidget::childCount();
+    return QAccessibleWidget::indexOfChild(child);
+}
+
+QAccessible::State PopupButtonAccessible::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    s.hasPopup = true;
+    s.expanded = openPopup() != nullptr;
+    return s;
+}
+
+QStringList PopupButtonAccessible::actionNames() const { return {pressAction(), showMenuAction()}; }
+
+void PopupButtonAccessible::doAction(const QString &name)
+{
+    if (widget()->isEnabled() && (name == pressAction() || name == showMenuAction()))
+        static_cast<QAbstractButton *>(widget())->click();
+}
 
 void paintCardFace(QWidget *card, bool highlighted, int inset)
 {

@@ -2,6 +2,7 @@
 // What the list cards share: the white rounded face with its shadow, the three-dots button in a card's corner
 // and the small pop-up menu it opens.
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QPointer>
 #include <QStringList>
@@ -16,6 +17,26 @@ void paintCardFace(QWidget *card, bool highlighted, int inset);
 QString cardActionsName(const QString &cardName);
 
 // The card menu's button: three vertical dots.
+// A button with a pop-up as a screen reader meets it: a menu button whose open pop-up (a window of its own,
+// which the application's accessible tree leaves out) is its child; pressing it opens the pop-up.
+class PopupButtonAccessible : public QAccessibleWidget {
+public:
+    PopupButtonAccessible(QWidget *button, std::function<QWidget *()> openPopup);
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString &name) override;
+
+protected:
+    QWidget *openPopup() const { return m_openPopup(); }
+
+private:
+    std::function<QWidget *()> m_openPopup;
+};
+
 class DotsButton : public QAbstractButton {
 public:
     DotsButton(const QString &accessibleName, const QString &toolTip, QWidget *parent);
