@@ -1,7 +1,7 @@
 #include "pages/create_party.h"
 
 #include "app/navigator.h"
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "blocs/overloaded.h"
 #include "blocs/party/party_cubit.h"
 #include "services/detach.h"

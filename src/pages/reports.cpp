@@ -2,7 +2,7 @@
 
 #include "app/assets.h"
 #include "app/navigator.h"
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "blocs/overloaded.h"
 #include "blocs/report/report_cubit.h"
 #include "models/route_args.h"

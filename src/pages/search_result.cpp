@@ -2,7 +2,7 @@
 
 #include "app/accessible_role.h"
 #include "app/navigator.h"
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "blocs/product/product_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"

@@ -4,7 +4,7 @@
 #include "report_fixture.h"
 #include "report_menu.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "models/route_args.h"
 #include "pages/kot_print.h"
 #include "pages/report_table.h"

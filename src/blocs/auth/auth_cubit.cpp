@@ -1,6 +1,6 @@
 #include "blocs/auth/auth_cubit.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "services/auth.h"
 #include "services/detach.h"
 #include "services/saved_accounts.h"

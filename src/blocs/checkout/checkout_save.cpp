@@ -6,7 +6,7 @@
 #include "blocs/billing/billing_cubit.h"
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/document_counts.h"
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "services/api_v1.h"
 #include "services/dio_interceptor.h"
 #include "services/estimate.h"

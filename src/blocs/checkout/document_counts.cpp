@@ -1,6 +1,6 @@
 #include "blocs/checkout/document_counts.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "models/wire.h"
 #include "services/estimate.h"
 #include "services/purchase.h"

@@ -1,6 +1,6 @@
 #include "blocs/expense/expense_cubit.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "services/detach.h"
 #include "services/service_util.h"
 

@@ -1,6 +1,6 @@
 #include "blocs/home/home_cubit.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "services/api_v1.h"
 #include "services/set_or_change_pin.h"
 #include "services/user.h"

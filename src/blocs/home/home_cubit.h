@@ -1,7 +1,7 @@
 #pragma once
 // Loads the signed-in user for the home screen.
 #include "blocs/cubit.h"
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "blocs/home/home_state.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
 #include "blocs/online_order/online_order_cubit.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 
 #include <QPointer>
 

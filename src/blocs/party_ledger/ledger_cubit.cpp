@@ -1,6 +1,6 @@
 #include "blocs/party_ledger/ledger_cubit.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "services/service_util.h"
 
 #include <QPointer>

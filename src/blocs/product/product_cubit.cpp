@@ -1,6 +1,6 @@
 #include "blocs/product/product_cubit.h"
 
-#include "blocs/failure.h"
+#include "services/outcome.h"
 #include "services/detach.h"
 #include "services/error_message.h"
 #include "services/service_util.h"

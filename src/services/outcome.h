@@ -1,11 +1,8 @@
 #pragma once
-// The state holders' one way to meet a failed request or read. The request is awaited through attempt():
-// whatever it throws comes back as a Failure, logged here once, instead of running on to the screen. Each
-// holder then turns the Failure into its own error state, in its own words.
-//
-// A holder that lets some errors through catches the others itself and calls caughtFailure(). Holders whose
-// callers are told to expect the exception (their header says so) await without attempt(); the screen
-// awaits those through attempt() or starts them through detach(), which logs them once.
+// How a request or read fails, and the one way to meet it. A data service awaits its request through
+// attempt(): whatever it throws comes back as a Failure, logged here once, and the service returns an
+// Outcome<T> that holds either its typed record or that Failure. Each state holder turns the Failure into its
+// own error state, in its own words; screens never see the exception.
 #include "models/wire.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,4 +1,4 @@
-#include "blocs/failure.h"
+#include "services/outcome.h"
 
 #include "services/api_v1.h"
 
