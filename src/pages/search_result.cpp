@@ -2,10 +2,10 @@
 
 #include "app/accessible_role.h"
 #include "app/navigator.h"
-#include "services/outcome.h"
 #include "blocs/product/product_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "services/outcome.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"

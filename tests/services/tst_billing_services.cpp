@@ -7,10 +7,10 @@
 
 #include "blocs/Kot/kot_cubit.h"
 #include "blocs/billing/billing_cubit.h"
-#include "services/outcome.h"
 #include "services/api_v1.h"
 #include "services/billing_service.h"
 #include "services/kot_service.h"
+#include "services/outcome.h"
 #include "test_main.h"
 
 #include <QPointer>

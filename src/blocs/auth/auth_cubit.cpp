@@ -1,8 +1,8 @@
 #include "blocs/auth/auth_cubit.h"
 
-#include "services/outcome.h"
 #include "services/auth.h"
 #include "services/detach.h"
+#include "services/outcome.h"
 #include "services/saved_accounts.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "blocs/checkout/document_counts.h"
 
-#include "services/outcome.h"
 #include "models/wire.h"
 #include "services/estimate.h"
+#include "services/outcome.h"
 #include "services/purchase.h"
 #include "services/sales.h"
 

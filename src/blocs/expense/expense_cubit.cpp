@@ -1,7 +1,7 @@
 #include "blocs/expense/expense_cubit.h"
 
-#include "services/outcome.h"
 #include "services/detach.h"
+#include "services/outcome.h"
 #include "services/service_util.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "blocs/home/home_cubit.h"
 
-#include "services/outcome.h"
 #include "services/api_v1.h"
+#include "services/outcome.h"
 #include "services/set_or_change_pin.h"
 #include "services/user.h"
 

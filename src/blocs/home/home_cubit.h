@@ -1,8 +1,8 @@
 #pragma once
 // Loads the signed-in user for the home screen.
 #include "blocs/cubit.h"
-#include "services/outcome.h"
 #include "blocs/home/home_state.h"
+#include "services/outcome.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
 #include "blocs/product/product_cubit.h"
 
-#include "services/outcome.h"
 #include "services/detach.h"
 #include "services/error_message.h"
+#include "services/outcome.h"
 #include "services/service_util.h"
 
 #include <QPointer>
