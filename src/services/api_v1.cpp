@@ -424,12 +424,21 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
                 what = raw->errorString();
             throw NetworkError(method, path, code, what);
         }
+        // The manager now and then ends a reply whose connection closed early without an error; a body
+        // shorter than its announced length is cut off all the same. (A compressed body's length is that of
+        // the compressed bytes, so it is not compared; 204 and 304 carry no body whatever their length says.)
+        const int status = statusAttr.toInt();
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (status != 204 && status != 304 && announced.isValid() && !raw->hasRawHeader("Content-Encoding")
+            && raw->bytesAvailable() < announced.toLongLong())
+            throw NetworkError(method, path, QNetworkReply::RemoteHostClosedError,
+                               QStringLiteral("the reply was cut off"));
 
         for (const auto &stage : chainSnapshot())
             stage->onReplyHeaders(raw->url(), *raw);
 
         ApiReply result;
-        result.status = statusAttr.toInt();
+        result.status = status;
         result.body = decodeBody(*raw, raw->readAll());
         if (result.status < 200 || result.status > 299)
             throw ApiError(method, path, std::move(result));

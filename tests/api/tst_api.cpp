@@ -3,6 +3,7 @@
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
+#include "models/json_read.h"
 #include "services/api_v1.h"
 #include "services/auth.h"
 #include "services/cookie_jar.h"
@@ -236,6 +237,68 @@ private Q_SLOTS:
         const QByteArray fits = QByteArray(64, '[') + QByteArray(64, ']');
         responder->enqueue(ScriptedReply::json(200, fits));
         QCOMPARE(wire::dumpBytes(awaitTask(ApiV1Service::getRequest("/me")).body), fits);
+    }
+
+    // A reply of a report's size reads as a small one does: the same tree, the same fallbacks.
+    void largeRepliesReadAsSmallOnes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expect"); // "same", "text" or "too deep"
+        QByteArray records = "{\"sales\":[";
+        for (int i = 0; i < 40'000; ++i)
+            records +=
+                (i ? "," : "") + QByteArray("{\"_id\":\"o") + QByteArray::number(i)
+                + "\",\"total\":12.5,\"party\":null,\"note\":\"\\u20b9 \\\"x\\\"\",\"lines\":[1,2.0,-0.0]}";
+        records += "],\"a\":1,\"a\":2}";
+        QTest::newRow("records (repeated key too)") << records << "same";
+        QTest::newRow("cut off") << records.left(records.size() - 5) << "text";
+        QTest::newRow("trailing text") << records + " x"
+                                       << "text";
+        QTest::newRow("nested too deep") << QByteArray(1 << 21, '[') + QByteArray(1 << 21, ']') << "too deep";
+    }
+
+    void largeRepliesReadAsSmallOnes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expect);
+        QVERIFY(body.size() > 2'000'000);
+        responder->enqueue(ScriptedReply::json(200, body));
+        if (expect == "too deep") {
+            QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(ApiV1Service::getRequest("/report"), 20s));
+            return;
+        }
+        const ApiReply reply = awaitTask(ApiV1Service::getRequest("/report"), 20s);
+        if (expect == "same") {
+            const Json parsed = Json::parse(body.begin(), body.end());
+            QVERIFY(wire::sameJson(reply.body, parsed));
+        } else {
+            QVERIFY(reply.body.is_string());
+            QCOMPARE(QByteArray::fromStdString(reply.body.get<std::string>()), body);
+        }
+    }
+
+    // A reply cut off before its announced length is no reply: the network manager now and then ends such a
+    // reply without an error, which read the cut-off bytes as a text reply.
+    void largeReplyCutOffIsNoReply()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 8000000\r\n\r\n["
+                              + QByteArray(3'000'000, '1'));
+                socket->disconnectFromHost();
+            });
+        });
+        ApiV1Service::setBackendOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())));
+        QVERIFY_THROWS_EXCEPTION(NetworkError, awaitTask(ApiV1Service::getRequest("/report"), 20s));
+        ApiV1Service::setBackendOrigin(responder->origin());
+        responder->enqueue(ScriptedReply::json(200, R"({"ok":true})"));
+        QCOMPARE(wire::dumpBytes(awaitTask(ApiV1Service::getRequest("/me")).body),
+                 QByteArray(R"({"ok":true})"));
     }
 
     void noReplyRaisesNetworkError_data()
