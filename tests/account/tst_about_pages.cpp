@@ -1,6 +1,7 @@
 // "About" and the two legal pages: the rows, the pages they open outside the route table, the sections in their
 // order, and the maker's details taken from the settings.
-#include "../app/route_outcome.h"
+#include "route_outcome.h"
+#include "screen_fixture.h"
 #include "test_application.h"
 
 #include "app/navigator.h"
@@ -33,16 +34,8 @@ class TstAboutPages : public QObject {
 
     void openAbout()
     {
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-                if (name == QLatin1String("about"))
-                    return buildRoute(name, argument);
-                return std::make_unique<PlaceholderPage>(name, argument);
-            });
-        navigator->resize(900, 700);
-        navigator->show();
-        track(navigator->push(QStringLiteral("/root-placeholder")));
+        navigator = ScreenFixture::mount(ScreenFixture::builtRoutes({QStringLiteral("about")}), {900, 700},
+                                         QStringLiteral("/root-placeholder"));
         track(navigator->push(QStringLiteral("about")));
         QVERIFY(qobject_cast<AboutOptionPage *>(navigator->topPage()));
     }

@@ -1,5 +1,6 @@
 // The backend client, the cookie store and the session services against a scripted responder.
 #include "await_task.h"
+#include "screen_fixture.h"
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
@@ -132,13 +133,10 @@ private Q_SLOTS:
     void messageReachesTheRedSnackBar()
     {
         registerGlobalServices();
-        Navigator navigator;
-        navigator.setRouteFactory(
-            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
-        navigator.resize(800, 600);
-        navigator.show();
-        auto pushed = navigator.push(QStringLiteral("/home"));
-        globalServices().navigatorKey->current = &navigator;
+        const auto mounted = ScreenFixture::mount(
+            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); }, {800, 600},
+            QStringLiteral("/home"));
+        Navigator &navigator = *mounted;
         CustomInterceptor::setMessageSink({});
         const auto restoreSink = qScopeGuard(
             [this] { CustomInterceptor::setMessageSink([this](const QString &m) { shown.append(m); }); });

@@ -2,6 +2,7 @@
 #include "platform/file_opener.h"
 #include "recording_opener.h"
 #include "route_outcome.h"
+#include "screen_fixture.h"
 #include "services/global.h"
 #include "services/locator.h"
 #include "test_application.h"
@@ -26,13 +27,9 @@ class TestFeedback : public QObject {
 
     void mount()
     {
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
-        navigator->resize(800, 600);
-        navigator->show();
-        track(navigator->push(QStringLiteral("/root")));
-        globalServices().navigatorKey->current = navigator.get();
+        navigator = ScreenFixture::mount(
+            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); }, {800, 600},
+            QStringLiteral("/root"));
     }
 
     SnackBarHost *host() const { return navigator->findChild<SnackBarHost *>(); }

@@ -1,5 +1,6 @@
 #include "app/navigator.h"
 #include "route_outcome.h"
+#include "screen_fixture.h"
 #include "widgets/page.h"
 
 #include <QAbstractButton>
@@ -64,8 +65,7 @@ class TestNavigator : public QObject {
 private Q_SLOTS:
     void init()
     {
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
+        navigator = ScreenFixture::mount(
             [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
                 if (name == QLatin1String("/broken"))
                     throw std::runtime_error("argument missing");
@@ -73,9 +73,8 @@ private Q_SLOTS:
                     return nullptr;
                 Q_UNUSED(argument);
                 return std::make_unique<CountingPage>(name);
-            });
-        navigator->resize(800, 600);
-        navigator->show();
+            },
+            {800, 600});
         QVERIFY(QTest::qWaitForWindowExposed(navigator.get()));
         track(navigator->push(QStringLiteral("/root")));
     }

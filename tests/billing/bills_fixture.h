@@ -2,31 +2,22 @@
 // The pending-bills screen against the real backend: a fresh shop per test, bills and KOTs stored through the
 // services the sale screen uses, and the screen opened in a navigator as the sale screen opens it.
 #include "await_task.h"
-#include "real_server.h"
 #include "records.h"
-#include "test_application.h"
+#include "screen_fixture.h"
 
 #include "app/app.h"
-#include "app/navigator.h"
-#include "app/routes.h"
 #include "blocs/billing/billing_cubit.h"
 #include "models/kot.h"
 #include "pages/billing_list.h"
 #include "pages/preferences_page.h"
 #include "platform/file_opener.h"
 #include "services/billing_service.h"
-#include "services/global.h"
 #include "services/kot_service.h"
-#include "widgets/placeholder_page.h"
-#include "widgets/snack_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -99,10 +90,8 @@ inline bool logged(const QString &part)
     return false;
 }
 
-class Fixture {
+class Fixture : public ScreenFixture {
 public:
-    std::unique_ptr<RealServer> server;
-    std::unique_ptr<Navigator> navigator;
     RecordingOpener opener;
 
     static void initTestCase(Fixture &f)
@@ -119,27 +108,18 @@ public:
         opener.opened.clear();
         opener.openable = true;
         messages().clear();
-        server = std::make_unique<RealServer>();
-        server->signIn();
-        navigator = std::make_unique<Navigator>();
+        start({}, Messages::shown);
         // The first screen stands in for the home screen, whose own requests would outlive the test.
-        navigator->setRouteFactory(
+        open(
             [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
                 if (name == u"/home")
                     return std::make_unique<PlaceholderPage>(QStringLiteral("HomePage"), std::any{});
                 return buildRoute(name, argument);
-            });
-        navigator->resize(1280, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
+            },
+            {1280, 800});
     }
 
-    void cleanup()
-    {
-        globalServices().navigatorKey->current = nullptr;
-        navigator.reset();
-        server.reset();
-    }
+    void cleanup() { stop(); }
 
     // Stores a pending bill as the sale screen does; returns its KOT id.
     QString storeBill(const QString &kotId, const std::optional<QString> &tableNo,
@@ -234,11 +214,7 @@ public:
         return nullptr;
     }
 
-    QString snackText() const
-    {
-        auto *host = navigator->findChild<SnackBarHost *>();
-        return host ? host->currentText() : QString();
-    }
+    QString snackText() const { return snack(); }
 
     QWidget *overlay(const char *name) const
     {

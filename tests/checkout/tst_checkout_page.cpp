@@ -4,6 +4,7 @@
 #include "fixed_network_time.h"
 #include "real_server.h"
 #include "records.h"
+#include "screen_fixture.h"
 #include "test_application.h"
 
 #include "app/navigator.h"
@@ -166,18 +167,8 @@ private Q_SLOTS:
     {
         server = std::make_unique<RealServer>();
         server->signIn();
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-                if (name == QLatin1String("/checkout"))
-                    return buildRoute(name, argument);
-                return std::make_unique<PlaceholderPage>(name, argument);
-            });
-        navigator->resize(1280, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
+        navigator = ScreenFixture::mount(ScreenFixture::builtRoutes({QStringLiteral("/checkout")}),
+                                         {1280, 800}, QStringLiteral("/root"));
     }
 
     void cleanup()

@@ -2,6 +2,7 @@
 // when the dialog goes back to the first screen, and what the WhatsApp number dialog sends. The
 // counts come from a scripted backend; documents and addresses go to recorders.
 #include "records.h"
+#include "screen_fixture.h"
 #include "services/detach.h"
 
 #include "app/navigator.h"
@@ -221,14 +222,13 @@ private Q_SLOTS:
         responder->on("GET", "/api/v1/purchasesNum", ScriptedReply::json(200, R"({"numPurchases":7})"));
         responder->on("GET", "/api/v1/estimatesNum", ScriptedReply::json(200, R"({"numEstimates":3})"));
 
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name, const std::any &) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/checkout"))
-                return std::make_unique<FakeCheckout>();
-            return std::make_unique<Page>(name);
-        });
-        navigator->resize(1100, 760);
-        navigator->show();
+        navigator = ScreenFixture::mount(
+            [](const QString &name, const std::any &) -> std::unique_ptr<QWidget> {
+                if (name == QLatin1String("/checkout"))
+                    return std::make_unique<FakeCheckout>();
+                return std::make_unique<Page>(name);
+            },
+            {1100, 760});
         QVERIFY(QTest::qWaitForWindowExposed(navigator.get()));
         auto home = navigator->push(QStringLiteral("/home"));
         auto entry = navigator->push(QStringLiteral("/sale"));

@@ -6,6 +6,7 @@
 #include "fake_scanner.h"
 #include "fixed_network_time.h"
 #include "real_server.h"
+#include "screen_fixture.h"
 #include "test_application.h"
 
 #include "app/navigator.h"
@@ -125,7 +126,7 @@ private Q_SLOTS:
                      {"baseSellingPrice", "100.00"},
                      {"barCode", "890 123/4"}});
         curd = seed({{"name", "Curd"}, {"sellingPrice", "50"}, {"quantity", "1"}, {"barCode", "5550"}});
-        navigator = mountedNavigator({1280, 800});
+        navigator = ScreenFixture::mount(&buildRoute, {1280, 800});
         server->proxy().clearRequests();
     }
 

@@ -4,6 +4,7 @@
 #include "entry_driver.h"
 #include "fake_scanner.h"
 #include "records.h"
+#include "screen_fixture.h"
 #include "scripted_responder.h"
 #include "test_application.h"
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
         scanner = FakeScanner{};
         responder = std::make_unique<ScriptedResponder>();
         ApiV1Service::setBackendOrigin(responder->origin());
-        navigator = mountedNavigator({1000, 800});
+        navigator = ScreenFixture::mount(&buildRoute, {1000, 800});
     }
 
     void cleanup()

@@ -6,13 +6,10 @@
 #include "models/input/expense_form_input.h"
 #include "services/expense_service.h"
 
-inline void buildExpenseScreens(Navigator &navigator)
+// The two expense screens, for the party fixture to build.
+inline QStringList expenseScreens()
 {
-    navigator.setRouteFactory([](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-        if (name == QLatin1String("/expense") || name == QLatin1String("/create_expense"))
-            return buildRoute(name, argument);
-        return std::make_unique<PlaceholderPage>(name, argument);
-    });
+    return {QStringLiteral("/expense"), QStringLiteral("/create_expense")};
 }
 
 // An expense stored on the backend as the form would send it; answers its id.

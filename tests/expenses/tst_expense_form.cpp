@@ -54,11 +54,7 @@ class TstExpenseForm : public QObject {
 
 private Q_SLOTS:
 
-    void init()
-    {
-        f = std::make_unique<PartyFixture>();
-        buildExpenseScreens(*f->navigator);
-    }
+    void init() { f = std::make_unique<PartyFixture>(expenseScreens()); }
 
     void cleanup()
     {

@@ -84,11 +84,7 @@ class TstExpenseList : public QObject {
 
 private Q_SLOTS:
 
-    void init()
-    {
-        f = std::make_unique<PartyFixture>();
-        buildExpenseScreens(*f->navigator);
-    }
+    void init() { f = std::make_unique<PartyFixture>(expenseScreens()); }
 
     void cleanup() { f.reset(); }
 

@@ -1,5 +1,6 @@
 // The keyboard barcode listener: keys into whole codes, the buffer window, secret fields, stacked screens.
 #include "app/navigator.h"
+#include "screen_fixture.h"
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "test_main.h"
@@ -229,18 +230,18 @@ private Q_SLOTS:
 
     void onlyTheTopMostScreensListenerActs()
     {
-        Navigator navigator;
-        navigator.resize(600, 400);
         QStringList lower, upper;
-        navigator.setRouteFactory([&](const QString &name, const std::any &) -> std::unique_ptr<QWidget> {
-            auto page = std::make_unique<Page>(name);
-            auto *layout = new QVBoxLayout(page->body());
-            QStringList *sink = name == QLatin1String("/lower") ? &lower : &upper;
-            layout->addWidget(new BarcodeKeyboardListener(
-                new QLabel(name), [sink](const QString &code) { *sink << code; }, 4000ms));
-            return page;
-        });
-        navigator.show();
+        const auto mounted = ScreenFixture::mount(
+            [&](const QString &name, const std::any &) -> std::unique_ptr<QWidget> {
+                auto page = std::make_unique<Page>(name);
+                auto *layout = new QVBoxLayout(page->body());
+                QStringList *sink = name == QLatin1String("/lower") ? &lower : &upper;
+                layout->addWidget(new BarcodeKeyboardListener(
+                    new QLabel(name), [sink](const QString &code) { *sink << code; }, 4000ms));
+                return page;
+            },
+            {600, 400});
+        Navigator &navigator = *mounted;
         auto first = navigator.push(QStringLiteral("/lower"));
         type(&navigator, QStringLiteral("11"));
         enter(&navigator);
@@ -260,19 +261,18 @@ private Q_SLOTS:
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         responder.on("POST", "/api/v1/verifypin", ScriptedReply::json(200, R"({"success":true})"));
-        Navigator navigator;
-        navigator.resize(800, 600);
         QStringList scans;
-        navigator.setRouteFactory([&](const QString &name, const std::any &) -> std::unique_ptr<QWidget> {
-            auto page = std::make_unique<Page>(name);
-            auto *layout = new QVBoxLayout(page->body());
-            layout->addWidget(new BarcodeKeyboardListener(
-                new QLabel(name), [&scans](const QString &code) { scans << code; }, 4000ms));
-            return page;
-        });
-        navigator.show();
+        const auto mounted = ScreenFixture::mount(
+            [&](const QString &name, const std::any &) -> std::unique_ptr<QWidget> {
+                auto page = std::make_unique<Page>(name);
+                auto *layout = new QVBoxLayout(page->body());
+                layout->addWidget(new BarcodeKeyboardListener(
+                    new QLabel(name), [&scans](const QString &code) { scans << code; }, 4000ms));
+                return page;
+            },
+            {800, 600});
+        Navigator &navigator = *mounted;
         QApplication::setActiveWindow(&navigator);
-        globalServices().navigatorKey->current = &navigator;
         auto pushed = navigator.push(QStringLiteral("/create_sale"));
         Q_UNUSED(pushed);
         QWidget *sale = navigator.top();

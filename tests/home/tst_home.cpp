@@ -6,6 +6,7 @@
 #include "pages/home.h"
 #include "pages/preferences_page.h"
 #include "provider/billing.h"
+#include "screen_fixture.h"
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/locator.h"
@@ -68,19 +69,10 @@ class TestHome : public QObject {
     // "/home" and the preferences are the real screens; every other route is a stand-in keeping its argument.
     void mount()
     {
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-                if (name == QLatin1String("/home") || name == QLatin1String("default-preferences")
-                    || name == QLatin1String("set-pin"))
-                    return buildRoute(name, argument);
-                return std::make_unique<PlaceholderPage>(name, argument);
-            });
-        navigator->resize(1280, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
+        navigator = ScreenFixture::mount(
+            ScreenFixture::builtRoutes(
+                {QStringLiteral("/home"), QStringLiteral("default-preferences"), QStringLiteral("set-pin")}),
+            {1280, 800}, QStringLiteral("/root"));
     }
 
     HomePage *openHome()

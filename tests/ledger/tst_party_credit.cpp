@@ -159,13 +159,7 @@ private Q_SLOTS:
 
     void init()
     {
-        f = std::make_unique<PartyFixture>();
-        f->navigator->setRouteFactory(
-            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-                if (name == QLatin1String("/party_credit"))
-                    return buildRoute(name, argument);
-                return std::make_unique<PlaceholderPage>(name, argument);
-            });
+        f = std::make_unique<PartyFixture>(QStringList{QStringLiteral("/party_credit")});
         asha = f->storeParty(QStringLiteral("Asha Stores"), QStringLiteral("9123456789"),
                              QStringLiteral("customer"));
         ravi = f->storeParty(QStringLiteral("Ravi Traders"), QStringLiteral("9888877777"),

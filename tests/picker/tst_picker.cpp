@@ -1,6 +1,7 @@
 // The product picker and catalogue list against a scripted backend: paging, search, the selection rules,
 // "Continue", the card menu behind the PIN guard, deletion and the expiry filter.
 #include "records.h"
+#include "screen_fixture.h"
 #include "test_application.h"
 
 #include "app/navigator.h"
@@ -119,18 +120,9 @@ private Q_SLOTS:
         backend = std::make_unique<PickerBackend>();
         ApiV1Service::setBackendOrigin(backend->responder.origin());
         awaitTask(ApiV1Service::initCookiesManager());
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-                if (name == QLatin1String("/search-product-list-screen"))
-                    return buildRoute(name, argument);
-                return std::make_unique<PlaceholderPage>(name, argument);
-            });
-        navigator->resize(1280, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
+        navigator = ScreenFixture::mount(
+            ScreenFixture::builtRoutes({QStringLiteral("/search-product-list-screen")}), {1280, 800},
+            QStringLiteral("/root"));
     }
 
     void cleanup()

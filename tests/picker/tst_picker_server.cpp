@@ -4,6 +4,7 @@
 #include "models/route_args.h"
 #include "pages/create_sale.h"
 #include "pages/search_result.h"
+#include "screen_fixture.h"
 #include "services/api_v1.h"
 #include "services/global.h"
 #include "services/user.h"
@@ -104,18 +105,10 @@ private Q_SLOTS:
 
     void init()
     {
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory([](const QString &name,
-                                      const std::any &argument) -> std::unique_ptr<QWidget> {
-            if (name == QLatin1String("/search-product-list-screen") || name == QLatin1String("/create_sale"))
-                return buildRoute(name, argument);
-            return std::make_unique<PlaceholderPage>(name, argument);
-        });
-        navigator->resize(1280, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
+        navigator = ScreenFixture::mount(
+            ScreenFixture::builtRoutes(
+                {QStringLiteral("/search-product-list-screen"), QStringLiteral("/create_sale")}),
+            {1280, 800}, QStringLiteral("/root"));
         shop->proxy().clearRequests();
     }
 

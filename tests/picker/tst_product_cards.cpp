@@ -1,5 +1,6 @@
 // The picker's product card and the order-line card: their figures and their quantity controls.
 #include "records.h"
+#include "screen_fixture.h"
 #include "test_application.h"
 
 #include "app/navigator.h"
@@ -75,14 +76,9 @@ class TestProductCards : public QObject {
 private Q_SLOTS:
     void init()
     {
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); });
-        navigator->resize(800, 600);
-        navigator->show();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
-        globalServices().navigatorKey->current = navigator.get();
+        navigator = ScreenFixture::mount(
+            [](const QString &name, const std::any &) { return std::make_unique<Page>(name); }, {800, 600},
+            QStringLiteral("/root"));
     }
 
     void cleanup() { navigator.reset(); }

@@ -2,6 +2,7 @@
 // radios, sub-product rows, "Save"), asserting on the exact bodies the server received and on what it stored.
 #include "await_task.h"
 #include "real_server.h"
+#include "screen_fixture.h"
 #include "test_application.h"
 
 #include "app/navigator.h"
@@ -159,19 +160,14 @@ private Q_SLOTS:
     {
         server = std::make_unique<RealServer>();
         server->signIn();
-        navigator = std::make_unique<Navigator>();
         // A quiet first screen under the form, so that only the form talks to the server.
-        navigator->setRouteFactory(
+        navigator = ScreenFixture::mount(
             [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
                 if (name == QLatin1String("/root"))
                     return std::make_unique<PlaceholderPage>(name, argument);
                 return buildRoute(name, argument);
-            });
-        navigator->resize(1280, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
+            },
+            {1280, 800}, QStringLiteral("/root"));
         server->proxy().clearRequests();
     }
 

@@ -1,89 +1,33 @@
 #pragma once
-// What the report tests share: the real backend behind the recording proxy with documents stored through
-// its API (their creation times set in its database where a test needs a given time), and a navigator
-// that builds the report screens and the screens the look-ups open.
+// What the report tests share: the screen fixture's real backend behind the recording proxy with documents
+// stored through its API (their creation times set in its database where a test needs a given time), and a
+// navigator that builds the report screens and the screens the look-ups open.
 #include "await_task.h"
-#include "real_server.h"
+#include "screen_fixture.h"
 
-#include "app/navigator.h"
-#include "app/routes.h"
 #include "core/database.h"
-#include "services/api_v1.h"
-#include "services/dio_interceptor.h"
-#include "services/global.h"
-#include "test_application.h"
-#include "widgets/placeholder_page.h"
-#include "widgets/snack_bar.h"
 
 #include <QDateTime>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <any>
 #include <memory>
 
-class ReportFixture {
+class ReportFixture : public ScreenFixture {
 public:
     static void initOnce(const char *application) { initTestApplication(application); }
 
-    explicit ReportFixture(RealServer::Account account = {})
-    {
-        server = std::make_unique<RealServer>(account);
-        server->signIn();
-        CustomInterceptor::setMessageSink([this](const QString &m) { backendMessages << m; });
-    }
+    explicit ReportFixture(RealServer::Account account = {}) { start(std::move(account)); }
 
-    ~ReportFixture()
-    {
-        navigator.reset();
-        CustomInterceptor::setMessageSink({});
-        ApiV1Service::clearInterceptors();
-        server.reset();
-    }
-
-    // A navigator in a window, the app's feedback shown in it; the routes named are built, every other one is
-    // a stand-in.
+    // The report screens' window; the routes named are built, every other one is a stand-in.
     static std::unique_ptr<Navigator> makeNavigator(QStringList built)
     {
-        auto navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [built](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
-                if (built.contains(name))
-                    return buildRoute(name, argument);
-                return std::make_unique<PlaceholderPage>(name, argument);
-            });
-        navigator->resize(1200, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
-        return navigator;
+        return mount(builtRoutes(std::move(built)), {1200, 800}, QStringLiteral("/root"));
     }
 
     void openNavigator(QStringList built) { navigator = makeNavigator(std::move(built)); }
 
-    void push(const QString &route, std::any argument = {})
-    {
-        auto running = navigator->push(route, std::move(argument));
-        Q_UNUSED(running);
-    }
-
-    QString snack() const
-    {
-        auto *host = navigator ? navigator->findChild<SnackBarHost *>() : nullptr;
-        return host ? host->currentText() : QString();
-    }
-
-    QStringList requestLines() const
-    {
-        QStringList out;
-        for (const QString &l : server->proxy().lines())
-            if (!l.endsWith(QLatin1String(" /api/v1/me")) && !l.endsWith(QLatin1String(" /api/v1/get-token")))
-                out << l;
-        return out;
-    }
+    QStringList requestLines() const { return lines(); }
 
     Json post(const QString &path, const Json &body)
     {
@@ -158,8 +102,4 @@ public:
         db.run("UPDATE orders SET created_at = ? WHERE id = ?", std::int64_t(time.toMSecsSinceEpoch()),
                id.toStdString());
     }
-
-    std::unique_ptr<RealServer> server;
-    std::unique_ptr<Navigator> navigator;
-    QStringList backendMessages;
 };

@@ -1,6 +1,7 @@
 // The line discount and GST dialog: its arithmetic on the line's product, and the dialog as a cashier uses it.
 #include "await_task.h"
 #include "records.h"
+#include "screen_fixture.h"
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
@@ -199,13 +200,9 @@ private Q_SLOTS:
         inventory["baseSellingPrice"] = "101.69";
         responder.on("GET", "/api/v1/inventory/p1", ScriptedReply::json(200, Json{{"inventory", inventory}}));
 
-        Navigator navigator;
-        navigator.setRouteFactory(&buildRoute);
-        auto home = navigator.push(QStringLiteral("/home")); // the dialog lies over a page, as on the screens
-        Q_UNUSED(home);
-        navigator.resize(800, 600);
-        navigator.show();
-        globalServices().navigatorKey->current = &navigator;
+        // The dialog lies over a page, as on the screens.
+        const auto mounted = ScreenFixture::mount(&buildRoute, {800, 600}, QStringLiteral("/home"));
+        Navigator &navigator = *mounted;
 
         std::optional<std::optional<OrderItemInput>> answer;
         auto run = [](Navigator *on, std::optional<std::optional<OrderItemInput>> *into) -> QCoro::Task<> {

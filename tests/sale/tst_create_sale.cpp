@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "entry_driver.h"
 #include "records.h"
+#include "screen_fixture.h"
 #include "scripted_responder.h"
 
 #include "app/navigator.h"
@@ -135,11 +136,7 @@ private Q_SLOTS:
             return std::nullopt;
         });
         ApiV1Service::setBackendOrigin(responder->origin());
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(&buildRoute);
-        navigator->resize(1000, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
+        navigator = ScreenFixture::mount(&buildRoute, {1000, 800});
     }
 
     void cleanup()

@@ -2,6 +2,7 @@
 // "Continue"), asserting on the exact bytes the server received and on what it stored.
 #include "await_task.h"
 #include "real_server.h"
+#include "screen_fixture.h"
 
 #include "app/navigator.h"
 #include "app/routes.h"
@@ -249,11 +250,7 @@ private Q_SLOTS:
                     {"baseSellingPrice", "100.00"}});
         idB = seed({{"name", "B"}, {"sellingPrice", "50"}, {"quantity", "10"}});
         idC = seed({{"name", "C"}, {"sellingPrice", "20"}, {"quantity", "5"}});
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(&buildRoute);
-        navigator->resize(1280, 800);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
+        navigator = ScreenFixture::mount(&buildRoute, {1280, 800});
         server->proxy().clearRequests();
     }
 

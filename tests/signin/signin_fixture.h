@@ -1,13 +1,12 @@
 #pragma once
-// What the sign-in and PIN tests share: a mounted navigator whose routes are the real ones (other names give a
-// plain page, so no stray splash screen starts a version check), the snack bar's text and colour, and a URL
+// What the sign-in and PIN tests share: the screen fixture's navigator whose routes are the real ones (other names
+// give a plain page, so no stray splash screen starts a version check), the snack bar's text and colour, and a URL
 // opener that only records.
-#include "app/navigator.h"
+#include "screen_fixture.h"
+
 #include "app/routes.h"
 #include "platform/url_opener.h"
-#include "services/global.h"
 #include "widgets/page.h"
-#include "widgets/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,46 +17,18 @@
 #include <any>
 #include <memory>
 
-// Starts a push (or dialog) and keeps what its completion delivers.
-struct RouteOutcome {
-    bool done = false;
-    std::any value;
-};
-
-inline QCoro::Task<> recordOutcome(QCoro::Task<std::any> task, std::shared_ptr<RouteOutcome> outcome)
-{
-    outcome->value = co_await std::move(task);
-    outcome->done = true;
-}
-
-inline std::shared_ptr<RouteOutcome> track(QCoro::Task<std::any> task)
-{
-    auto outcome = std::make_shared<RouteOutcome>();
-    auto running = recordOutcome(std::move(task), outcome);
-    Q_UNUSED(running);
-    return outcome;
-}
-
 inline std::unique_ptr<Navigator> mountNavigator(const QStringList &realRoutes)
 {
-    auto navigator = std::make_unique<Navigator>();
-    navigator->setRouteFactory(
+    return ScreenFixture::mount(
         [realRoutes](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
             if (realRoutes.contains(name))
                 return buildRoute(name, argument);
             return std::make_unique<Page>(name);
-        });
-    navigator->resize(1280, 800);
-    navigator->show();
-    globalServices().navigatorKey->current = navigator.get();
-    return navigator;
+        },
+        {1280, 800});
 }
 
-inline QString snackText(Navigator *navigator)
-{
-    auto *host = navigator->findChild<SnackBarHost *>();
-    return host ? host->currentText() : QString();
-}
+inline QString snackText(Navigator *navigator) { return ScreenFixture::snackOf(navigator); }
 
 inline QColor snackColor(Navigator *navigator)
 {

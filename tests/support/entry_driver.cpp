@@ -1,10 +1,9 @@
 #include "entry_driver.h"
 
+#include "screen_fixture.h"
+
 #include "app/navigator.h"
-#include "app/routes.h"
 #include "pages/order_entry.h"
-#include "services/global.h"
-#include "widgets/snack_bar.h"
 
 #include <QTest>
 
@@ -29,18 +28,4 @@ bool pickWith(Navigator &navigator, OrderEntryPage *page, QList<Product> picked)
     return QTest::qWaitFor([&done] { return done; });
 }
 
-QString shownSnack(const Navigator &navigator)
-{
-    auto *host = navigator.findChild<SnackBarHost *>();
-    return host ? host->currentText() : QString();
-}
-
-std::unique_ptr<Navigator> mountedNavigator(QSize size)
-{
-    auto navigator = std::make_unique<Navigator>();
-    navigator->setRouteFactory(&buildRoute);
-    navigator->resize(size);
-    navigator->show();
-    globalServices().navigatorKey->current = navigator.get();
-    return navigator;
-}
+QString shownSnack(const Navigator &navigator) { return ScreenFixture::snackOf(&navigator); }

@@ -4,10 +4,7 @@
 #include "models/product.h"
 
 #include <QList>
-#include <QSize>
 #include <QString>
-
-#include <memory>
 
 class Navigator;
 class OrderEntryPage;
@@ -16,5 +13,3 @@ class OrderEntryPage;
 bool pickWith(Navigator &navigator, OrderEntryPage *page, QList<Product> picked);
 // The text of the snack bar on show ("" when none).
 QString shownSnack(const Navigator &navigator);
-// A shown navigator on the route table, sized as given and mounted as the app's navigator for the snack bars.
-std::unique_ptr<Navigator> mountedNavigator(QSize size);

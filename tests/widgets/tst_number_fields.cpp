@@ -3,6 +3,7 @@
 #include "app/navigator.h"
 #include "models/amount_text.h"
 #include "records.h"
+#include "screen_fixture.h"
 #include "services/global.h"
 #include "test_application.h"
 #include "widgets/custom_text_field.h"
@@ -75,14 +76,9 @@ class TestNumberFields : public QObject {
 private Q_SLOTS:
     void init()
     {
-        navigator = std::make_unique<Navigator>();
-        navigator->setRouteFactory(
-            [](const QString &, const std::any &) { return std::make_unique<QWidget>(); });
-        navigator->resize(800, 600);
-        navigator->show();
-        globalServices().navigatorKey->current = navigator.get();
-        auto root = navigator->push(QStringLiteral("/root"));
-        Q_UNUSED(root);
+        navigator = ScreenFixture::mount(
+            [](const QString &, const std::any &) { return std::make_unique<QWidget>(); }, {800, 600},
+            QStringLiteral("/root"));
     }
 
     void cleanup() { navigator.reset(); }
