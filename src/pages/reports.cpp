@@ -102,29 +102,30 @@ ReportsPage::ReportsPage(QWidget *parent)
     tilesBox->setFixedWidth(500);
     row->addWidget(tilesBox, 0, Qt::AlignTop);
 
-    auto dateValidator = [this](const char *message) {
-        return [this, message](const std::optional<QDate> &date) -> std::optional<QString> {
-            if (!date && _reportInput.type != ReportType::stock)
-                return QString::fromLatin1(message);
-            return std::nullopt;
-        };
-    };
     auto *dates = new QVBoxLayout;
     dates->setSpacing(0);
-    m_start = new CustomDatePicker([this](QDate d) { _reportInput.startDate = d.startOfDay(); }, nullptr,
-                                   dateValidator("Please select start date"),
-                                   CustomDatePicker::Options{.label = QStringLiteral("Start date"),
-                                                             .hintText = QStringLiteral("dd/mm/yyyy")},
-                                   body());
-    m_start->setObjectName(QStringLiteral("startDateField"));
+    // A date field: picked in the calendar or typed; emptying it chooses no date.
+    auto dateField = [this](const char *label, const char *objectName, const char *missing,
+                            std::optional<QDateTime> ReportInput::*chosen) {
+        auto *field = new CustomDatePicker(
+            [this, chosen](QDate d) { _reportInput.*chosen = d.startOfDay(); }, nullptr,
+            [this, missing](const std::optional<QDate> &date) -> std::optional<QString> {
+                if (!date && _reportInput.type != ReportType::stock)
+                    return QString::fromLatin1(missing);
+                return std::nullopt;
+            },
+            CustomDatePicker::Options{.label = QString::fromLatin1(label),
+                                      .hintText = QStringLiteral("dd/mm/yyyy"),
+                                      .typing = true,
+                                      .onCleared = [this, chosen] { (_reportInput.*chosen).reset(); }},
+            body());
+        field->setObjectName(QString::fromLatin1(objectName));
+        return field;
+    };
+    m_start = dateField("Start date", "startDateField", "Please select start date", &ReportInput::startDate);
     dates->addWidget(m_start);
     dates->addSpacing(16); // the invisible divider
-    m_end = new CustomDatePicker([this](QDate d) { _reportInput.endDate = d.startOfDay(); }, nullptr,
-                                 dateValidator("Please select end date"),
-                                 CustomDatePicker::Options{.label = QStringLiteral("End date"),
-                                                           .hintText = QStringLiteral("dd/mm/yyyy")},
-                                 body());
-    m_end->setObjectName(QStringLiteral("endDateField"));
+    m_end = dateField("End date", "endDateField", "Please select end date", &ReportInput::endDate);
     dates->addWidget(m_end);
     dates->addStretch(1);
     row->addLayout(dates, 1);

@@ -106,6 +106,23 @@ static QIcon chevron(const QColor &color, bool left)
 QIcon chevronLeft(const QColor &color) { return chevron(color, true); }
 QIcon chevronRight(const QColor &color) { return chevron(color, false); }
 
+QIcon calendar(const QColor &color)
+{
+    return QIcon(new DrawnIconEngine(
+        [](QPainter &p, const QColor &c) {
+            // A sheet with its two rings and the band of the month's name.
+            p.setPen(QPen(c, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(4, 5, 16, 15), 2, 2);
+            p.drawLine(QPointF(8, 3), QPointF(8, 7));
+            p.drawLine(QPointF(16, 3), QPointF(16, 7));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRect(QRectF(4, 9, 16, 2));
+        },
+        color));
+}
+
 QIcon history(const QColor &color)
 {
     return QIcon(new DrawnIconEngine(
