@@ -3,8 +3,8 @@
 #include "await_task.h"
 #include "scripted_responder.h"
 
-#include "services/outcome.h"
 #include "services/api_v1.h"
+#include "services/outcome.h"
 #include "services/service_util.h"
 #include "test_main.h"
 
