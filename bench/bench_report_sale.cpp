@@ -328,7 +328,7 @@ void benchLines(int wanted, const QTemporaryDir &dir)
         QElapsedTimer clock;
         clock.start();
         const std::optional<Json> tree = wire::parseJson(body);
-        const ReportsView view = ReportCubit::readReport(ReportType::sale, *tree);
+        const ReportsView view = ReportService::readReport(ReportType::sale, *tree);
         const double elapsed = ms(clock);
         orderCount = int(view.orders->size());
         return elapsed;
@@ -339,7 +339,7 @@ void benchLines(int wanted, const QTemporaryDir &dir)
     run(ApiV1Service::initCookiesManager());
     run(AuthService::signInRequest(QString::fromStdString(account.email),
                                    QString::fromStdString(account.password)));
-    const QList<Order> orders = *ReportCubit::readReport(ReportType::sale, *wire::parseJson(body)).orders;
+    const QList<Order> orders = *ReportService::readReport(ReportType::sale, *wire::parseJson(body)).orders;
     QElapsedTimer clock;
     clock.start();
     const report::ReportColumns columns = report::buildColumns(orders, report::saleType);

@@ -18,6 +18,7 @@
 #include "widgets/preferences.h"
 
 #include <QAbstractButton>
+#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -169,15 +170,15 @@ QHBoxLayout *amountRow(const QString &caption, const QString &amount, const QStr
     if (!dialog || !holder)
         co_return;
     dialog->yesButton()->setEnabled(false);
-    try {
-        co_await holder->updateBillingOrder(std::move(ready));
-    } catch (...) {
-        if (dialog)
-            dialog->yesButton()->setEnabled(true);
-        throw;
-    }
-    if (dialog)
+    const Done updated = co_await holder->updateBillingOrder(std::move(ready));
+    if (!dialog)
+        co_return;
+    if (updated) {
         kot::closeIfOnTop(dialog);
+        co_return;
+    }
+    qWarning() << "marking the bill ready failed:" << updated.failure().what;
+    dialog->yesButton()->setEnabled(true);
 }
 
 bool hasTable(const Order &bill)

@@ -6,8 +6,6 @@
 #include "services/detach.h"
 #include "services/global.h"
 #include "services/network_time.h"
-#include "services/service_util.h"
-#include "services/user.h"
 #include "widgets/checkout_form_view.h"
 #include "widgets/custom_button.h"
 #include "widgets/form_field.h"
@@ -103,7 +101,7 @@ CheckoutPage::~CheckoutPage() = default;
 
 void CheckoutPage::onShown()
 {
-    detach(getUserData(), "reading the signed-in shop");
+    detach(m_cubit->readShop(), "reading the signed-in shop");
     m_prefsLoading = true;
     renderButtons();
     m_sharePreference = preferences::readFlag(QSettings(), preferences::shareButton);
@@ -113,20 +111,6 @@ void CheckoutPage::onShown()
 }
 
 void CheckoutPage::dispose() { m_cubit->close(); }
-
-QCoro::Task<> CheckoutPage::getUserData()
-{
-    QPointer<CheckoutPage> self(this);
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!self)
-            co_return;
-        m_currentUser = svc::userOf(reply);
-    } catch (const std::exception &e) {
-        // The documents then print no shop details.
-        qWarning() << "checkout: the signed-in shop could not be read:" << e.what();
-    }
-}
 
 void CheckoutPage::fetchNTPTime()
 {
@@ -210,19 +194,10 @@ QCoro::Task<> CheckoutPage::openShare(bool saved)
 {
     // The dialog takes the shop as it stands now; any failure here ends the action silently.
     QPointer<CheckoutPage> self(this);
-    User user;
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!svc::accepted(reply))
-            co_return;
-        user = svc::userOf(reply);
-    } catch (const std::exception &e) {
-        qWarning() << "checkout: the shop could not be read for the share dialog:" << e.what();
+    const std::optional<User> user = co_await m_cubit->currentShop();
+    if (!self || !user)
         co_return;
-    }
-    if (!self)
-        co_return;
-    co_await openShareModal(this, shareOrderOf(m_cubit->state(), m_currentUser), user, saved);
+    co_await openShareModal(this, shareOrderOf(m_cubit->state(), m_cubit->shop()), *user, saved);
 }
 
 QCoro::Task<> CheckoutPage::share() { co_await openShare(false); }

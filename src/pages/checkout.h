@@ -45,7 +45,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    [[nodiscard]] QCoro::Task<> getUserData();
     [[nodiscard]] QCoro::Task<> openShare(bool saved);
     void fetchNTPTime();
     void render();
@@ -53,7 +52,6 @@ private:
     void layoutWidths();
 
     CheckoutCubit *m_cubit = nullptr;
-    User m_currentUser;
     bool m_sharePreference = false;
     bool m_prefsLoading = false;
     bool m_timeQueued = false;

@@ -6,8 +6,6 @@
 #include "models/wire.h"
 #include "services/detach.h"
 #include "services/global.h"
-#include "services/kot_service.h"
-#include "services/product_service.h"
 #include "widgets/barcode_listener.h"
 #include "widgets/custom_button.h"
 #include "widgets/preferences.h"
@@ -130,24 +128,17 @@ QCoro::Task<> CreateSale::onBarcode(QString code)
 {
     QPointer<CreateSale> self(this);
     code.remove(QRegularExpression(QStringLiteral("\\s")));
-    try {
-        const ApiReply reply = co_await products().getProductByBarcode(code);
-        if (!self)
-            co_return;
-        const Json *inventory = wire::field(reply.body, "inventory");
-        if (!inventory)
-            throw ReadError("no inventory in the reply");
-        const Product product = Product::fromMap(*inventory);
-        const QString id = product.id.value_or(QString());
+    const std::optional<Product> product = co_await m_lookup.productByBarcode(code);
+    if (!self)
+        co_return;
+    if (product) {
+        const QString id = product->id.value_or(QString());
         if (entry::lineOf(_Order.orderItems, id) >= 0)
             globalServices().infoSnackBar(QStringLiteral("Product already present"));
         else
-            _Order.orderItems.append(entry::newLine(product, 1));
-    } catch (const std::exception &e) {
-        qWarning() << "barcode lookup failed:" << e.what();
+            _Order.orderItems.append(entry::newLine(*product, 1));
     }
-    if (self)
-        redraw();
+    redraw();
 }
 
 QCoro::Task<> CreateSale::onContinue()
@@ -165,10 +156,9 @@ QCoro::Task<> CreateSale::onContinue()
         m_saving = true;
         continueButton()->setEnabled(false);
         continueButton()->setLoading(true);
-        try {
-            co_await savePendingBill();
-        } catch (const std::exception &e) {
-            qWarning() << "saving the pending bill failed:" << e.what();
+        const bool saved = co_await savePendingBill();
+        if (!saved) {
+            // the failure went to the log; the screen stays for another try
             if (self) {
                 m_saving = false;
                 continueButton()->setLoading(false);
@@ -186,7 +176,7 @@ QCoro::Task<> CreateSale::onContinue()
            "opening the pending bills");
 }
 
-QCoro::Task<> CreateSale::savePendingBill()
+QCoro::Task<bool> CreateSale::savePendingBill()
 {
     QPointer<CreateSale> self(this);
     if (!m_billStored && _Order.kotId.value_or(QString()).isEmpty())
@@ -204,26 +194,24 @@ QCoro::Task<> CreateSale::savePendingBill()
     const Order snapshot = deepCopy(_Order);
 
     // A KOT that already went out in an earlier try is not sent again; only changes made since then are.
-    if (!m_kotSent) {
-        if (m_billStored)
-            co_await KOTService::updateKot(kot);
-        else
-            co_await KOTService::createKot(kot);
-    } else if (!kot.item.isEmpty()) {
-        co_await KOTService::updateKot(kot);
+    if (!m_kotSent || !kot.item.isEmpty()) {
+        const Done kotSent = co_await m_billing->sendKot(kot, m_kotSent || m_billStored);
+        if (!self || !kotSent)
+            co_return false;
     }
-    if (!self)
-        co_return;
     m_kotSent = true;
     _prevOrder = snapshot;
 
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
+    std::optional<Done> billSent;
     if (m_billStored)
-        co_await m_billing->updateBillingOrder(sent);
+        billSent.emplace(co_await m_billing->updateBillingOrder(sent));
     else
-        co_await m_billing->createBillingOrder(sent);
-    if (!self)
-        co_return;
+        billSent.emplace(co_await m_billing->createBillingOrder(sent));
+    if (!self || !*billSent)
+        co_return false;
     // From here on the saved bill is the base: a later save updates it with only the new changes.
     m_billStored = true;
     m_kotSent = false;
+    co_return true;
 }

@@ -34,7 +34,8 @@ protected:
     void dispose() override;
 
 private:
-    [[nodiscard]] QCoro::Task<> savePendingBill();
+    // The KOT of the changes, then the bill; false when either fails.
+    [[nodiscard]] QCoro::Task<bool> savePendingBill();
 
     Order _prevOrder;
     bool m_skip = false;

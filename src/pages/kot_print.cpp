@@ -1,11 +1,7 @@
 #include "pages/kot_print.h"
 
 #include "app/navigator.h"
-#include "services/billing_service.h"
 #include "services/detach.h"
-#include "services/kot_service.h"
-#include "services/service_util.h"
-#include "services/user.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/helpers.h"
 #include "widgets/icons.h"
@@ -27,27 +23,6 @@
 namespace {
 
 const QStringList kotHeadings{QStringLiteral("Item"), QStringLiteral("Qty")};
-
-// Adds two backend quantities, keeping whole numbers whole so the ticket prints them as the backend sent them.
-Json addQuantities(const Json &a, const Json &b)
-{
-    if (a.is_number_integer() && b.is_number_integer())
-        return a.get<qint64>() + b.get<qint64>();
-    return a.get<double>() + b.get<double>();
-}
-
-[[nodiscard]] QCoro::Task<User> signedInUser()
-{
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (svc::accepted(reply))
-            co_return svc::userOf(reply);
-    } catch (const std::exception &e) {
-        // The ticket then prints without the shop's name.
-        qWarning() << "KOT: the signed-in shop could not be read:" << e.what();
-    }
-    co_return User{};
-}
 
 // The small grey handle at the top of the sheet.
 class DragHandle : public QWidget {
@@ -87,76 +62,25 @@ protected:
 
 namespace kot {
 
-QList<Json> linesSincePrint(const Json &items)
-{
-    if (!items.is_array())
-        throw ReadError("\"item\": expected a list");
-    QList<Json> lines;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        wire::requireObject(*it, "KOT item");
-        const QString name = wire::readAsText(*it, "name");
-        if (name == printedMarker)
-            break;
-        const Json *quantity = wire::field(*it, "quantity");
-        if (!quantity || !quantity->is_number())
-            throw ReadError("\"quantity\": expected a number");
-        bool found = false;
-        for (Json &line : lines) {
-            if (wire::asText(line["name"]) == name) {
-                line["qty"] = addQuantities(line["qty"], *quantity);
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            lines.append(Json{{"name", wire::text(name)}, {"qty", *quantity}});
-    }
-    // Changes that cancel out leave binary residue (0.9 + 0.2 - 1.1): judge the sum at quantity precision.
-    lines.removeIf([](const Json &line) { return wire::round4(line.at("qty").get<double>()) <= 0; });
-    return lines;
-}
-
-QCoro::Task<QList<Json>> getKotData(QString kotId)
-{
-    const Json data = co_await KOTService::getKot(kotId);
-    const Json *ticket = wire::field(data, "kot");
-    if (!ticket)
-        throw ReadError("no KOT in the reply");
-    wire::requireObject(*ticket, "KOT");
-    const Json *items = wire::field(*ticket, "item");
-    co_return linesSincePrint(items ? *items : Json());
-}
-
 QCoro::Task<bool> printKot(Roll roll, QString kotId, QPointer<TextController> tableNo, QString fallbackTable)
 {
     const User user = co_await signedInUser();
-    QList<Json> lines;
-    try {
-        lines = co_await getKotData(kotId);
-    } catch (const std::exception &e) {
-        qWarning() << "KOT: the ticket could not be read, nothing printed:" << e.what();
+    const Outcome<QList<Json>> lines = co_await getKotData(kotId);
+    if (!lines) {
+        qWarning() << "KOT: the ticket could not be read, nothing printed:" << lines.failure().what;
         co_return false;
     }
     const QString table = tableNo ? tableNo->text() : fallbackTable;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString path = roll == Roll::mm80 ? PdfKotUI::generate80mmKot(now, kotHeadings, lines, table, user)
-                                            : PdfKotUI::generate57mmKot(now, kotHeadings, lines, table, user);
+    const QString path = roll == Roll::mm80
+                             ? PdfKotUI::generate80mmKot(now, kotHeadings, *lines, table, user)
+                             : PdfKotUI::generate57mmKot(now, kotHeadings, *lines, table, user);
     if (path.isEmpty())
         co_return false;
-
-    Item marker;
-    marker.name = printedMarker;
-    marker.quantity = 0;
-    marker.createdAt = DateTime::now();
-    Kot printed;
-    printed.kotId = kotId;
-    printed.item = {marker};
-    try {
-        co_await KOTService::updateKot(printed);
-    } catch (const std::exception &e) {
-        // The same lines then print again next time.
-        qWarning() << "KOT: the print could not be recorded:" << e.what();
-    }
+    const Done recorded = co_await recordPrint(kotId);
+    // The same lines then print again next time.
+    if (!recorded)
+        qWarning() << "KOT: the print could not be recorded:" << recorded.failure().what;
     co_return true;
 }
 
@@ -197,21 +121,15 @@ QCoro::Task<> showNewDialog(QPointer<QWidget> screen, Order bill, TextController
 
 QCoro::Task<> showKotHistory(QPointer<QWidget> screen, QString kotId)
 {
-    Kot ticket;
-    try {
-        const Json data = co_await KOTService::getKot(kotId);
-        const Json *map = wire::field(data, "kot");
-        if (!map)
-            throw ReadError("no KOT in the reply");
-        ticket = Kot::fromMap(*map);
-    } catch (const std::exception &e) {
-        qWarning() << "KOT history could not be read:" << e.what();
+    const Outcome<Kot> ticket = co_await kotHistory(kotId);
+    if (!ticket) {
+        qWarning() << "KOT history could not be read:" << ticket.failure().what;
         co_return;
     }
     Navigator *navigator = screen ? Navigator::of(screen) : nullptr;
     if (!navigator)
         co_return;
-    co_await navigator->showBottomSheet(std::make_unique<KotHistorySheet>(ticket), true);
+    co_await navigator->showBottomSheet(std::make_unique<KotHistorySheet>(*ticket), true);
 }
 
 } // namespace kot
@@ -303,10 +221,9 @@ QCoro::Task<> KotPrintDialog::act(std::optional<kot::Roll> print)
     const QString kotId = m_bill.kotId.value_or(QString());
     if (print)
         detach(printInBackground(*print, kotId, m_tableNo, table), "printing the KOT");
-    try {
-        co_await BillingService::shared().updateBillingOrder(m_bill);
-    } catch (const std::exception &e) {
-        qWarning() << "KOT: the table number could not be saved with the bill:" << e.what();
+    const Done saved = co_await kot::saveBill(m_bill);
+    if (!saved) {
+        qWarning() << "KOT: the table number could not be saved with the bill:" << saved.failure().what;
         if (self)
             m_busy = false;
         co_return;

@@ -4,6 +4,7 @@
 //
 // A print is recorded in the ticket itself by a marker line named "Printed" (quantity 0), so the next print starts
 // after it. The marker goes in only once the document has been written, so lines that did not print print again.
+#include "blocs/Kot/kot_print.h"
 #include "models/kot.h"
 #include "models/order.h"
 #include "models/wire.h"
@@ -24,17 +25,7 @@ class TextController;
 
 namespace kot {
 
-inline const QString printedMarker = QStringLiteral("Printed");
-
 enum class Roll { mm57, mm80 };
-
-// The changes since the last marker, summed by name ({"name", "qty"}); names that sum to 0 or less are left out.
-// A name stands where its latest change is met walking back from the newest line. Throws ReadError on a line
-// without a numeric quantity.
-QList<Json> linesSincePrint(const Json &items);
-
-// The lines to print for a KOT id, from the backend; throws when the ticket cannot be fetched or read.
-[[nodiscard]] QCoro::Task<QList<Json>> getKotData(QString kotId);
 
 // Makes and opens the ticket of the changes since the last print, then records the print. The table number is
 // the controller's text once the lines are in (`fallbackTable` when the controller has gone). True when printed.

@@ -6,7 +6,6 @@
 #include "platform/camera_scanner.h"
 #include "services/detach.h"
 #include "services/global.h"
-#include "services/product_service.h"
 #include "widgets/custom_button.h"
 #include "widgets/product_card_horizontal.h"
 
@@ -116,10 +115,7 @@ void OrderEntryPage::mountContent(QWidget *outer)
     redraw();
 }
 
-const ProductService &OrderEntryPage::products() const
-{
-    return m_products ? *m_products : ProductService::shared();
-}
+void OrderEntryPage::setProductService(const ProductService *service) { m_lookup.setProductService(service); }
 
 QCoro::Task<> OrderEntryPage::addManually()
 {
@@ -186,22 +182,18 @@ QCoro::Task<> OrderEntryPage::scanWithCamera()
         co_return;
     globalServices().showBottomSheetLoader();
     const QPointer<QWidget> loader(navigator->top());
+    std::optional<QString> code;
     try {
         const platform::ScanOptions options;
-        const std::optional<QString> code = co_await platform::CameraScanner::instance().scan(navigator,
-                                                                                              options);
-        // A cancelled scan looks nothing up.
-        if (code && self) {
-            const ApiReply reply = co_await products().getProductByBarcode(*code);
-            if (self) {
-                const Json *inventory = wire::field(reply.body, "inventory");
-                if (!inventory)
-                    throw ReadError("no inventory in the reply");
-                addScanned(Product::fromMap(*inventory));
-            }
-        }
-    } catch (const std::exception &e) {
+        code = co_await platform::CameraScanner::instance().scan(navigator, options);
+    } catch (const std::exception &e) { // the camera's own failure (none to scan with), not a request's
         qWarning() << "camera scan failed:" << e.what();
+    }
+    // A cancelled scan looks nothing up.
+    if (code && self) {
+        const std::optional<Product> product = co_await m_lookup.productByBarcode(*code);
+        if (self && product)
+            addScanned(*product);
     }
     // Only the loader itself is closed, whatever else the user opened meanwhile.
     if (navigator && loader && navigator->top() == loader)

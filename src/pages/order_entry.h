@@ -3,6 +3,7 @@
 // two-column grid over a row of three buttons, the product picker and its merge, the quantity steps of the cards,
 // the line discount dialog, the camera scan and the hand-over to checkout. Each screen states how it differs
 // through its EntryRules.
+#include "blocs/entry/product_lookup.h"
 #include "models/order.h"
 #include "models/order_type.h"
 #include "widgets/add_discount_dialog.h"
@@ -53,7 +54,7 @@ public:
     const Order &order() const { return _Order; }
 
     // Tests give their own product service; it must outlive the screen.
-    void setProductService(const ProductService *service) { m_products = service; }
+    void setProductService(const ProductService *service);
 
     CustomButton *addManuallyButton() const { return m_addManually; } // the button that opens the picker
     CustomButton *continueButton() const { return m_continue; }
@@ -89,7 +90,8 @@ protected:
     void continueToCheckout(const QString &emptyMessage);
     void removeLine(int line);
     void redraw();
-    const ProductService &products() const;
+    const ProductService &products() const { return m_lookup.products(); }
+    ProductLookup m_lookup;
 
     Order _Order;
 
@@ -97,7 +99,6 @@ private:
     void redrawOnce();
 
     EntryRules m_rules;
-    const ProductService *m_products = nullptr;
     QWidget *m_content = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_empty = nullptr;

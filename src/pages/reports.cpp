@@ -10,7 +10,6 @@
 #include "services/detach.h"
 #include "services/global.h"
 #include "services/outcome.h"
-#include "services/report.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
 #include "widgets/form_field.h"
@@ -176,11 +175,7 @@ void ReportsPage::chooseTile(ReportType type)
 
 bool ReportsPage::isTodayAlone(const QString &serverDate, const ReportInput &input)
 {
-    if (!input.startDate || !input.endDate)
-        return false;
-    const QString today = serverDate.left(10);
-    return today == wire::localTimeText(input.startDate->toLocalTime()).left(10)
-           && today == wire::localTimeText(input.endDate->toLocalTime()).left(10);
+    return ReportCubit::isTodayAlone(serverDate, input);
 }
 
 QCoro::Task<> ReportsPage::submit()
@@ -192,39 +187,19 @@ QCoro::Task<> ReportsPage::submit()
         globalServices().errorSnackBar(QStringLiteral("Please select a report type"));
         co_return;
     }
-    const Outcome<bool> pinSet = co_await attempt(m_pinService.pinStatus(), "Asking whether a PIN is set");
+    const Outcome<bool> needsPin = co_await m_reportCubit->needsPin(_reportInput);
     if (!self)
         co_return;
-    if (!pinSet) {
-        showFailure(pinSet.failure()); // the choices stay
+    if (!needsPin) {
+        showFailure(needsPin.failure()); // the choices stay
         co_return;
     }
-    const Outcome<QString> today = co_await attempt(ReportService::getCurrentDate(),
-                                                    "Asking for today's date");
-    if (!self)
-        co_return;
-    if (!today) {
-        showFailure(today.failure());
-        co_return;
-    }
-    if (*pinSet && !isTodayAlone(*today, _reportInput)) {
+    if (*needsPin) {
         const std::optional<bool> answer = co_await PinValidation::showPinDialog(this);
         if (!self || answer != true)
             co_return;
     }
-    detach(fetch(_reportInput), "fetching a report");
-}
-
-QCoro::Task<> ReportsPage::fetch(ReportInput input)
-{
-    QPointer<ReportsPage> self(this);
-    QPointer<ReportCubit> cubit(m_reportCubit);
-    const Done fetched = co_await attempt(cubit->getReport(std::move(input)), "Fetching the report");
-    // no report follows: the loading page gives way and the chooser shows its choices again
-    if (fetched || !self)
-        co_return;
-    self->showLoading(false);
-    showFailure(fetched.failure());
+    detach(m_reportCubit->getReport(_reportInput), "fetching a report");
 }
 
 void ReportsPage::showFailure(const Failure &failure)
@@ -242,6 +217,11 @@ void ReportsPage::render()
                    [](const ReportInitial &) {},
                    [this](const ReportLoading &) { showLoading(true); },
                    [this](const ReportsView &view) { showReport(view); },
+                   // no report follows: the loading page gives way and the chooser shows its choices again
+                   [this](const ReportFailed &failed) {
+                       showLoading(false);
+                       showFailure(failed.failure);
+                   },
                },
                m_reportCubit->state());
 }

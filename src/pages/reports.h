@@ -3,7 +3,6 @@
 // today alone asks for the PIN first (when one is set). While the report is fetched a full-screen loading
 // page with its animation lies over the chooser; the fetched report opens on the report table.
 #include "models/input/report_input.h"
-#include "services/set_or_change_pin.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -50,14 +49,12 @@ private:
     void chooseTile(ReportType type);
     void render();
     void showReport(const ReportsView &view);
-    [[nodiscard]] QCoro::Task<> fetch(ReportInput input);
     [[nodiscard]] QCoro::Task<> openTable(std::any argument);
     void showLoading(bool shown);
     // A failed request or read: its message, unless the interceptor has shown the backend's already.
     void showFailure(const Failure &failure);
 
     ReportInput _reportInput;
-    PinService m_pinService;
     ReportCubit *m_reportCubit;
     QList<QCheckBox *> m_tiles;
     CustomDatePicker *m_start = nullptr;

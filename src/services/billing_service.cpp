@@ -1,6 +1,34 @@
 #include "services/billing_service.h"
 
+#include "services/api_v1.h"
 #include "services/service_util.h"
+
+namespace {
+
+[[nodiscard]] QCoro::Task<QList<Order>> readAll()
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/billingOrder/all"));
+    co_return svc::listOf<Order>(reply.body, "allBillingOrder");
+}
+
+// The backend's path word is "billingOrder" for listing and deleting, "billingorder" for writing.
+[[nodiscard]] QCoro::Task<> remove(QString kotId)
+{
+    co_await ApiV1Service::deleteRequest(QStringLiteral("/billingOrder/") + wire::pathSegment(kotId));
+}
+
+[[nodiscard]] QCoro::Task<> update(Order order)
+{
+    co_await ApiV1Service::putRequest(QStringLiteral("/billingorder/") + svc::segment(order.kotId),
+                                      order.toMapForCopy());
+}
+
+[[nodiscard]] QCoro::Task<> create(Order order)
+{
+    co_await ApiV1Service::postRequest(QStringLiteral("/billingorder/new"), order.toMapForCopy());
+}
+
+} // namespace
 
 const BillingService &BillingService::shared()
 {
@@ -8,26 +36,22 @@ const BillingService &BillingService::shared()
     return instance;
 }
 
-QCoro::Task<Json> BillingService::getAllBillingOrder() const
+QCoro::Task<Outcome<QList<Order>>> BillingService::getAllBillingOrder() const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/billingOrder/all"));
-    co_return svc::listAt(reply.body, "allBillingOrder");
+    co_return co_await attempt(readAll(), "Loading the pending bills");
 }
 
-// The backend's path word is "billingOrder" for listing and deleting, "billingorder" for writing.
-QCoro::Task<ApiReply> BillingService::deleteBillingOrder(QString kotId) const
+QCoro::Task<Done> BillingService::deleteBillingOrder(QString kotId) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/billingOrder/")
-                                                   + wire::pathSegment(kotId));
+    co_return co_await attempt(remove(std::move(kotId)), "Deleting a pending bill");
 }
 
-QCoro::Task<ApiReply> BillingService::updateBillingOrder(Order order) const
+QCoro::Task<Done> BillingService::updateBillingOrder(Order order) const
 {
-    co_return co_await ApiV1Service::putRequest(QStringLiteral("/billingorder/") + svc::segment(order.kotId),
-                                                order.toMapForCopy());
+    co_return co_await attempt(update(std::move(order)), "Updating a pending bill");
 }
 
-QCoro::Task<ApiReply> BillingService::createBillingOrder(Order order) const
+QCoro::Task<Done> BillingService::createBillingOrder(Order order) const
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/billingorder/new"), order.toMapForCopy());
+    co_return co_await attempt(create(std::move(order)), "Storing a pending bill");
 }

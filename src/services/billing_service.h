@@ -1,10 +1,11 @@
 #pragma once
 // Pending bills on the backend, keyed by their KOT id.
 #include "models/order.h"
-#include "services/api_v1.h"
+#include "services/outcome.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QString>
 
 class BillingService {
@@ -14,12 +15,12 @@ public:
     // The one instance the state holders share.
     static const BillingService &shared();
 
-    // GET "/billingOrder/all"; the list under "allBillingOrder" (throws ReadError when it is no list).
-    [[nodiscard]] virtual QCoro::Task<Json> getAllBillingOrder() const;
+    // GET "/billingOrder/all"; the bills under "allBillingOrder", in the reply's order.
+    [[nodiscard]] virtual QCoro::Task<Outcome<QList<Order>>> getAllBillingOrder() const;
     // DELETE "/billingOrder/<kot id>".
-    [[nodiscard]] virtual QCoro::Task<ApiReply> deleteBillingOrder(QString kotId) const;
+    [[nodiscard]] virtual QCoro::Task<Done> deleteBillingOrder(QString kotId) const;
     // PUT "/billingorder/<kot id>" with the pending-bill body.
-    [[nodiscard]] virtual QCoro::Task<ApiReply> updateBillingOrder(Order order) const;
+    [[nodiscard]] virtual QCoro::Task<Done> updateBillingOrder(Order order) const;
     // POST "/billingorder/new" with the pending-bill body.
-    [[nodiscard]] virtual QCoro::Task<ApiReply> createBillingOrder(Order order) const;
+    [[nodiscard]] virtual QCoro::Task<Done> createBillingOrder(Order order) const;
 };

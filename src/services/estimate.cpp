@@ -1,6 +1,49 @@
 #include "services/estimate.h"
 
+#include "services/api_v1.h"
 #include "services/service_util.h"
+
+namespace {
+
+[[nodiscard]] QCoro::Task<> create(Order order, QString estimateNum)
+{
+    co_await ApiV1Service::postRequest(QStringLiteral("/estimate/new"),
+                                       EstimateService::estimateBody(order, estimateNum));
+}
+
+// A stored estimate is addressed by its record id, never by its number.
+[[nodiscard]] QCoro::Task<> update(Order order)
+{
+    co_await ApiV1Service::putRequest(QStringLiteral("/estimate/") + svc::segment(order.objectId),
+                                      EstimateService::estimateBody(order, order.estimateNum));
+}
+
+[[nodiscard]] QCoro::Task<> convert(Order order, QString invoiceNum)
+{
+    co_await ApiV1Service::postRequest(QStringLiteral("/estimate/") + svc::segment(order.objectId),
+                                       EstimateService::conversionBody(order, invoiceNum));
+}
+
+[[nodiscard]] QCoro::Task<int> count()
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/estimatesNum"));
+    co_return svc::wholeCount(reply.body, "numEstimates");
+}
+
+[[nodiscard]] QCoro::Task<Order> single(QString estimateNum)
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/estimate/")
+                                                             + wire::pathSegment(estimateNum));
+    co_return Order::fromMap(svc::objectAt(reply.body, "estimate"));
+}
+
+} // namespace
+
+const EstimateService &EstimateService::shared()
+{
+    static const EstimateService instance;
+    return instance;
+}
 
 Json EstimateService::estimateBody(const Order &order, const std::optional<QString> &estimateNum)
 {
@@ -26,34 +69,28 @@ Json EstimateService::conversionBody(const Order &order, const QString &invoiceN
     return body;
 }
 
-QCoro::Task<ApiReply> EstimateService::createEstimateOrder(Order order, QString estimateNum)
+QCoro::Task<Done> EstimateService::createEstimateOrder(Order order, QString estimateNum) const
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/estimate/new"),
-                                                 estimateBody(order, estimateNum));
+    co_return co_await attempt(create(std::move(order), std::move(estimateNum)), "Storing the estimate");
 }
 
-QCoro::Task<ApiReply> EstimateService::updateEstimateOrder(Order order)
+QCoro::Task<Done> EstimateService::updateEstimateOrder(Order order) const
 {
-    // A stored estimate is addressed by its record id, never by its number.
-    co_return co_await ApiV1Service::putRequest(QStringLiteral("/estimate/") + svc::segment(order.objectId),
-                                                estimateBody(order, order.estimateNum));
+    co_return co_await attempt(update(std::move(order)), "Updating the estimate");
 }
 
-QCoro::Task<ApiReply> EstimateService::convertEstimateToSales(Order order, QString invoiceNum)
+QCoro::Task<Done> EstimateService::convertEstimateToSales(Order order, QString invoiceNum) const
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/estimate/") + svc::segment(order.objectId),
-                                                 conversionBody(order, invoiceNum));
+    co_return co_await attempt(convert(std::move(order), std::move(invoiceNum)),
+                               "Converting the estimate to a sale");
 }
 
-QCoro::Task<Json> EstimateService::getNumberOfEstimates()
+QCoro::Task<Outcome<int>> EstimateService::getNumberOfEstimates() const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/estimatesNum"));
-    co_return reply.body;
+    co_return co_await attempt(count(), "Reading the count of estimates");
 }
 
-QCoro::Task<Json> EstimateService::getEstimate(QString estimateNum)
+QCoro::Task<Outcome<Order>> EstimateService::getEstimate(QString estimateNum) const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/estimate/")
-                                                             + wire::pathSegment(estimateNum));
-    co_return reply.body;
+    co_return co_await attempt(single(std::move(estimateNum)), "Reading an estimate");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Estimates: creation, update, conversion into a sale, the count and one estimate by number.
 #include "models/order.h"
-#include "services/api_v1.h"
+#include "services/outcome.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,16 +9,21 @@
 
 class EstimateService {
 public:
-    // POST "/estimate/new"; completes with the reply.
-    [[nodiscard]] static QCoro::Task<ApiReply> createEstimateOrder(Order order, QString estimateNum);
-    // PUT "/estimate/<_id>" with the order's own estimate number; completes with the reply.
-    [[nodiscard]] static QCoro::Task<ApiReply> updateEstimateOrder(Order order);
-    // POST "/estimate/<_id>"; completes with the reply.
-    [[nodiscard]] static QCoro::Task<ApiReply> convertEstimateToSales(Order order, QString invoiceNum);
-    // GET "/estimatesNum"; the reply data, holding the count under "numEstimates".
-    [[nodiscard]] static QCoro::Task<Json> getNumberOfEstimates();
-    // GET "/estimate/<estimate number>"; the reply data, holding the estimate under "estimate".
-    [[nodiscard]] static QCoro::Task<Json> getEstimate(QString estimateNum);
+    virtual ~EstimateService() = default;
+
+    // The one instance every caller shares.
+    static const EstimateService &shared();
+
+    // POST "/estimate/new".
+    [[nodiscard]] virtual QCoro::Task<Done> createEstimateOrder(Order order, QString estimateNum) const;
+    // PUT "/estimate/<_id>" with the order's own estimate number.
+    [[nodiscard]] virtual QCoro::Task<Done> updateEstimateOrder(Order order) const;
+    // POST "/estimate/<_id>".
+    [[nodiscard]] virtual QCoro::Task<Done> convertEstimateToSales(Order order, QString invoiceNum) const;
+    // GET "/estimatesNum"; the whole count under "numEstimates".
+    [[nodiscard]] virtual QCoro::Task<Outcome<int>> getNumberOfEstimates() const;
+    // GET "/estimate/<estimate number>"; the estimate under "estimate".
+    [[nodiscard]] virtual QCoro::Task<Outcome<Order>> getEstimate(QString estimateNum) const;
 
     static Json estimateBody(const Order &order, const std::optional<QString> &estimateNum);
     static Json conversionBody(const Order &order, const QString &invoiceNum);

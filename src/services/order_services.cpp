@@ -23,17 +23,31 @@ QList<OnlineOrder> ordersOf(const ApiReply &reply)
 
 } // namespace
 
-QCoro::Task<QList<OnlineOrder>> OrderServices::orderHistory()
+const OrderServices &OrderServices::shared()
 {
-    co_return co_await ordersAt(QStringLiteral("/myorders"));
+    static const OrderServices instance;
+    return instance;
 }
 
-QCoro::Task<QList<OnlineOrder>> OrderStatus::orderAcceptAll(QString id) const
+QCoro::Task<Outcome<QList<OnlineOrder>>> OrderServices::orderHistory() const
 {
-    co_return co_await ordersAt(QStringLiteral("/myorders/acceptall/") + svc::segment(id));
+    co_return co_await attempt(ordersAt(QStringLiteral("/myorders")), "Loading the online orders");
 }
 
-QCoro::Task<QList<OnlineOrder>> OrderStatus::orderRejectAll(QString id) const
+const OrderStatus &OrderStatus::shared()
 {
-    co_return co_await ordersAt(QStringLiteral("/myorders/rejectall/") + svc::segment(id));
+    static const OrderStatus instance;
+    return instance;
+}
+
+QCoro::Task<Outcome<QList<OnlineOrder>>> OrderStatus::orderAcceptAll(QString id) const
+{
+    co_return co_await attempt(ordersAt(QStringLiteral("/myorders/acceptall/") + svc::segment(id)),
+                               "Accepting an online order");
+}
+
+QCoro::Task<Outcome<QList<OnlineOrder>>> OrderStatus::orderRejectAll(QString id) const
+{
+    co_return co_await attempt(ordersAt(QStringLiteral("/myorders/rejectall/") + svc::segment(id)),
+                               "Rejecting an online order");
 }

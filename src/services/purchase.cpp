@@ -1,6 +1,29 @@
 #include "services/purchase.h"
 
+#include "services/api_v1.h"
 #include "services/service_util.h"
+
+namespace {
+
+[[nodiscard]] QCoro::Task<> create(Order order, QString invoiceNum)
+{
+    co_await ApiV1Service::postRequest(QStringLiteral("/purchaseOrder/new"),
+                                       PurchaseService::purchaseBody(order, invoiceNum));
+}
+
+[[nodiscard]] QCoro::Task<int> count()
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/purchasesNum"));
+    co_return svc::wholeCount(reply.body, "numPurchases");
+}
+
+} // namespace
+
+const PurchaseService &PurchaseService::shared()
+{
+    static const PurchaseService instance;
+    return instance;
+}
 
 Json PurchaseService::purchaseBody(const Order &order, const QString &invoiceNum)
 {
@@ -15,14 +38,12 @@ Json PurchaseService::purchaseBody(const Order &order, const QString &invoiceNum
     return body;
 }
 
-QCoro::Task<ApiReply> PurchaseService::createPurchaseOrder(Order order, QString invoiceNum)
+QCoro::Task<Done> PurchaseService::createPurchaseOrder(Order order, QString invoiceNum) const
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/purchaseOrder/new"),
-                                                 purchaseBody(order, invoiceNum));
+    co_return co_await attempt(create(std::move(order), std::move(invoiceNum)), "Storing the purchase");
 }
 
-QCoro::Task<Json> PurchaseService::getNumberOfPurchases()
+QCoro::Task<Outcome<int>> PurchaseService::getNumberOfPurchases() const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/purchasesNum"));
-    co_return reply.body;
+    co_return co_await attempt(count(), "Reading the count of purchases");
 }

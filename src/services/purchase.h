@@ -1,7 +1,7 @@
 #pragma once
 // Stored purchases: creation and the count that numbers the next one.
 #include "models/order.h"
-#include "services/api_v1.h"
+#include "services/outcome.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,10 +9,15 @@
 
 class PurchaseService {
 public:
-    // POST "/purchaseOrder/new"; completes with the reply.
-    [[nodiscard]] static QCoro::Task<ApiReply> createPurchaseOrder(Order order, QString invoiceNum);
-    // GET "/purchasesNum"; the reply data, holding the count under "numPurchases".
-    [[nodiscard]] static QCoro::Task<Json> getNumberOfPurchases();
+    virtual ~PurchaseService() = default;
+
+    // The one instance every caller shares.
+    static const PurchaseService &shared();
+
+    // POST "/purchaseOrder/new".
+    [[nodiscard]] virtual QCoro::Task<Done> createPurchaseOrder(Order order, QString invoiceNum) const;
+    // GET "/purchasesNum"; the whole count under "numPurchases".
+    [[nodiscard]] virtual QCoro::Task<Outcome<int>> getNumberOfPurchases() const;
 
     static Json purchaseBody(const Order &order, const QString &invoiceNum);
 };

@@ -1,6 +1,36 @@
 #include "services/sales.h"
 
+#include "services/api_v1.h"
 #include "services/service_util.h"
+
+namespace {
+
+[[nodiscard]] QCoro::Task<> create(Order order, QString invoiceNum)
+{
+    co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/new"),
+                                       SalesService::saleBody(order, invoiceNum));
+}
+
+[[nodiscard]] QCoro::Task<int> count()
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/salesNum"));
+    co_return svc::wholeCount(reply.body, "numSales");
+}
+
+[[nodiscard]] QCoro::Task<Order> single(QString invoiceNum)
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/salesOrder/")
+                                                             + wire::pathSegment(invoiceNum));
+    co_return Order::fromMap(svc::objectAt(reply.body, "salesOrder"));
+}
+
+} // namespace
+
+const SalesService &SalesService::shared()
+{
+    static const SalesService instance;
+    return instance;
+}
 
 Json SalesService::saleBody(const Order &order, const QString &invoiceNum)
 {
@@ -20,21 +50,17 @@ Json SalesService::saleBody(const Order &order, const QString &invoiceNum)
     return body;
 }
 
-QCoro::Task<ApiReply> SalesService::createSalesOrder(Order order, QString invoiceNum)
+QCoro::Task<Done> SalesService::createSalesOrder(Order order, QString invoiceNum) const
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/new"),
-                                                 saleBody(order, invoiceNum));
+    co_return co_await attempt(create(std::move(order), std::move(invoiceNum)), "Storing the sale");
 }
 
-QCoro::Task<Json> SalesService::getNumberOfSales()
+QCoro::Task<Outcome<int>> SalesService::getNumberOfSales() const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/salesNum"));
-    co_return reply.body;
+    co_return co_await attempt(count(), "Reading the count of sales");
 }
 
-QCoro::Task<Json> SalesService::getSingleSaleOrder(QString invoiceNum)
+QCoro::Task<Outcome<Order>> SalesService::getSingleSaleOrder(QString invoiceNum) const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/salesOrder/")
-                                                             + wire::pathSegment(invoiceNum));
-    co_return reply.body;
+    co_return co_await attempt(single(std::move(invoiceNum)), "Reading a sale");
 }

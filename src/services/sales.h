@@ -1,7 +1,7 @@
 #pragma once
 // Stored sales: creation, the count that numbers the next invoice, and one sale by invoice number.
 #include "models/order.h"
-#include "services/api_v1.h"
+#include "services/outcome.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,12 +9,17 @@
 
 class SalesService {
 public:
-    // POST "/salesOrder/new"; completes with the reply.
-    [[nodiscard]] static QCoro::Task<ApiReply> createSalesOrder(Order order, QString invoiceNum);
-    // GET "/salesNum"; the reply data, holding the count under "numSales".
-    [[nodiscard]] static QCoro::Task<Json> getNumberOfSales();
-    // GET "/salesOrder/<invoice number>"; the reply data, holding the sale under "salesOrder".
-    [[nodiscard]] static QCoro::Task<Json> getSingleSaleOrder(QString invoiceNum);
+    virtual ~SalesService() = default;
+
+    // The one instance every caller shares.
+    static const SalesService &shared();
+
+    // POST "/salesOrder/new".
+    [[nodiscard]] virtual QCoro::Task<Done> createSalesOrder(Order order, QString invoiceNum) const;
+    // GET "/salesNum"; the whole count under "numSales".
+    [[nodiscard]] virtual QCoro::Task<Outcome<int>> getNumberOfSales() const;
+    // GET "/salesOrder/<invoice number>"; the sale under "salesOrder".
+    [[nodiscard]] virtual QCoro::Task<Outcome<Order>> getSingleSaleOrder(QString invoiceNum) const;
 
     // The sale body, keys in wire order.
     static Json saleBody(const Order &order, const QString &invoiceNum);

@@ -1,9 +1,29 @@
 #include "services/sales_return.h"
 
+#include "services/api_v1.h"
 #include "services/service_util.h"
 #include "services/user.h"
 
 #include <stdexcept>
+
+namespace {
+
+[[nodiscard]] QCoro::Task<> create(Order order, QString invoiceNum, QString total)
+{
+    const ApiReply me = co_await UserService::me();
+    const User user = svc::userOf(me);
+    const Json body = SalesReturnService::salesReturnBody(order, invoiceNum, total, user,
+                                                          wire::nowLocalText());
+    co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/return"), body);
+}
+
+} // namespace
+
+const SalesReturnService &SalesReturnService::shared()
+{
+    static const SalesReturnService instance;
+    return instance;
+}
 
 Json SalesReturnService::salesReturnBody(const Order &order, const QString &invoiceNum, const QString &total,
                                          const User &user, const QString &createdAt)
@@ -29,11 +49,9 @@ Json SalesReturnService::salesReturnBody(const Order &order, const QString &invo
     return body;
 }
 
-QCoro::Task<ApiReply> SalesReturnService::createSalesReturnOrder(Order order, QString invoiceNum,
-                                                                 QString total)
+QCoro::Task<Done> SalesReturnService::createSalesReturnOrder(Order order, QString invoiceNum,
+                                                             QString total) const
 {
-    const ApiReply me = co_await UserService::me();
-    const User user = svc::userOf(me);
-    const Json body = salesReturnBody(order, invoiceNum, total, user, wire::nowLocalText());
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/return"), body);
+    co_return co_await attempt(create(std::move(order), std::move(invoiceNum), std::move(total)),
+                               "Storing the sale return");
 }

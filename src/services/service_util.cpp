@@ -1,5 +1,7 @@
 #include "services/service_util.h"
 
+#include <limits>
+
 namespace svc {
 
 QString segment(const std::optional<QString> &value)
@@ -33,6 +35,26 @@ const Json &listAt(const Json &body, const char *key)
     if (!value || !value->is_array())
         throw ReadError(std::string("\"") + key + "\": expected a list");
     return *value;
+}
+
+const Json &objectAt(const Json &body, const char *key)
+{
+    wire::requireObject(body, "reply");
+    const Json *value = wire::field(body, key);
+    if (!value)
+        throw ReadError(std::string("\"") + key + "\": missing");
+    return *value;
+}
+
+int wholeCount(const Json &body, const char *key)
+{
+    const Json &value = objectAt(body, key);
+    if (value.is_number_integer()) {
+        const auto n = value.get<long long>();
+        if (n >= 0 && n < std::numeric_limits<int>::max())
+            return int(n);
+    }
+    throw ReadError(std::string("\"") + key + "\": expected a whole count");
 }
 
 Query pageQuery(int page)

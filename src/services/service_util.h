@@ -25,6 +25,20 @@ Json payments(const Order &order);
 // The list under `key` of a reply body; throws ReadError when the body is no object or the
 // value is no list.
 const Json &listAt(const Json &body, const char *key);
+// The value under `key` of a reply body; throws ReadError when the body is no object or has no such key.
+const Json &objectAt(const Json &body, const char *key);
+// The count under `key` of a reply body: a whole number from 0 below the int limit, else a ReadError.
+int wholeCount(const Json &body, const char *key);
+// Each element of the list under `key`, read with T::fromMap, in the reply's order.
+template <class T> QList<T> listOf(const Json &body, const char *key)
+{
+    const Json &list = listAt(body, key);
+    QList<T> out;
+    out.reserve(qsizetype(list.size()));
+    for (const Json &element : list)
+        out.append(T::fromMap(element));
+    return out;
+}
 
 // "page" then "limit" (20): the query of a page of products.
 Query pageQuery(int page);

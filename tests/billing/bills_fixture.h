@@ -1,6 +1,7 @@
 #pragma once
 // The pending-bills screen against the real backend: a fresh shop per test, bills and KOTs stored through the
 // services the sale screen uses, and the screen opened in a navigator as the sale screen opens it.
+#include "await_outcome.h"
 #include "await_task.h"
 #include "records.h"
 #include "screen_fixture.h"
@@ -130,7 +131,7 @@ public:
         bill.tableNo = tableNo;
         bill.orderItems = std::move(lines);
         bill.orderReady = ready;
-        awaitTask(BillingService::shared().createBillingOrder(bill));
+        awaitOk(BillingService::shared().createBillingOrder(bill));
         return kotId;
     }
 
@@ -146,7 +147,7 @@ public:
             item.createdAt = DateTime(QDateTime(QDate(2024, 3, 5), QTime(21, 5)));
             kot.item.append(item);
         }
-        awaitTask(KOTService::createKot(kot));
+        awaitOk(KOTService::shared().createKot(kot));
     }
 
     QList<Order> storedBills()
@@ -159,7 +160,7 @@ public:
 
     QList<QPair<QString, double>> storedKot(const QString &kotId)
     {
-        const Kot kot = Kot::fromMap(awaitTask(KOTService::getKot(kotId)).at("kot"));
+        const Kot kot = awaitOk(KOTService::shared().getKot(kotId));
         QList<QPair<QString, double>> out;
         for (const Item &item : kot.item)
             out.append({item.name, item.quantity});

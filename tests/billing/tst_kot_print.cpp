@@ -174,7 +174,7 @@ private Q_SLOTS:
         // The print is recorded once the ticket is written, so the next print starts after it.
         QTRY_COMPARE(f.storedKot(kotId).size(), 8);
         QCOMPARE(f.storedKot(kotId).last(), (QPair<QString, double>{QStringLiteral("Printed"), 0.0}));
-        QVERIFY(awaitTask(kot::getKotData(kotId)).isEmpty());
+        QVERIFY(awaitOk(kot::getKotData(kotId)).isEmpty());
         // The list reloaded after the dialog.
         QTRY_VERIFY(f.lastRequest("GET", "/api/v1/billingOrder/all"));
     }

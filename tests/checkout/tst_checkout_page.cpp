@@ -1,5 +1,6 @@
 // The checkout screen driven as a cashier would, against the real backend behind the recording proxy:
 // what the backend received after Save, the validators' messages, the totals, the type-ahead.
+#include "await_outcome.h"
 #include "await_task.h"
 #include "fixed_network_time.h"
 #include "real_server.h"
@@ -123,11 +124,10 @@ class TstCheckoutPage : public QObject {
         bill.orderItems = {line(p, quantity)};
         bill.tableNo = QStringLiteral("3");
         bill.reciverName = bill.businessName = bill.businessAddress = bill.gst = QString();
-        awaitTask(BillingService::shared().createBillingOrder(bill));
-        const Json all = awaitTask(BillingService::shared().getAllBillingOrder());
-        for (const Json &e : all)
-            if (e.value("kotId", std::string()) == kotId.toStdString())
-                return Order::fromMap(e);
+        awaitOk(BillingService::shared().createBillingOrder(bill));
+        for (const Order &o : awaitOk(BillingService::shared().getAllBillingOrder()))
+            if (o.kotId == kotId)
+                return o;
         throw std::runtime_error("the pending bill was not stored");
     }
 
@@ -218,8 +218,7 @@ private Q_SLOTS:
             QCOMPARE(linesAfterStart(), countReads);
             QVERIFY(!page->showsSpinner());
             // The bill is still there for the corrected try.
-            const Json all = awaitTask(BillingService::shared().getAllBillingOrder());
-            QCOMPARE(all.size(), std::size_t(1));
+            QCOMPARE(awaitOk(BillingService::shared().getAllBillingOrder()).size(), 1);
         }
     }
 
@@ -239,7 +238,7 @@ private Q_SLOTS:
             Order sale;
             sale.orderItems = {line(p, 1)};
             sale.modeOfPayment = QList<Json>{Json{{"mode", "Cash"}, {"amount", 118.0}}};
-            awaitTask(SalesService::createSalesOrder(sale, QString::number(i)));
+            awaitOk(SalesService::shared().createSalesOrder(sale, QString::number(i)));
         }
         const QString kot = QStringLiteral("2024-03-05 14:07:09.120345");
         CheckoutPage *page = open({OrderType::sale, storedBill(kot, p, 2), std::nullopt});
@@ -263,13 +262,13 @@ private Q_SLOTS:
             QTRY_VERIFY(!page->showsSpinner());
             QTRY_VERIFY(std::holds_alternative<CheckoutError>(page->state().status));
             QVERIFY(!linesAfterStart().contains(deletion));
-            QCOMPARE(awaitTask(BillingService::shared().getAllBillingOrder()).size(), std::size_t(1));
+            QCOMPARE(awaitOk(BillingService::shared().getAllBillingOrder()).size(), 1);
             QCOMPARE(page->form()->amountField(0)->text(), QStringLiteral("236.00"));
         } else {
             QTRY_VERIFY(linesAfterStart().contains(deletion));
             QTRY_COMPARE(snack(), QStringLiteral("Order was created successfully"));
             // The proxy has seen the deletion; the server may still be on it.
-            QTRY_COMPARE(awaitTask(BillingService::shared().getAllBillingOrder()).size(), std::size_t(0));
+            QTRY_COMPARE(awaitOk(BillingService::shared().getAllBillingOrder()).size(), 0);
         }
     }
 

@@ -1,6 +1,7 @@
 // The checkout save against the real backend, started in-process for every test on a fresh database:
 // what the server received, byte for byte where the wire format matters, and what it then holds.
 #include "../services/fixtures.h"
+#include "await_outcome.h"
 #include "await_task.h"
 #include "fixed_network_time.h"
 #include "real_server.h"
@@ -94,7 +95,7 @@ class TstCheckoutSaveRealServer : public QObject {
             .quantity;
     }
 
-    int salesCount() { return awaitTask(SalesService::getNumberOfSales()).at("numSales").get<int>(); }
+    int salesCount() { return awaitOk(SalesService::shared().getNumberOfSales()); }
 
     // Stored sales numbered 1..n, each of one unit of the product.
     void seedSales(const Product &p, int n)
@@ -102,7 +103,7 @@ class TstCheckoutSaveRealServer : public QObject {
         Order o = orderOf(p, 1);
         o.modeOfPayment = QList<Json>{Json{{"mode", "Cash"}, {"amount", 118.0}}};
         for (int i = 1; i <= n; ++i)
-            awaitTask(SalesService::createSalesOrder(o, QString::number(i)));
+            awaitOk(SalesService::shared().createSalesOrder(o, QString::number(i)));
     }
 
     // The pending bill stored under the KOT id, read back as the bills list hands it to checkout.
@@ -121,7 +122,7 @@ class TstCheckoutSaveRealServer : public QObject {
     {
         Order bill = orderOf(p, quantity, kotId);
         bill.tableNo = QStringLiteral("4");
-        awaitTask(BillingService::shared().createBillingOrder(bill));
+        awaitOk(BillingService::shared().createBillingOrder(bill));
         const std::optional<Order> stored = storedBill(kotId);
         if (!stored)
             throw std::runtime_error("the pending bill was not stored");
@@ -130,12 +131,12 @@ class TstCheckoutSaveRealServer : public QObject {
 
     Order storedEstimate(const QString &number)
     {
-        return Order::fromMap(awaitTask(EstimateService::getEstimate(number)).at("estimate"));
+        return awaitOk(EstimateService::shared().getEstimate(number));
     }
 
     Order storedSale(const QString &number)
     {
-        return Order::fromMap(awaitTask(SalesService::getSingleSaleOrder(number)).at("salesOrder"));
+        return awaitOk(SalesService::shared().getSingleSaleOrder(number));
     }
 
     CheckoutOutcome save(const CheckoutInput &in) { return awaitTask(cubit->save(in)); }
@@ -273,7 +274,7 @@ private Q_SLOTS:
         const Product p = createProduct("Rice", "10");
         Order seed = orderOf(p, 1);
         for (const char *n : {"1", "2"})
-            awaitTask(PurchaseService::createPurchaseOrder(seed, n));
+            awaitOk(PurchaseService::shared().createPurchaseOrder(seed, n));
         proxy().clearRequests();
 
         CheckoutInput in{OrderType::purchase, orderOf(p, 2), "236.00", {"Cash", "UPI"},
@@ -288,7 +289,7 @@ private Q_SLOTS:
             {{"<product>", *p.id}});
         QCOMPARE(proxy().requests().last().body, body);
         QCOMPARE(stockOf(p), 14.0);
-        QCOMPARE(awaitTask(PurchaseService::getNumberOfPurchases()).at("numPurchases").get<int>(), 3);
+        QCOMPARE(awaitOk(PurchaseService::shared().getNumberOfPurchases()), 3);
     }
 
     void saleReturnNumberedByTheNetworkTime()
@@ -320,7 +321,7 @@ private Q_SLOTS:
     {
         const Product p = createProduct("Dal", "20");
         for (const char *n : {"1", "2"})
-            awaitTask(EstimateService::createEstimateOrder(orderOf(p, 1), n));
+            awaitOk(EstimateService::shared().createEstimateOrder(orderOf(p, 1), n));
         proxy().clearRequests();
 
         CheckoutInput in{OrderType::estimate, orderOf(p, 3), "354.00", {""}, {""}, true, false};
@@ -345,7 +346,7 @@ private Q_SLOTS:
         QFETCH(bool, convert);
         const Product p = createProduct("Paneer", "20");
         seedSales(p, 5);
-        awaitTask(EstimateService::createEstimateOrder(orderOf(p, 1), "7"));
+        awaitOk(EstimateService::shared().createEstimateOrder(orderOf(p, 1), "7"));
         Order estimate = storedEstimate("7");
         estimate.orderItems[0].quantity = 4; // changed on the estimate screen
         estimate.orderItems[0].product = p;
@@ -377,8 +378,9 @@ private Q_SLOTS:
             QCOMPARE(sale.orderItems[0].quantity, 4.0);
             QCOMPARE(sale.modeOfPayment->at(0).at("amount").get<double>(), 472.0);
             // Converted once: a second conversion is refused.
-            QVERIFY_THROWS_EXCEPTION(ApiError,
-                                     awaitTask(EstimateService::convertEstimateToSales(updated, "99")));
+            const Done again = awaitTask(EstimateService::shared().convertEstimateToSales(updated, "99"));
+            QVERIFY(!again);
+            QCOMPARE(again.failure().kind, Failure::Kind::refused);
         }
     }
 

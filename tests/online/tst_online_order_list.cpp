@@ -3,6 +3,7 @@
 #include "list_faults.h"
 #include "screen_fixture.h"
 
+#include "await_outcome.h"
 #include "await_task.h"
 #include "blocs/online_order/online_order_cubit.h"
 #include "pages/home.h"
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(cardCount(), 2);
         QVERIFY(!list->card(1)->findChild<QLabel *>(QStringLiteral("orderId"))->toolTip().contains(ravi));
 
-        const QList<OnlineOrder> stored = awaitTask(OrderServices::orderHistory());
+        const QList<OnlineOrder> stored = awaitOk(OrderServices::shared().orderHistory());
         for (const OnlineOrder &o : stored)
             if (o.id == ravi)
                 for (const Items &i : *o.items)
@@ -248,7 +249,7 @@ private Q_SLOTS:
         OnlineOrderList *list = open();
         choose(QStringLiteral("PENDING"));
         QCOMPARE(consumersShown(), (QStringList{"Ravi", "Asha"}));
-        awaitTask(OrderStatus().orderAcceptAll(asha));
+        awaitOk(OrderStatus::shared().orderAcceptAll(asha));
         f->server->proxy().clearRequests();
 
         auto *accept = list->card(1)->findChild<CustomButton *>(QStringLiteral("acceptButton"));

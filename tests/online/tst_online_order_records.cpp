@@ -85,9 +85,13 @@ private Q_SLOTS:
                      ScriptedReply::json(200,
                                          R"([{"_id":"a","items":[{"productPrice":10,"quantity":1}]},)"
                                          R"({"_id":"b","items":[{"productPrice":12.5,"quantity":1}]}])"));
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(OrderServices::orderHistory()));
+        const auto history = awaitTask(OrderServices::shared().orderHistory());
+        QVERIFY(!history);
+        QCOMPARE(history.failure().kind, Failure::Kind::unreadable);
         responder.on("GET", "/api/v1/myorders/acceptall/a%2Fb", ScriptedReply::json(200, R"({"orders":[]})"));
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(OrderStatus().orderAcceptAll(QStringLiteral("a/b"))));
+        const auto settled = awaitTask(OrderStatus::shared().orderAcceptAll(QStringLiteral("a/b")));
+        QVERIFY(!settled);
+        QCOMPARE(settled.failure().kind, Failure::Kind::unreadable);
         QCOMPARE(responder.lines(),
                  (QStringList{"GET /api/v1/myorders", "GET /api/v1/myorders/acceptall/a%2Fb"}));
     }

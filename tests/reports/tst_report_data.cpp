@@ -1,5 +1,6 @@
 // The report data against the real backend in Asia/Kolkata: what a report request sends, which documents of
 // the range come back and how they are read, the stock report, the server's date and the refusals.
+#include "await_outcome.h"
 #include "report_fixture.h"
 
 #include "blocs/overloaded.h"
@@ -92,7 +93,9 @@ private Q_SLOTS:
                      QString(), party["_id"]);
         f->storeSale(QStringLiteral("8"), Json::array({f->line(tea, 1, 50)}));
         const QDate today = QDate::currentDate();
-        const ApiReply reply = awaitTask(ReportService::getAllReport(day(ReportType::sale, today, today)));
+        // The reply as the backend wrote it, before the report is read.
+        const ApiReply reply = awaitTask(
+            ApiV1Service::getRequest(QStringLiteral("/report"), day(ReportType::sale, today, today).toMap()));
         const Json &sales = reply.body["sales"];
         QCOMPARE(sales.size(), 2u);
         const Json &first = sales[0];
@@ -203,7 +206,7 @@ private Q_SLOTS:
 
     void theServerDate()
     {
-        const QString date = awaitTask(ReportService::getCurrentDate());
+        const QString date = awaitOk(ReportService::shared().getCurrentDate());
         QCOMPARE(date.left(10), QDate::currentDate().toString(Qt::ISODate));
         QVERIFY(date.contains(u'T'));
     }
@@ -234,15 +237,21 @@ private Q_SLOTS:
         }
     }
 
-    // A failed fetch ends the operation after ReportLoading; no view follows.
-    void aFailedFetchLeavesTheLoadingState()
+    // A failed fetch ends in ReportFailed after ReportLoading, with the backend's refusal; no view follows.
+    void aFailedFetchEndsInItsState()
     {
         f->server->proxy().on("GET", "/api/v1/report",
                               ScriptedReply::json(500, R"({"message":"Database busy"})"));
         ReportCubit cubit;
         const QDate today = QDate::currentDate();
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(cubit.getReport(day(ReportType::sale, today, today))));
-        QVERIFY(std::holds_alternative<ReportLoading>(cubit.state()));
+        QList<std::size_t> seen;
+        connect(&cubit, &CubitBase::changed, this, [&] { seen.append(cubit.state().index()); });
+        awaitTask(cubit.getReport(day(ReportType::sale, today, today)));
+        QCOMPARE(seen, (QList<std::size_t>{ReportState(ReportLoading{}).index(),
+                                           ReportState(ReportFailed{}).index()}));
+        const Failure &failure = std::get<ReportFailed>(cubit.state()).failure;
+        QCOMPARE(failure.status, 500);
+        QCOMPARE(shownMessage(failure), QStringLiteral("Database busy"));
     }
 
     // The table's holder: each look-up ends in a state of its own, whatever the backend answers, and keeps the

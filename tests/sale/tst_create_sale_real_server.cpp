@@ -1,5 +1,6 @@
 // The sale entry screen against the real backend, driven as a cashier drives it (picker clicks, card steps,
 // "Continue"), asserting on the exact bytes the server received and on what it stored.
+#include "await_outcome.h"
 #include "await_task.h"
 #include "real_server.h"
 #include "screen_fixture.h"
@@ -202,7 +203,7 @@ class TestCreateSaleRealServer : public QObject {
 
     QList<QPair<QString, double>> storedKot(const QString &kotId)
     {
-        const Kot kot = Kot::fromMap(awaitTask(KOTService::getKot(kotId)).at("kot"));
+        const Kot kot = awaitOk(KOTService::shared().getKot(kotId));
         QList<QPair<QString, double>> out;
         for (const Item &item : kot.item)
             out.append({item.name, item.quantity});

@@ -1,5 +1,6 @@
 // Pending bills and KOTs: the requests of BillingService and KOTService, and the states of
 // BillingCubit, including what it does with refused replies and failed requests.
+#include "await_outcome.h"
 #include "await_task.h"
 #include "fixtures.h"
 #include "scripted_responder.h"
@@ -63,23 +64,24 @@ QStringList kotIds(const QList<Order> &orders)
     return ids;
 }
 
-// Answers write requests with a reply of the given status (0: a reply without one), which the real
-// client would never hand over; the holder's own acceptance test is what is under test.
+// Answers write requests as stored (status 0) or refused with the given status and message; the holder's
+// verdict on the outcome is what is under test.
 class FixedReplyService : public BillingService {
 public:
-    int status = 200;
-    QCoro::Task<ApiReply> deleteBillingOrder(QString) const override
+    int status = 0;
+    Done written() const
     {
-        co_return ApiReply{status, Json::object()};
+        if (status == 0)
+            return Done(std::monostate{});
+        Failure refused;
+        refused.kind = Failure::Kind::refused;
+        refused.status = status;
+        refused.backendMessage = QStringLiteral("refused here");
+        return Done(refused);
     }
-    QCoro::Task<ApiReply> updateBillingOrder(Order) const override
-    {
-        co_return ApiReply{status, Json::object()};
-    }
-    QCoro::Task<ApiReply> createBillingOrder(Order) const override
-    {
-        co_return ApiReply{status, Json::object()};
-    }
+    QCoro::Task<Done> deleteBillingOrder(QString) const override { co_return written(); }
+    QCoro::Task<Done> updateBillingOrder(Order) const override { co_return written(); }
+    QCoro::Task<Done> createBillingOrder(Order) const override { co_return written(); }
 };
 
 } // namespace
@@ -142,21 +144,17 @@ private Q_SLOTS:
         responder->enqueue(ScriptedReply::json(200, R"({"allBillingOrder":[],"kot":{"item":[]}})"));
         const BillingService service;
         const QHash<QString, std::function<void()>> calls = {
-            {"bills", [&] { QCOMPARE(awaitTask(service.getAllBillingOrder()), Json::array()); }},
-            {"delete bill", [&] { awaitTask(service.deleteBillingOrder(kotId)); }},
-            {"update bill", [&] { awaitTask(service.updateBillingOrder(sale())); }},
-            {"create bill", [&] { awaitTask(service.createBillingOrder(sale())); }},
+            {"bills", [&] { QVERIFY(awaitOk(service.getAllBillingOrder()).isEmpty()); }},
+            {"delete bill", [&] { awaitOk(service.deleteBillingOrder(kotId)); }},
+            {"update bill", [&] { awaitOk(service.updateBillingOrder(sale())); }},
+            {"create bill", [&] { awaitOk(service.createBillingOrder(sale())); }},
             {"new KOT",
              [&] {
-                 awaitTask(KOTService::createKot(kot({item("Tea", 2), item("Coffee", -1)})));
+                 awaitOk(KOTService::shared().createKot(kot({item("Tea", 2), item("Coffee", -1)})));
              }},
-            {"new empty KOT", [&] { awaitTask(KOTService::createKot(kot({}))); }},
-            {"KOT update", [&] { awaitTask(KOTService::updateKot(kot({item("Printed", 0)}))); }},
-            {"KOT lookup",
-             [&] {
-                 QCOMPARE(wire::dump(awaitTask(KOTService::getKot(kotId))),
-                          R"({"allBillingOrder":[],"kot":{"item":[]}})");
-             }},
+            {"new empty KOT", [&] { awaitOk(KOTService::shared().createKot(kot({}))); }},
+            {"KOT update", [&] { awaitOk(KOTService::shared().updateKot(kot({item("Printed", 0)}))); }},
+            {"KOT lookup", [&] { QVERIFY(awaitOk(KOTService::shared().getKot(kotId)).item.isEmpty()); }},
         };
         calls.value(call)();
         QCOMPARE(responder->lines(), QStringList{QString::fromUtf8(line)});
@@ -171,7 +169,7 @@ private Q_SLOTS:
         o.orderItems = {line(1)};
         o.tableNo = QStringLiteral("4");
         responder->enqueue(ScriptedReply::json(201, R"({"success":true})"));
-        awaitTask(BillingService::shared().createBillingOrder(o));
+        awaitOk(BillingService::shared().createBillingOrder(o));
         const QByteArray body = responder->requests().first().body;
         QVERIFY2(body.startsWith(
                      R"({"orderReady":null,"id":null,"kotId":"2024-03-05 14:07:09.120345","orderItems":[)"),
@@ -282,10 +280,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("verdict");
         for (const char *op : {"delete", "update", "create"}) {
-            QTest::addRow("%s 200", op) << op << 200 << idx<BillingSuccess>();
-            QTest::addRow("%s 300", op) << op << 300 << idx<BillingSuccess>();
-            QTest::addRow("%s 301", op) << op << 301 << idx<BillingError>();
-            QTest::addRow("%s without status", op) << op << 0 << idx<BillingError>();
+            QTest::addRow("%s stored", op) << op << 0 << idx<BillingSuccess>();
+            QTest::addRow("%s refused", op) << op << 409 << idx<BillingError>();
         }
     }
 
@@ -301,14 +297,17 @@ private Q_SLOTS:
         if (op == "delete") {
             awaitTask(cubit.deleteBillingOrder(kotId));
         } else {
-            const ApiReply reply = awaitTask(op == "update" ? cubit.updateBillingOrder(sale())
-                                                            : cubit.createBillingOrder(sale()));
-            QCOMPARE(reply.status, status); // handed back to the caller
+            const Done written = awaitTask(op == "update" ? cubit.updateBillingOrder(sale())
+                                                          : cubit.createBillingOrder(sale()));
+            QCOMPARE(written.ok(), status == 0); // handed back to the caller
         }
         QCOMPARE(rec.indexes(), (QList<int>{idx<BillingLoading>(), verdict}));
+        if (status != 0)
+            QCOMPARE(std::get<BillingError>(cubit.state()).message, QStringLiteral("refused here"));
     }
 
-    // Over the real client: an accepted write succeeds; a refused one raises and stays loading.
+    // Over the real client: an accepted write succeeds; a refused one ends in BillingError with the
+    // backend's message.
     void writesOverTheClient_data()
     {
         QTest::addColumn<QString>("op");
@@ -335,8 +334,9 @@ private Q_SLOTS:
                 awaitTask(cubit.createBillingOrder(sale()));
         };
         if (status >= 300) {
-            QVERIFY_THROWS_EXCEPTION(ApiError, run());
-            QCOMPARE(rec.indexes(), QList<int>{idx<BillingLoading>()});
+            run();
+            QCOMPARE(rec.indexes(), (QList<int>{idx<BillingLoading>(), idx<BillingError>()}));
+            QCOMPARE(std::get<BillingError>(cubit.state()).message, QStringLiteral("m"));
         } else {
             run();
             QCOMPARE(rec.indexes(), (QList<int>{idx<BillingLoading>(), idx<BillingSuccess>()}));

@@ -32,41 +32,57 @@ Order storedEstimate()
     return o;
 }
 
-// Every call under test, by the name its data row gives; each completes with what the caller gets
-// (the reply's body for operations that complete with the reply).
-const QHash<QString, std::function<Json()>> &calls()
+// What a call completed with, as one text: "stored" for a write, the count, the record's id; a failure
+// gives "refused <status>", or its kind for any other failure.
+QString shown(const Outcome<std::monostate> &o) { return o ? QStringLiteral("stored") : QString(); }
+QString shown(const Outcome<int> &o) { return o ? QString::number(*o) : QString(); }
+QString shown(const Outcome<Order> &o) { return o ? o->objectId.value_or(QStringLiteral("-")) : QString(); }
+template <class T> QString outcomeText(const Outcome<T> &o)
 {
-    static const QHash<QString, std::function<Json()>> table = {
-        {"sale", [] { return awaitTask(SalesService::createSalesOrder(sale(), "12")).body; }},
+    if (o)
+        return shown(o);
+    if (o.failure().kind == Failure::Kind::refused)
+        return QStringLiteral("refused %1").arg(o.failure().status);
+    return QStringLiteral("failed %1").arg(int(o.failure().kind));
+}
+
+// Every call under test, by the name its data row gives, with what it completed with.
+const QHash<QString, std::function<QString()>> &calls()
+{
+    const SalesService &sales = SalesService::shared();
+    const PurchaseService &purchases = PurchaseService::shared();
+    const EstimateService &estimates = EstimateService::shared();
+    static const QHash<QString, std::function<QString()>> table = {
+        {"sale", [&] { return outcomeText(awaitTask(sales.createSalesOrder(sale(), "12"))); }},
         {"sale from the sale screen",
-         [] {
+         [&] {
              Order o = sale();
              o.kotId = QString();
              o.party.reset();
-             return awaitTask(SalesService::createSalesOrder(o, "13")).body;
+             return outcomeText(awaitTask(sales.createSalesOrder(o, "13")));
          }},
-        {"sale count", [] { return awaitTask(SalesService::getNumberOfSales()); }},
-        {"single sale", [] { return awaitTask(SalesService::getSingleSaleOrder("12/3 a?")); }},
+        {"sale count", [&] { return outcomeText(awaitTask(sales.getNumberOfSales())); }},
+        {"single sale", [&] { return outcomeText(awaitTask(sales.getSingleSaleOrder("12/3 a?"))); }},
         {"purchase",
-         [] {
+         [&] {
              Order o = sale();
              o.orderItems = {line(2, "5.00")};
-             return awaitTask(PurchaseService::createPurchaseOrder(o, "7")).body;
+             return outcomeText(awaitTask(purchases.createPurchaseOrder(o, "7")));
          }},
-        {"purchase count", [] { return awaitTask(PurchaseService::getNumberOfPurchases()); }},
+        {"purchase count", [&] { return outcomeText(awaitTask(purchases.getNumberOfPurchases())); }},
         {"new estimate",
-         [] {
+         [&] {
              Order o = sale();
              o.modeOfPayment.reset();
              o.party.reset();
-             return awaitTask(EstimateService::createEstimateOrder(o, "42")).body;
+             return outcomeText(awaitTask(estimates.createEstimateOrder(o, "42")));
          }},
         {"estimate update",
-         [] { return awaitTask(EstimateService::updateEstimateOrder(storedEstimate())).body; }},
+         [&] { return outcomeText(awaitTask(estimates.updateEstimateOrder(storedEstimate()))); }},
         {"estimate conversion",
-         [] { return awaitTask(EstimateService::convertEstimateToSales(storedEstimate(), "15")).body; }},
-        {"estimate count", [] { return awaitTask(EstimateService::getNumberOfEstimates()); }},
-        {"single estimate", [] { return awaitTask(EstimateService::getEstimate("E 7/b#")); }},
+         [&] { return outcomeText(awaitTask(estimates.convertEstimateToSales(storedEstimate(), "15"))); }},
+        {"estimate count", [&] { return outcomeText(awaitTask(estimates.getNumberOfEstimates())); }},
+        {"single estimate", [&] { return outcomeText(awaitTask(estimates.getEstimate("E 7/b#"))); }},
     };
     return table;
 }
@@ -150,36 +166,39 @@ private Q_SLOTS:
         QFETCH(QString, call);
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, body);
-        const Json answer = Json::parse(R"({"numSales":3,"note":"as sent"})");
+        // One answer for every call: each reads its own key from it.
+        const Json answer = Json::parse(R"({"numSales":3,"numPurchases":4,"numEstimates":5,)"
+                                        R"("salesOrder":{"_id":"s1","orderItems":[]},)"
+                                        R"("estimate":{"_id":"e1","orderItems":[]}})");
         responder->enqueue(ScriptedReply::json(200, answer));
 
-        const Json result = calls().value(call)();
+        const QString result = calls().value(call)();
 
         QCOMPARE(responder->lines(), QStringList{QString::fromUtf8(line)});
         QCOMPARE(responder->requests().first().body, body);
         if (!body.isEmpty())
             QCOMPARE(responder->requests().first().header("content-type"), QByteArray("application/json"));
-        QCOMPARE(wire::dump(result), wire::dump(answer));
+        static const QHash<QString, QString> read = {{"sale count", "3"},
+                                                     {"purchase count", "4"},
+                                                     {"estimate count", "5"},
+                                                     {"single sale", "s1"},
+                                                     {"single estimate", "e1"}};
+        QCOMPARE(result, read.value(call, QStringLiteral("stored")));
     }
 
-    // The services catch nothing: the backend's refusal reaches the caller as the client raised it.
-    void refusalsPropagate_data()
+    // The backend's refusal reaches the caller as the outcome's failure, with its status.
+    void refusalsReachTheCaller_data()
     {
         QTest::addColumn<QString>("call");
         for (const char *name : {"sale", "purchase", "estimate conversion", "sale count"})
             QTest::newRow(name) << name;
     }
 
-    void refusalsPropagate()
+    void refusalsReachTheCaller()
     {
         QFETCH(QString, call);
         responder->enqueue(ScriptedReply::json(500, R"({"message":"down"})"));
-        try {
-            calls().value(call)();
-            QFAIL("the refusal did not reach the caller");
-        } catch (const ApiError &e) {
-            QCOMPARE(e.status(), 500);
-        }
+        QCOMPARE(calls().value(call)(), QStringLiteral("refused 500"));
         QCOMPARE(responder->requests().size(), 1);
     }
 
@@ -193,10 +212,10 @@ private Q_SLOTS:
         o.modeOfPayment = QList<Json>{Json{{"mode", "Cash"}, {"amount", "0"}}};
         o.tableNo = QStringLiteral("-1");
 
-        const ApiReply reply = awaitTask(
-            SalesReturnService::createSalesReturnOrder(o, "050324140709", "1180.00"));
+        const Done sent = awaitTask(
+            SalesReturnService::shared().createSalesReturnOrder(o, "050324140709", "1180.00"));
 
-        QCOMPARE(reply.status, 201);
+        QVERIFY(sent.ok());
         QCOMPARE(responder->lines(),
                  (QStringList{"GET /api/v1/me", "GET /api/v1/get-token", "POST /api/v1/salesOrder/return"}));
         QString createdAt;
@@ -244,15 +263,10 @@ private Q_SLOTS:
         }
         Order o;
         o.orderItems = {line(1)};
-        bool failed = false;
-        try {
-            awaitTask(SalesReturnService::createSalesReturnOrder(o, "1", total));
-        } catch (const ApiError &) {
-            failed = meFails;
-        } catch (const std::invalid_argument &) {
-            failed = !meFails;
-        }
-        QVERIFY(failed);
+        const Done sent = awaitTask(SalesReturnService::shared().createSalesReturnOrder(o, "1", total));
+        QVERIFY(!sent);
+        // The user's refusal, or the total that is no number.
+        QCOMPARE(sent.failure().kind, meFails ? Failure::Kind::refused : Failure::Kind::other);
         QCOMPARE(responder->requests().size(), requestsSeen);
         for (const QString &l : responder->lines())
             QVERIFY2(!l.startsWith("POST"), qPrintable(l));

@@ -1,5 +1,6 @@
 // The data services against the real server, started in-process on loopback with a fresh database:
 // what the client sends is stored and found again as the screens rely on.
+#include "await_outcome.h"
 #include "await_task.h"
 #include "real_server.h"
 #include "records.h"
@@ -107,9 +108,9 @@ private Q_SLOTS:
     {
         const Product rice = create(productForm("Rice", {}, "10"));
         QCOMPARE(stockOf(rice), 10.0);
-        awaitTask(SalesService::createSalesOrder(orderOf({lineOf(rice, 3)}), "1"));
+        awaitOk(SalesService::shared().createSalesOrder(orderOf({lineOf(rice, 3)}), "1"));
         QCOMPARE(stockOf(rice), 7.0);
-        awaitTask(PurchaseService::createPurchaseOrder(orderOf({lineOf(rice, 5)}), "1"));
+        awaitOk(PurchaseService::shared().createPurchaseOrder(orderOf({lineOf(rice, 5)}), "1"));
         QCOMPARE(stockOf(rice), 12.0);
     }
 
@@ -128,12 +129,9 @@ private Q_SLOTS:
         Order again = bill;
         again.tableNo = QStringLiteral("9");
         again.orderItems = {lineOf(tea, 5)};
-        try {
-            awaitTask(cubit.createBillingOrder(again));
-            QFAIL("a second bill with the same KOT id was accepted");
-        } catch (const ApiError &e) {
-            QCOMPARE(e.status(), 409);
-        }
+        const Done refused = awaitTask(cubit.createBillingOrder(again));
+        QVERIFY2(!refused, "a second bill with the same KOT id was accepted");
+        QCOMPARE(refused.failure().status, 409);
 
         awaitTask(cubit.searchByTableNo(" 4 "));
         const QList<Order> bills = std::get<BillingListRender>(cubit.state()).orders;
@@ -154,14 +152,14 @@ private Q_SLOTS:
         first.quantity = 2;
         first.createdAt = DateTime(QDateTime(QDate(2024, 3, 6), QTime(9, 0)), 1);
         kot.item = {first};
-        awaitTask(KOTService::createKot(kot));
+        awaitOk(KOTService::shared().createKot(kot));
         Item printed = first;
         printed.name = QStringLiteral("Printed");
         printed.quantity = 0;
         kot.item = {printed};
-        awaitTask(KOTService::updateKot(kot));
+        awaitOk(KOTService::shared().updateKot(kot));
 
-        const Kot stored = Kot::fromMap(awaitTask(KOTService::getKot(*kot.kotId)).at("kot"));
+        const Kot stored = awaitOk(KOTService::shared().getKot(*kot.kotId));
         QCOMPARE(stored.kotId, kot.kotId);
         QCOMPARE(stored.item.size(), 2);
         QCOMPARE(stored.item[0].name, QStringLiteral("Tea"));
@@ -204,17 +202,17 @@ private Q_SLOTS:
     {
         const Product dal = create(productForm("Dal", {}, "20"));
         Order estimate = orderOf({lineOf(dal, 2)});
-        awaitTask(EstimateService::createEstimateOrder(estimate, "E 1/a"));
-        Order stored = Order::fromMap(awaitTask(EstimateService::getEstimate("E 1/a")).at("estimate"));
+        awaitOk(EstimateService::shared().createEstimateOrder(estimate, "E 1/a"));
+        Order stored = awaitOk(EstimateService::shared().getEstimate("E 1/a"));
         QCOMPARE(stored.orderItems.size(), 1);
 
         stored.orderItems[0].quantity = 4;
         stored.orderItems[0].product = dal;
         stored.modeOfPayment = estimate.modeOfPayment;
-        awaitTask(EstimateService::updateEstimateOrder(stored));
-        awaitTask(EstimateService::convertEstimateToSales(stored, "50"));
+        awaitOk(EstimateService::shared().updateEstimateOrder(stored));
+        awaitOk(EstimateService::shared().convertEstimateToSales(stored, "50"));
         QCOMPARE(stockOf(dal), 16.0);
-        const Order sale = Order::fromMap(awaitTask(SalesService::getSingleSaleOrder("50")).at("salesOrder"));
+        const Order sale = awaitOk(SalesService::shared().getSingleSaleOrder("50"));
         QCOMPARE(sale.orderItems.size(), 1);
         QCOMPARE(sale.orderItems[0].quantity, 4.0);
     }

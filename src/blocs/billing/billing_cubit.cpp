@@ -1,28 +1,6 @@
 #include "blocs/billing/billing_cubit.h"
 
-#include "services/outcome.h"
-#include "services/service_util.h"
-
 #include <QPointer>
-
-namespace {
-
-QList<Order> readOrders(const Json &list)
-{
-    QList<Order> orders;
-    orders.reserve(qsizetype(list.size()));
-    for (const Json &element : list)
-        orders.append(Order::fromMap(element));
-    return orders;
-}
-
-[[nodiscard]] QCoro::Task<QList<Order>> readAll(const BillingService &service)
-{
-    const Json list = co_await service.getAllBillingOrder();
-    co_return readOrders(list);
-}
-
-} // namespace
 
 BillingCubit::BillingCubit(QObject *parent) : BillingCubit(BillingService::shared(), parent) {}
 
@@ -31,12 +9,12 @@ BillingCubit::BillingCubit(const BillingService &service, QObject *parent)
 {
 }
 
-void BillingCubit::emitVerdict(const ApiReply &reply)
+void BillingCubit::emitVerdict(const Done &written)
 {
-    if (svc::accepted(reply))
+    if (written)
         emitState(BillingSuccess{});
     else
-        emitState(BillingError{replyMessage(reply.body).value_or(QString())});
+        emitState(BillingError{written.failure().backendMessage.value_or(QString())});
 }
 
 QCoro::Task<> BillingCubit::getBillingOrders()
@@ -44,7 +22,7 @@ QCoro::Task<> BillingCubit::getBillingOrders()
     QPointer<BillingCubit> self(this);
     const quint64 ticket = ++m_listTicket;
     emitState(BillingLoading{});
-    Outcome<QList<Order>> orders = co_await attempt(readAll(m_service), "Loading the pending bills");
+    Outcome<QList<Order>> orders = co_await m_service.getAllBillingOrder();
     if (!self || ticket != m_listTicket)
         co_return;
     if (orders)
@@ -57,12 +35,13 @@ QCoro::Task<> BillingCubit::searchByTableNo(QString tableNo)
 {
     QPointer<BillingCubit> self(this);
     const quint64 ticket = ++m_listTicket;
-    const Json list = co_await m_service.getAllBillingOrder();
-    if (!self || ticket != m_listTicket)
+    Outcome<QList<Order>> orders = co_await m_service.getAllBillingOrder();
+    // A failed search leaves the list as it was; the failure has gone to the log.
+    if (!self || ticket != m_listTicket || !orders)
         co_return;
     const QString wanted = tableNo.trimmed();
     QList<Order> matching;
-    for (Order &order : readOrders(list)) {
+    for (Order &order : *orders) {
         if (order.tableNo.value_or(QStringLiteral("null")).trimmed() == wanted)
             matching.append(std::move(order));
     }
@@ -73,27 +52,36 @@ QCoro::Task<> BillingCubit::deleteBillingOrder(QString kotId)
 {
     QPointer<BillingCubit> self(this);
     emitState(BillingLoading{});
-    const ApiReply reply = co_await m_service.deleteBillingOrder(kotId);
+    const Done deleted = co_await m_service.deleteBillingOrder(std::move(kotId));
     if (self)
-        emitVerdict(reply);
+        emitVerdict(deleted);
 }
 
-QCoro::Task<ApiReply> BillingCubit::updateBillingOrder(Order order)
+QCoro::Task<Done> BillingCubit::updateBillingOrder(Order order)
 {
     QPointer<BillingCubit> self(this);
     emitState(BillingLoading{});
-    ApiReply reply = co_await m_service.updateBillingOrder(std::move(order));
+    Done updated = co_await m_service.updateBillingOrder(std::move(order));
     if (self)
-        emitVerdict(reply);
-    co_return reply;
+        emitVerdict(updated);
+    co_return updated;
 }
 
-QCoro::Task<ApiReply> BillingCubit::createBillingOrder(Order order)
+QCoro::Task<Done> BillingCubit::createBillingOrder(Order order)
 {
     QPointer<BillingCubit> self(this);
     emitState(BillingLoading{});
-    ApiReply reply = co_await m_service.createBillingOrder(std::move(order));
+    Done created = co_await m_service.createBillingOrder(std::move(order));
     if (self)
-        emitVerdict(reply);
-    co_return reply;
+        emitVerdict(created);
+    co_return created;
+}
+
+QCoro::Task<Done> BillingCubit::sendKot(Kot kot, bool update) const
+{
+    const KOTService &kots = KOTService::shared();
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
+    if (update)
+        co_return co_await kots.updateKot(std::move(kot));
+    co_return co_await kots.createKot(std::move(kot));
 }

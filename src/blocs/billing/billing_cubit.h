@@ -1,11 +1,12 @@
 #pragma once
 // The pending bills of the backend, for the bills list, checkout and the sale screen.
 //
-// Failed requests are not caught but for the list's load: they reach the caller and the holder stays in
-// the state it had entered (BillingLoading for all but the search).
+// A failed write ends in BillingError with the backend's message, and its outcome goes back to the caller; a
+// failed search leaves the list as it was.
 #include "blocs/billing/billing_state.h"
 #include "blocs/cubit.h"
 #include "services/billing_service.h"
+#include "services/kot_service.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -26,11 +27,13 @@ public:
     [[nodiscard]] QCoro::Task<> searchByTableNo(QString tableNo);
     // BillingLoading, then BillingSuccess or BillingError.
     [[nodiscard]] QCoro::Task<> deleteBillingOrder(QString kotId);
-    [[nodiscard]] QCoro::Task<ApiReply> updateBillingOrder(Order order);
-    [[nodiscard]] QCoro::Task<ApiReply> createBillingOrder(Order order);
+    [[nodiscard]] QCoro::Task<Done> updateBillingOrder(Order order);
+    [[nodiscard]] QCoro::Task<Done> createBillingOrder(Order order);
+    // The bill's KOT: a new ticket, or the lines added to the stored one. No state is emitted.
+    [[nodiscard]] QCoro::Task<Done> sendKot(Kot kot, bool update) const;
 
 private:
-    void emitVerdict(const ApiReply &reply);
+    void emitVerdict(const Done &written);
     const BillingService &m_service;
     quint64 m_listTicket = 0;
 };

@@ -1,11 +1,27 @@
 #include "blocs/checkout/checkout_cubit.h"
 
+#include "blocs/billing/billing_cubit.h"
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/checkout_totals.h"
 #include "blocs/checkout/document_counts.h"
+#include "services/dio_interceptor.h"
+#include "services/estimate.h"
+#include "services/network_time.h"
+#include "services/purchase.h"
+#include "services/sales.h"
+#include "services/sales_return.h"
+#include "services/service_util.h"
+#include "services/user.h"
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <QDebug>
 #include <QPointer>
+#include <QRandomGenerator>
 
+#include <chrono>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -150,6 +166,33 @@ void CheckoutCubit::setTime(const QDateTime &time)
     update([&](CheckoutState &s) { s.timeStamp = checkout::saleReturnNumber(stamp); });
 }
 
+QCoro::Task<> CheckoutCubit::readShop()
+{
+    QPointer<CheckoutCubit> self(this);
+    try {
+        const ApiReply reply = co_await UserService::me();
+        if (!self)
+            co_return;
+        m_shop = svc::userOf(reply);
+    } catch (const std::exception &e) {
+        // The documents then print no shop details.
+        qWarning() << "checkout: the signed-in shop could not be read:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<User>> CheckoutCubit::currentShop()
+{
+    try {
+        const ApiReply reply = co_await UserService::me();
+        if (!svc::accepted(reply))
+            co_return std::nullopt;
+        co_return svc::userOf(reply);
+    } catch (const std::exception &e) {
+        qWarning() << "checkout: the shop could not be read for the share dialog:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<int>> CheckoutCubit::count(int which)
 {
     QPointer<CheckoutCubit> self(this);
@@ -173,4 +216,235 @@ QCoro::Task<std::optional<int>> CheckoutCubit::getPurchasesNum()
 QCoro::Task<std::optional<int>> CheckoutCubit::getEstimateNum()
 {
     return count(int(checkout::DocumentCount::estimates));
+}
+
+// --- the save: the three counts read in order, the action by order type, a number taken by another till
+// given up for the next one, and the pending bill removed once its sale is stored.
+
+namespace {
+
+using Store = CheckoutCubit::Store;
+
+// One request of a save; a conversion's update goes only with its first try, and its failure ends the save.
+[[nodiscard]] QCoro::Task<Done> send(Store what, Order order, QString number, QString total, bool firstTry)
+{
+    const EstimateService &estimates = EstimateService::shared();
+    switch (what) {
+    case Store::sale: co_return co_await SalesService::shared().createSalesOrder(order, number);
+    case Store::purchase: co_return co_await PurchaseService::shared().createPurchaseOrder(order, number);
+    case Store::saleReturn:
+        co_return co_await SalesReturnService::shared().createSalesReturnOrder(order, number, total);
+    case Store::estimate: co_return co_await estimates.createEstimateOrder(order, number);
+    case Store::estimateUpdate: co_return co_await estimates.updateEstimateOrder(order);
+    case Store::conversion:
+        if (firstTry) {
+            Done updated = co_await estimates.updateEstimateOrder(order);
+            if (!updated)
+                co_return updated;
+        }
+        co_return co_await estimates.convertEstimateToSales(order, number);
+    }
+    co_return Done(std::monostate{});
+}
+
+bool numbered(Store what) { return what != Store::estimateUpdate; }
+
+} // namespace
+
+QCoro::Task<> CheckoutCubit::createSalesOrder(Order order, QString invoiceNum)
+{
+    return store(Store::sale, std::move(order), std::move(invoiceNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::createPurchaseOrder(Order order, QString invoiceNum)
+{
+    return store(Store::purchase, std::move(order), std::move(invoiceNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::createSalesReturn(Order order, QString invoiceNum, QString total)
+{
+    return store(Store::saleReturn, std::move(order), std::move(invoiceNum), std::move(total));
+}
+
+QCoro::Task<> CheckoutCubit::createEstimateOrder(Order order, QString estimateNum)
+{
+    return store(Store::estimate, std::move(order), std::move(estimateNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::updateEstimateOrder(Order order)
+{
+    return store(Store::estimateUpdate, std::move(order), {}, {});
+}
+
+QCoro::Task<> CheckoutCubit::convertEstimateToSales(Order order, QString invoiceNum)
+{
+    return store(Store::conversion, std::move(order), std::move(invoiceNum), {});
+}
+
+QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QString total)
+{
+    if (isSaving())
+        co_return;
+    QPointer<CheckoutCubit> self(this);
+    setStatus(CheckoutLoading{});
+    bool stored = false;
+    for (int round = 0; round <= maxRenumbers; ++round) {
+        const bool lastTry = round == maxRenumbers || !numbered(what);
+        bool numberTaken = false;
+        {
+            const CustomInterceptor::QuietConflicts quiet(!lastTry);
+            const Done sent = co_await send(what, order, number, total, round == 0);
+            stored = sent.ok();
+            numberTaken = !stored && sent.failure().kind == Failure::Kind::refused
+                          && sent.failure().status == 409;
+        }
+        if (!self)
+            co_return;
+        if (stored || !numberTaken || lastTry)
+            break;
+        const std::optional<QString> next = co_await nextNumber(what, number, round);
+        if (!self)
+            co_return;
+        if (!next)
+            break;
+        number = *next;
+    }
+    setStatus(stored ? CheckoutStatus(CheckoutSuccess{}) : CheckoutStatus(CheckoutError{}));
+}
+
+QCoro::Task<std::optional<QString>> CheckoutCubit::nextNumber(Store what, QString tried, int retry)
+{
+    // Tills that clashed retry at once and clash again; a random pause, doubling per retry, spreads them.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(QRandomGenerator::global()->bounded(5 << retry)));
+    // A sale return is numbered by its time: the next number is a second later.
+    if (what == Store::saleReturn) {
+        const QDateTime time = QDateTime::fromString(tried, QStringLiteral("ddMMyyyyHHmmss"));
+        co_return time.isValid() ? std::optional(checkout::saleReturnNumber(time.addSecs(1))) : std::nullopt;
+    }
+    const checkout::DocumentCount which = what == Store::purchase   ? checkout::DocumentCount::purchases
+                                          : what == Store::estimate ? checkout::DocumentCount::estimates
+                                                                    : checkout::DocumentCount::sales;
+    const std::optional<int> stored = co_await checkout::readCount(which);
+    if (!stored)
+        co_return std::nullopt;
+    // Past both the count and the number refused, so a gap in the numbering cannot hold a save up.
+    bool whole = false;
+    const qint64 refused = tried.toLongLong(&whole);
+    const qint64 next = qMax<qint64>(qint64(*stored) + 1, whole ? refused + 1 : 0);
+    co_return QString::number(next);
+}
+
+QCoro::Task<QDateTime> CheckoutCubit::stamp()
+{
+    if (m_timeStamp.isValid())
+        co_return m_timeStamp;
+    platform::NetworkTime &source = platform::NetworkTime::instance();
+    // Listen before asking: a query that fails at once answers before any wait could begin.
+    auto answer = std::make_shared<QDateTime>();
+    const QMetaObject::Connection listening = connect(&source, &platform::NetworkTime::ready, this,
+                                                      [answer](const QDateTime &time, bool) {
+                                                          if (!answer->isValid())
+                                                              *answer = time;
+                                                      });
+    source.query();
+    if (!answer->isValid())
+        co_await qCoro(&source, &platform::NetworkTime::ready, std::chrono::milliseconds(m_waitMs));
+    disconnect(listening);
+    co_return answer->isValid() ? *answer : QDateTime::currentDateTime();
+}
+
+QCoro::Task<> CheckoutCubit::removeBill(QString kotId)
+{
+    BillingCubit billing;
+    // The sale stands; a bill left over is cleared from the bills list.
+    co_await billing.deleteBillingOrder(kotId);
+}
+
+QCoro::Task<CheckoutOutcome> CheckoutCubit::save()
+{
+    if (m_busy || isSaving())
+        co_return CheckoutOutcome::ignored;
+    includePayments();
+    const CheckoutState &s = state();
+    CheckoutInput input{s.orderType,         s.order,        s.totalPrice(), s.modes(), s.amounts(),
+                        s.isSinglePayment(), s.convertToSale};
+    co_return co_await save(std::move(input));
+}
+
+QCoro::Task<CheckoutOutcome> CheckoutCubit::save(CheckoutInput in)
+{
+    if (m_busy || isSaving())
+        co_return CheckoutOutcome::ignored;
+    if (in.orderType == OrderType::none)
+        co_return CheckoutOutcome::nothing;
+    m_busy = true;
+    QPointer<CheckoutCubit> self(this);
+
+    Order order = std::move(in.order);
+    if (in.orderType == OrderType::saleReturn)
+        order.modeOfPayment = QList<Json>{
+            Json{{"mode", ""}, {"amount", wire::parseStrictNumber(in.grandTotal).value_or(0.0)}}};
+    else
+        order.modeOfPayment = checkout::paymentEntries(in.grandTotal, in.modes, in.amounts, in.singlePayment);
+
+    // All three, in this order; without any of them nothing is saved.
+    const std::optional<int> numSales = co_await getSalesNum();
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
+    std::optional<int> numPurchases;
+    if (numSales && self)
+        numPurchases = co_await getPurchasesNum();
+    std::optional<int> numEstimates;
+    if (numPurchases && self)
+        numEstimates = co_await getEstimateNum();
+    if (!self)
+        co_return CheckoutOutcome::failed;
+    if (!numSales || !numPurchases || !numEstimates) {
+        m_busy = false;
+        co_return CheckoutOutcome::failed;
+    }
+
+    const bool amountsAgree = checkout::checkAmounts(in.grandTotal, in.amounts, in.singlePayment);
+    const bool stored = order.estimateNum.has_value();
+    const bool needsCheck = in.orderType == OrderType::sale || in.orderType == OrderType::purchase
+                            || (in.orderType == OrderType::estimate && stored && in.convertToSale);
+    if (needsCheck && !amountsAgree) {
+        m_busy = false;
+        co_return CheckoutOutcome::mismatch;
+    }
+
+    switch (in.orderType) {
+    case OrderType::purchase:
+        co_await createPurchaseOrder(order, checkout::documentNumber(numPurchases));
+        break;
+    case OrderType::saleReturn: {
+        const QDateTime time = co_await stamp();
+        if (!self)
+            co_return CheckoutOutcome::failed;
+        co_await createSalesReturn(order, checkout::saleReturnNumber(time), in.grandTotal);
+        break;
+    }
+    case OrderType::estimate:
+        if (!stored)
+            co_await createEstimateOrder(order, checkout::documentNumber(numEstimates));
+        else if (in.convertToSale)
+            co_await convertEstimateToSales(order, checkout::documentNumber(numSales));
+        else
+            co_await updateEstimateOrder(order);
+        break;
+    case OrderType::sale: {
+        co_await createSalesOrder(order, checkout::documentNumber(numSales));
+        // The pending bill goes only once its sale is stored; a sale never held as a bill has none.
+        const QString kotId = order.kotId.value_or(QString());
+        if (self && std::holds_alternative<CheckoutSuccess>(state().status) && !kotId.isEmpty()
+            && kotId != QLatin1String("null"))
+            co_await removeBill(kotId);
+        break;
+    }
+    case OrderType::none: break;
+    }
+    if (!self)
+        co_return CheckoutOutcome::failed;
+    m_busy = false;
+    co_return std::holds_alternative<CheckoutSuccess>(state().status) ? CheckoutOutcome::saved
+                                                                      : CheckoutOutcome::failed;
 }

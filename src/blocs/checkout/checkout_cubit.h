@@ -13,6 +13,7 @@
 #include "models/order_type.h"
 #include "models/party.h"
 #include "models/route_args.h"
+#include "models/user.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -84,6 +85,13 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<int>> getPurchasesNum();
     [[nodiscard]] QCoro::Task<std::optional<int>> getEstimateNum();
 
+    // The signed-in shop read by readShop(); the documents print its details. Empty until read, and when
+    // it cannot be read.
+    const User &shop() const { return m_shop; }
+    [[nodiscard]] QCoro::Task<> readShop();
+    // The shop as it stands now, for the share dialog; none when it cannot be read.
+    [[nodiscard]] QCoro::Task<std::optional<User>> currentShop();
+
     // What a save stores; conversion is the estimate's update followed by its conversion to a sale.
     enum class Store { sale, purchase, saleReturn, estimate, estimateUpdate, conversion };
 
@@ -99,4 +107,5 @@ private:
     bool m_busy = false;
     int m_waitMs = 3000;
     QDateTime m_timeStamp;
+    User m_shop;
 };

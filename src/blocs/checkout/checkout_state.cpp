@@ -2,7 +2,6 @@
 
 #include "blocs/checkout/checkout_form.h"
 #include "blocs/checkout/checkout_totals.h"
-#include "blocs/checkout/share_order.h"
 
 bool CheckoutState::showsPartyColumn() const
 {
@@ -47,23 +46,4 @@ std::optional<QString> CheckoutState::validateParty(const QString &text) const
     if (text.isEmpty() || !order.party || text != order.party->name.value_or(QString()))
         return checkout::selectCreditParty;
     return std::nullopt;
-}
-
-ShareOrder shareOrderOf(const CheckoutState &s, const User &shop)
-{
-    ShareOrder out;
-    out.orderType = s.orderType;
-    out.order = s.order;
-    out.viewOnly = s.viewOnly;
-    out.convertToSale = s.convertToSale;
-    out.shop = shop;
-    out.dlNumber = s.dlNumberText();
-    out.timeStamp = s.timeStamp;
-    out.totalPrice = s.totalPrice();
-    out.totalgstPrice = s.totalgstPrice();
-    out.totalbasePrice = s.totalbasePrice();
-    out.totalDiscount = s.totalDiscount();
-    // One row pays the Grand Total, whatever its amount field shows.
-    out.rowPayments = checkout::paymentEntries(out.totalPrice, s.modes(), s.amounts(), s.isSinglePayment());
-    return out;
 }

@@ -11,6 +11,8 @@ class OnlineOrderCubit : public Cubit<OnlineOrderState> {
     Q_OBJECT
 public:
     explicit OnlineOrderCubit(QObject *parent = nullptr);
+    // Tests give their own services; they must outlive the holder.
+    OnlineOrderCubit(const OrderServices &orders, const OrderStatus &status, QObject *parent = nullptr);
 
     // OnlineOrderLoading, then OnlineOrderListRender (newest first) or OnlineOrderError. Of overlapping
     // loads only the latest is shown.
@@ -20,6 +22,7 @@ public:
     [[nodiscard]] QCoro::Task<> settle(QString id, int index, bool accept);
 
 private:
-    OrderStatus m_service;
+    const OrderServices &m_orders;
+    const OrderStatus &m_status;
     quint64 m_loads = 0;
 };

@@ -1,73 +1,51 @@
 #include "blocs/report/report_cubit.h"
 
-#include "services/report.h"
-#include "services/service_util.h"
+#include "models/wire.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
-#include <memory>
+ReportCubit::ReportCubit(QObject *parent) : ReportCubit(ReportService::shared(), parent) {}
 
-namespace {
-
-template <class T> QList<T> readList(const Json &body, const char *key)
+ReportCubit::ReportCubit(const ReportService &service, QObject *parent)
+    : Cubit<ReportState>(ReportInitial{}, parent), m_service(service)
 {
-    QList<T> list;
-    for (const Json &element : svc::listAt(body, key))
-        list.append(T::fromMap(element));
-    return list;
-}
-
-// The orders of one report share its reader of products: each distinct product is read once.
-QList<Order> readOrders(const Json &body, const char *key)
-{
-    QList<Order> list;
-    ProductReader products;
-    const auto &elements = svc::listAt(body, key);
-    list.reserve(qsizetype(elements.size()));
-    for (const Json &element : elements)
-        list.append(Order::fromMap(element, products));
-    return list;
-}
-
-// A month's reply is a tree of tens of MiB that is of no use once read; freeing it takes a tenth of a second,
-// which a worker spends off the way to the grid.
-void freeAside(Json tree)
-{
-    auto held = std::make_shared<Json>(std::move(tree));
-    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
-}
-
-} // namespace
-
-ReportsView ReportCubit::readReport(ReportType type, const Json &body)
-{
-    ReportsView view;
-    switch (type) {
-    case ReportType::stock: view.product = readList<Product>(body, "inventories"); break;
-    case ReportType::expense: view.expenses = readList<Expense>(body, "expense"); break;
-    case ReportType::purchase: view.orders = readOrders(body, "purchase"); break;
-    case ReportType::estimate: view.orders = readOrders(body, "estimates"); break;
-    // the backend tells sales and sale returns apart by the type; both come under "sales"
-    default: view.orders = readOrders(body, "sales"); break;
-    }
-    return view;
 }
 
 QCoro::Task<> ReportCubit::getReport(ReportInput input)
 {
     QPointer<ReportCubit> self(this);
     emitState(ReportLoading{});
-    const ReportType type = input.type.value_or(ReportType::sale);
-    ApiReply reply;
-    if (type == ReportType::stock)
-        reply = co_await ReportService::getStockReport();
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
+    std::optional<Outcome<ReportsView>> view;
+    if (input.type.value_or(ReportType::sale) == ReportType::stock)
+        view.emplace(co_await m_service.getStockReport());
     else
-        reply = co_await ReportService::getAllReport(input);
-    ReportsView view = readReport(type, reply.body);
+        view.emplace(co_await m_service.getAllReport(input));
     if (!self)
         co_return;
-    emitState(std::move(view));
-    // after the screen has built its table: freed while it paints, not beside the building
-    freeAside(std::move(reply.body));
+    if (*view)
+        emitState(std::move(**view));
+    else
+        emitState(ReportFailed{view->failure()});
+}
+
+QCoro::Task<Outcome<bool>> ReportCubit::needsPin(ReportInput input)
+{
+    QPointer<ReportCubit> self(this);
+    const Outcome<bool> pinSet = co_await attempt(m_pinService.pinStatus(), "Asking whether a PIN is set");
+    if (!pinSet || !self)
+        co_return pinSet;
+    const Outcome<QString> today = co_await m_service.getCurrentDate();
+    if (!today)
+        co_return today.failure();
+    co_return *pinSet && !isTodayAlone(*today, input);
+}
+
+bool ReportCubit::isTodayAlone(const QString &serverDate, const ReportInput &input)
+{
+    if (!input.startDate || !input.endDate)
+        return false;
+    const QString today = serverDate.left(10);
+    return today == wire::localTimeText(input.startDate->toLocalTime()).left(10)
+           && today == wire::localTimeText(input.endDate->toLocalTime()).left(10);
 }

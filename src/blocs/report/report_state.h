@@ -1,22 +1,16 @@
 #pragma once
 // States of the report holder.
-#include "models/expense.h"
-#include "models/order.h"
-#include "models/product.h"
+#include "models/reports_view.h"
+#include "services/outcome.h"
 
-#include <QList>
-
-#include <optional>
 #include <variant>
 
 struct ReportInitial {};
 // A report is being fetched.
 struct ReportLoading {};
-// The fetched report: exactly one of the lists is set, in the order of the reply.
-struct ReportsView {
-    std::optional<QList<Expense>> expenses;
-    std::optional<QList<Order>> orders;
-    std::optional<QList<Product>> product;
+// The report could not be fetched or read; the chooser shows its choices again.
+struct ReportFailed {
+    Failure failure;
 };
 
-using ReportState = std::variant<ReportInitial, ReportLoading, ReportsView>;
+using ReportState = std::variant<ReportInitial, ReportLoading, ReportsView, ReportFailed>;

@@ -10,7 +10,14 @@
 using namespace report;
 
 ReportTableCubit::ReportTableCubit(tableArg report, QObject *parent)
-    : Cubit<ReportTableState>(ReportTableShown{}, parent), m_report(std::move(report))
+    : ReportTableCubit(std::move(report), SalesService::shared(), EstimateService::shared(), parent)
+{
+}
+
+ReportTableCubit::ReportTableCubit(tableArg report, const SalesService &sales,
+                                   const EstimateService &estimates, QObject *parent)
+    : Cubit<ReportTableState>(ReportTableShown{}, parent), m_report(std::move(report)), m_sales(sales),
+      m_estimates(estimates)
 {
     if (isOrderReport(m_report.type))
         m_columns = buildColumns(m_report.orders.value_or(QList<Order>()), m_report.type);
@@ -59,29 +66,20 @@ QCoro::Task<> ReportTableCubit::lookUp(QString number, bool estimate, bool kotOn
 {
     QPointer<ReportTableCubit> self(this);
     emitState(ReportLookupLoading{{filters()}});
-    Order order;
-    std::optional<QString> reason;
-    try {
-        Json data;
-        if (estimate)
-            data = co_await EstimateService::getEstimate(number);
-        else
-            data = co_await SalesService::getSingleSaleOrder(number);
-        const Json *map = wire::field(data, estimate ? "estimate" : "salesOrder");
-        if (!map)
-            throw ReadError("no document in the reply");
-        order = Order::fromMap(*map);
-    } catch (const std::exception &e) {
-        reason = QString::fromUtf8(e.what());
-    }
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
+    std::optional<Outcome<Order>> found;
+    if (estimate)
+        found.emplace(co_await m_estimates.getEstimate(number));
+    else
+        found.emplace(co_await m_sales.getSingleSaleOrder(number));
     if (!self)
         co_return;
-    if (reason)
-        emitState(ReportLookupFailed{{filters()}, *reason});
+    if (!*found)
+        emitState(ReportLookupFailed{{filters()}, found->failure().what});
     else if (kotOnly)
-        emitState(ReportKotFound{{filters()}, order.kotId.value_or(QString())});
+        emitState(ReportKotFound{{filters()}, (*found)->kotId.value_or(QString())});
     else
-        emitState(ReportDocumentFound{{filters()}, std::move(order), estimate});
+        emitState(ReportDocumentFound{{filters()}, std::move(**found), estimate});
 }
 
 QCoro::Task<QList<Party>> ReportTableCubit::creditParties(QString type)

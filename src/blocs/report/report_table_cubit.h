@@ -6,6 +6,8 @@
 #include "blocs/report/report_table_state.h"
 #include "models/party.h"
 #include "models/route_args.h"
+#include "services/estimate.h"
+#include "services/sales.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +18,9 @@ class ReportTableCubit : public Cubit<ReportTableState> {
 public:
     // Starts as ReportTableShown without filters.
     explicit ReportTableCubit(tableArg report, QObject *parent = nullptr);
+    // Tests give their own services; they must outlive the holder.
+    ReportTableCubit(tableArg report, const SalesService &sales, const EstimateService &estimates,
+                     QObject *parent = nullptr);
 
     const QString &type() const { return m_report.type; }
     const report::ReportColumns &columns() const { return m_columns; }
@@ -44,4 +49,6 @@ private:
 
     tableArg m_report;
     report::ReportColumns m_columns;
+    const SalesService &m_sales;
+    const EstimateService &m_estimates;
 };
