@@ -10,7 +10,8 @@
 
 #include "app/navigator.h"
 #include "app/routes.h"
-#include "pages/checkout.h"
+#include "pages/checkout/checkout.h"
+#include "pages/checkout/checkout_form_view.h"
 #include "pages/create_estimate.h"
 #include "pages/create_purchase.h"
 #include "pages/create_sale_return.h"
@@ -19,7 +20,6 @@
 #include "services/global.h"
 #include "services/product_service.h"
 #include "widgets/add_discount_dialog.h"
-#include "widgets/checkout_form_view.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field.h"

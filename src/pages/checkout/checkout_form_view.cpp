@@ -1,4 +1,4 @@
-#include "widgets/checkout_form_view.h"
+#include "pages/checkout/checkout_form_view.h"
 
 #include "app/navigator.h"
 #include "blocs/checkout/checkout_cubit.h"
