@@ -131,18 +131,17 @@ QCoro::Task<> CreateSale::onBarcode(QString code)
     QPointer<CreateSale> self(this);
     code.remove(QRegularExpression(QStringLiteral("\\s")));
     try {
-        const ApiReply reply = co_await products().getProductByBarcode(code);
+        const Outcome<Product> found = co_await products().getProductByBarcode(code);
         if (!self)
             co_return;
-        const Json *inventory = wire::field(reply.body, "inventory");
-        if (!inventory)
-            throw ReadError("no inventory in the reply");
-        const Product product = Product::fromMap(*inventory);
-        const QString id = product.id.value_or(QString());
-        if (entry::lineOf(_Order.orderItems, id) >= 0)
-            globalServices().infoSnackBar(QStringLiteral("Product already present"));
-        else
-            _Order.orderItems.append(entry::newLine(product, 1));
+        // A failed lookup has been logged where it failed; the bill stays as it is.
+        if (found) {
+            const QString id = found->id.value_or(QString());
+            if (entry::lineOf(_Order.orderItems, id) >= 0)
+                globalServices().infoSnackBar(QStringLiteral("Product already present"));
+            else
+                _Order.orderItems.append(entry::newLine(*found, 1));
+        }
     } catch (const std::exception &e) {
         qWarning() << "barcode lookup failed:" << e.what();
     }

@@ -192,13 +192,9 @@ QCoro::Task<> OrderEntryPage::scanWithCamera()
                                                                                               options);
         // A cancelled scan looks nothing up.
         if (code && self) {
-            const ApiReply reply = co_await products().getProductByBarcode(*code);
-            if (self) {
-                const Json *inventory = wire::field(reply.body, "inventory");
-                if (!inventory)
-                    throw ReadError("no inventory in the reply");
-                addScanned(Product::fromMap(*inventory));
-            }
+            const Outcome<Product> found = co_await products().getProductByBarcode(*code);
+            if (self && found)
+                addScanned(*found);
         }
     } catch (const std::exception &e) {
         qWarning() << "camera scan failed:" << e.what();

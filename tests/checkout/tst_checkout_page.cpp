@@ -372,6 +372,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->searchTimer()->isActive());
         QCoreApplication::processEvents();
         QCOMPARE(linesAfterStart(), QStringList());
+        QVERIFY(!form->suggestions() || !form->suggestions()->isVisible()); // no "No Items Found!" here
 
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("Ravi"));

@@ -5,6 +5,7 @@
 #include "entry_driver.h"
 #include "fake_scanner.h"
 #include "fixed_network_time.h"
+#include "outcome_value.h"
 #include "real_server.h"
 #include "test_application.h"
 
@@ -65,11 +66,7 @@ class TestEntriesRealServer : public QObject {
         return text(reply.body.at("inventory").at("_id"));
     }
 
-    double stockOf(const QString &id)
-    {
-        return Product::fromMap(awaitTask(ProductService::shared().getProduct(id)).body.at("inventory"))
-            .quantity;
-    }
+    double stockOf(const QString &id) { return awaitValue(ProductService::shared().getProduct(id)).quantity; }
 
     template <class Screen> Screen *open(const QString &route, std::any argument = {})
     {
