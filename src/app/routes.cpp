@@ -7,7 +7,7 @@
 #include "pages/SwitchAccountPage.h"
 #include "pages/billing_list.h"
 #include "pages/change_password.h"
-#include "pages/checkout.h"
+#include "pages/checkout/checkout.h"
 #include "pages/create_estimate.h"
 #include "pages/create_expense.h"
 #include "pages/create_party.h"

@@ -116,7 +116,7 @@ QCoro::Task<> CreatePartyPage::update(PartyInput input)
     QPointer<CreatePartyPage> self(this);
     m_updating = true;
     // A failure leaves the form as it is; the backend's message has shown in the red snack bar.
-    co_await attempt(m_partyCubit->updateParty(std::move(input)), "Updating the party");
+    co_await m_partyCubit->updateParty(std::move(input));
     if (self)
         self->m_updating = false;
 }

@@ -7,8 +7,6 @@
 #include "platform/image_loader.h"
 #include "services/detach.h"
 #include "services/global.h"
-#include "services/product_service.h"
-#include "services/search_product.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
 #include "widgets/custom_text_field.h"
@@ -409,19 +407,8 @@ QCoro::Task<> CreateProduct::_fetchProductData()
 {
     QPointer<CreateProduct> self(this);
     const QString id = m_args.id.value_or(QString());
-    std::optional<ProductFormInput> input;
-    try {
-        const ApiReply reply = co_await ProductService::shared().getProduct(id);
-        wire::requireObject(reply.body, "product reply");
-        const Json *inventory = wire::field(reply.body, "inventory");
-        if (!inventory)
-            throw ReadError("\"inventory\" is missing");
-        input = ProductFormInput::fromMap(*inventory);
-    } catch (const RequestError &) {
-        // The API client has reported it; the form stays as for a new product.
-    } catch (const ReadError &e) {
-        qWarning() << "product form: the product could not be read:" << e.what();
-    }
+    // A failure leaves the form as for a new product.
+    std::optional<ProductFormInput> input = co_await ProductCubit::productToEdit(id);
     if (!self || !input)
         co_return;
     applyLoaded(std::move(*input));
@@ -580,7 +567,7 @@ QCoro::Task<> CreateProduct::_scanBarcode()
     std::optional<QString> code;
     try {
         code = co_await platform::CameraScanner::instance().scan(navigator, options);
-    } catch (const std::exception &e) {
+    } catch (const std::exception &e) { // the camera's own failure: no request is made here
         qWarning() << "product form: camera scan failed:" << e.what();
     }
     if (!self || !code || code->isEmpty())
@@ -727,12 +714,7 @@ void CreateProduct::_searchSubProducts()
 QCoro::Task<> CreateProduct::suggestFor(QPointer<QWidget> rowWidget, QString text, quint64 serial)
 {
     QPointer<CreateProduct> self(this);
-    QList<Product> products;
-    try {
-        products = co_await SearchProductServices().searchproduct(text);
-    } catch (const std::exception &e) {
-        qWarning() << "product form: the product search failed:" << e.what();
-    }
+    const QList<Product> products = co_await ProductCubit::searchProducts(text);
     // Only the reply to the latest search, for a row still there, is shown.
     if (!self || !rowWidget || serial != m_searchSerial)
         co_return;
@@ -811,26 +793,16 @@ QCoro::Task<> CreateProduct::onSaveProduct()
             continue;
         const QString name = m_rows.at(index).nameText->text();
         const QString quantity = m_rows.at(index).quantityText->text();
-        QList<Product> found;
-        try {
-            found = co_await SearchProductServices().searchproduct(name);
-        } catch (const ApiError &) {
-            lookedUp = false; // the API client has shown the backend's message
-        } catch (const std::exception &e) {
-            qWarning() << "product form: a sub product could not be looked up:" << e.what();
-            lookedUp = false;
-            if (self)
-                globalServices().errorSnackBar(
-                    QStringLiteral("Sub products could not be checked, nothing was saved"));
-        }
+        const std::optional<QList<Product>> found = co_await ProductCubit::lookUpSubProduct(name);
         if (!self)
             co_return;
+        lookedUp = found.has_value();
         if (!lookedUp)
             break;
         const int now = rowOf(rowWidget);
         if (!rowWidget || now < 0)
             continue;
-        const std::optional<QList<SubProduct>> links = product_form::linkSubProducts(name, quantity, found);
+        const std::optional<QList<SubProduct>> links = product_form::linkSubProducts(name, quantity, *found);
         m_rows[now].matched = !links || !links->isEmpty();
         if (links)
             m_resolved += *links;

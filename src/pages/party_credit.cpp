@@ -8,8 +8,6 @@
 #include "platform/url_opener.h"
 #include "services/detach.h"
 #include "services/global.h"
-#include "services/service_util.h"
-#include "services/user.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/edit_delete_menu.h"
@@ -36,7 +34,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -437,15 +434,10 @@ QCoro::Task<> PartyCreditPage::fetchdata()
 {
     QPointer<PartyCreditPage> self(this);
     readLedger();
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!self)
-            co_return;
-        m_user = svc::userOf(reply);
-    } catch (const std::exception &e) {
-        // The ledger works without it; only the reminder needs the shop's name.
-        qWarning().noquote() << "The signed-in shop could not be read:" << e.what();
-    }
+    // The ledger works without it; only the reminder needs the shop's name.
+    std::optional<User> shop = co_await SpecificPartyCubit::signedInShop();
+    if (self && shop)
+        self->m_user = std::move(shop);
 }
 
 void PartyCreditPage::readLedger()

@@ -303,7 +303,7 @@ PartyListPage::PartyListPage(QWidget *parent)
     searchOptions.prefixIcon = icons::search();
     m_search = new PartyTypeAhead(
         m_typeAheadController, searchOptions,
-        [this](QString text) { return searchParties(std::move(text), selectedType()); }, body());
+        [this](QString text) { return PartyCubit::searchParties(std::move(text), selectedType()); }, body());
     m_search->setObjectName(QStringLiteral("partySearch"));
     connect(m_search, &PartyTypeAhead::chosen, this,
             [this](const Party &party) { detach(openChosen(party), "opening a ledger"); });

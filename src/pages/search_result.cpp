@@ -307,25 +307,28 @@ double SearchProductListScreen::inOrderQuantity(const Product &product) const
 
 // --- loading -------------------------------------------------------------------------------------------------
 
-QCoro::Task<> SearchProductListScreen::fetchSearchedProducts()
+QCoro::Task<std::optional<QString>> SearchProductListScreen::fetchSearchedProducts()
 {
     QPointer<SearchProductListScreen> self(this);
     const int generation = m_listGeneration;
-    QList<Product> fetched;
+    std::optional<Outcome<QList<Product>>> read;
     if (m_listMode == QLatin1String("expiry")) {
-        fetched = co_await m_services.searchByExpiry(m_expiryDays);
+        read = co_await ProductCubit::expiringWithin(m_expiryDays);
         if (!self)
-            co_return;
-        if (fetched.isEmpty())
+            co_return std::nullopt;
+        if (*read && (*read)->isEmpty())
             globalServices().errorSnackBar(QStringLiteral(" No items expiring within the specified days."));
     } else {
-        fetched = co_await m_services.allproduct(m_page);
+        read = co_await ProductCubit::productPage(m_page);
         if (!self)
-            co_return;
+            co_return std::nullopt;
     }
+    if (!*read)
+        co_return shownMessage((*read).failure());
+    QList<Product> &fetched = **read;
     // A reply meant for a list that has since been replaced (a search, the expiry filter) adds nothing.
     if (generation != m_listGeneration)
-        co_return;
+        co_return std::nullopt;
     for (Product &product : fetched) {
         const bool present = product.id
                              && std::any_of(m_shown.cbegin(), m_shown.cend(),
@@ -334,6 +337,7 @@ QCoro::Task<> SearchProductListScreen::fetchSearchedProducts()
             m_shown.append(std::make_shared<Product>(std::move(product)));
     }
     redraw();
+    co_return std::nullopt;
 }
 
 QCoro::Task<> SearchProductListScreen::loadFirst()
@@ -342,11 +346,11 @@ QCoro::Task<> SearchProductListScreen::loadFirst()
     const int generation = m_listGeneration;
     m_failure.reset();
     redraw();
-    const Done loaded = co_await attempt(fetchSearchedProducts(), "Loading the products");
+    const std::optional<QString> failed = co_await fetchSearchedProducts();
     // A failure of a list since replaced (a search, another filter) is not this list's.
-    if (!self || loaded || generation != m_listGeneration)
+    if (!self || !failed || generation != m_listGeneration)
         co_return;
-    m_failure = shownMessage(loaded.failure());
+    m_failure = *failed;
     redraw();
 }
 
@@ -364,13 +368,8 @@ QCoro::Task<> SearchProductListScreen::loadNextPage()
     m_page += 1;
     m_loading = true;
     redraw();
-    bool failed = false;
-    try {
-        co_await fetchSearchedProducts();
-    } catch (const std::exception &error) {
-        qWarning() << "product list: page" << m_page << "could not be loaded:" << error.what();
-        failed = true;
-    }
+    const std::optional<QString> failure = co_await fetchSearchedProducts();
+    const bool failed = failure.has_value();
     if (!self)
         co_return;
     m_loading = false;
@@ -386,21 +385,17 @@ QCoro::Task<> SearchProductListScreen::search(QString text)
         co_return; // the last result stays
     QPointer<SearchProductListScreen> self(this);
     const int asked = ++m_searchGeneration;
-    QList<Product> found;
-    try {
-        auto asked = m_services.searchproduct(text);
-        found = co_await std::move(asked);
-    } catch (const std::exception &error) {
-        qWarning() << "product list: the search failed:" << error.what();
+    Outcome<QList<Product>> found = co_await ProductCubit::keywordMatches(text);
+    // A failed search keeps the last result.
+    if (!found)
         co_return;
-    }
     // Replies can overtake each other: only the one for the latest text is shown.
     if (!self || asked != m_searchGeneration)
         co_return;
     ++m_listGeneration;
     m_failure.reset();
     m_shown.clear();
-    for (Product &product : found)
+    for (Product &product : *found)
         m_shown.append(std::make_shared<Product>(std::move(product)));
     redraw();
 }

@@ -6,7 +6,6 @@
 #include "models/order_type.h"
 #include "models/product.h"
 #include "models/route_args.h"
-#include "services/search_product.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -71,7 +70,9 @@ private:
     };
     static QString keyOf(const ProductPtr &product);
 
-    [[nodiscard]] QCoro::Task<> fetchSearchedProducts();
+    // Adds the next page, or the expiring products, to the shown list; what to show when they could not be
+    // read, none otherwise.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> fetchSearchedProducts();
     // The first page, or the expiring products: a failure shows in place of the empty list.
     [[nodiscard]] QCoro::Task<> loadFirst();
     [[nodiscard]] QCoro::Task<> loadNextPage();
@@ -107,7 +108,6 @@ private:
     bool m_started = false;
 
     ProductCubit *m_productCubit;
-    SearchProductServices m_services;
 
     TextController *m_searchText;
     CustomTextField2 *m_search = nullptr;

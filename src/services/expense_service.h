@@ -1,10 +1,13 @@
 #pragma once
-// The shop's expenses on the backend: the list, one expense, and writes.
+// The shop's expenses on the backend: the list, one expense, and writes. Every call completes with its
+// record or the Failure, logged once here.
+#include "models/expense.h"
 #include "models/input/expense_form_input.h"
-#include "services/api_v1.h"
+#include "services/outcome.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QString>
 
 class ExpenseService {
@@ -14,14 +17,14 @@ public:
     // The one instance every caller shares.
     static const ExpenseService &shared();
 
-    // GET "/expense/all"; the expenses are under "allExpense".
-    [[nodiscard]] virtual QCoro::Task<ApiReply> getAllExpense() const;
-    // GET "/expense/<id>"; the expense is under "expense".
-    [[nodiscard]] virtual QCoro::Task<ApiReply> getExpenseById(QString id) const;
+    // GET "/expense/all"; the expenses under "allExpense", in the reply's order.
+    [[nodiscard]] virtual QCoro::Task<Outcome<QList<Expense>>> getAllExpense() const;
+    // GET "/expense/<id>"; the expense under "expense", as the form edits it.
+    [[nodiscard]] virtual QCoro::Task<Outcome<ExpenseFormInput>> getExpenseById(QString id) const;
     // POST "/add/expense".
-    [[nodiscard]] virtual QCoro::Task<ApiReply> createExpense(ExpenseFormInput input) const;
+    [[nodiscard]] virtual QCoro::Task<Done> createExpense(ExpenseFormInput input) const;
     // PUT "/update/expense/<the input's id>".
-    [[nodiscard]] virtual QCoro::Task<ApiReply> updateExpense(ExpenseFormInput input) const;
+    [[nodiscard]] virtual QCoro::Task<Done> updateExpense(ExpenseFormInput input) const;
     // DELETE "/del/expense/<id>".
-    [[nodiscard]] virtual QCoro::Task<ApiReply> deleteExpense(QString id) const;
+    [[nodiscard]] virtual QCoro::Task<Done> deleteExpense(QString id) const;
 };

@@ -1,8 +1,13 @@
 #include "services/ledger_service.h"
 
+#include "services/api_v1.h"
 #include "services/service_util.h"
 
 namespace {
+
+constexpr const char *reading = "Fetching the party ledger";
+constexpr const char *changing = "Changing the party ledger";
+constexpr const char *deleting = "Deleting a ledger entry";
 
 [[nodiscard]] QCoro::Task<QList<Order>> history(QString path, Order (*read)(const Json &))
 {
@@ -30,60 +35,80 @@ Json totalBody(double total)
 
 } // namespace
 
-QCoro::Task<QList<Order>> SpecificPartyService::getSalesCreditHistory(QString partyId) const
+const SpecificPartyService &SpecificPartyService::shared()
 {
-    co_return co_await history(QStringLiteral("/sales/credit-history/") + wire::pathSegment(partyId),
-                               &Order::fromMapForParty);
+    static const SpecificPartyService instance;
+    return instance;
 }
 
-QCoro::Task<QList<Order>> SpecificPartyService::getpurchaseCreditHistory(QString partyId) const
+QCoro::Task<Outcome<QList<Order>>> SpecificPartyService::getSalesCreditHistory(QString partyId) const
 {
-    co_return co_await history(QStringLiteral("/purchase/credit-history/") + wire::pathSegment(partyId),
-                               &Order::fromMap);
+    co_return co_await attempt(history(QStringLiteral("/sales/credit-history/") + wire::pathSegment(partyId),
+                                       &Order::fromMapForParty),
+                               reading);
 }
 
-QCoro::Task<Party> SpecificPartyService::getCreditSaleParty(QString partyId) const
+QCoro::Task<Outcome<QList<Order>>> SpecificPartyService::getpurchaseCreditHistory(QString partyId) const
 {
-    co_return co_await partyAt(QStringLiteral("/party/sale/credit/") + wire::pathSegment(partyId));
+    co_return co_await attempt(
+        history(QStringLiteral("/purchase/credit-history/") + wire::pathSegment(partyId), &Order::fromMap),
+        reading);
 }
 
-QCoro::Task<Party> SpecificPartyService::getCreditPurchaseParty(QString partyId) const
+QCoro::Task<Outcome<Party>> SpecificPartyService::getCreditSaleParty(QString partyId) const
 {
-    co_return co_await partyAt(QStringLiteral("/party/purchase/credit/") + wire::pathSegment(partyId));
+    co_return co_await attempt(partyAt(QStringLiteral("/party/sale/credit/") + wire::pathSegment(partyId)),
+                               reading);
 }
 
-QCoro::Task<ApiReply> SpecificPartyService::updateSalesCredit(Party entry) const
+QCoro::Task<Outcome<Party>> SpecificPartyService::getCreditPurchaseParty(QString partyId) const
 {
-    co_return co_await ApiV1Service::postRequest(
-        QStringLiteral("/sales/credit-history/") + svc::segment(entry.id), entry.toMap());
+    co_return co_await attempt(
+        partyAt(QStringLiteral("/party/purchase/credit/") + wire::pathSegment(partyId)), reading);
 }
 
-QCoro::Task<ApiReply> SpecificPartyService::updatepurchasedCredit(Party entry) const
+QCoro::Task<Done> SpecificPartyService::updateSalesCredit(Party entry) const
 {
-    co_return co_await ApiV1Service::postRequest(
-        QStringLiteral("/purchase/credit-history/") + svc::segment(entry.id), entry.toMap());
+    co_return co_await attempt(
+        svc::sent(ApiV1Service::postRequest(QStringLiteral("/sales/credit-history/") + svc::segment(entry.id),
+                                            entry.toMap())),
+        changing);
 }
 
-QCoro::Task<ApiReply> SpecificPartyService::updateSaleAmount(QString entryId, double total) const
+QCoro::Task<Done> SpecificPartyService::updatepurchasedCredit(Party entry) const
 {
-    co_return co_await ApiV1Service::putRequest(
-        QStringLiteral("/upd/salesOrder/") + wire::pathSegment(entryId), totalBody(total));
+    co_return co_await attempt(
+        svc::sent(ApiV1Service::postRequest(
+            QStringLiteral("/purchase/credit-history/") + svc::segment(entry.id), entry.toMap())),
+        changing);
 }
 
-QCoro::Task<ApiReply> SpecificPartyService::updatepurchasedAmount(QString entryId, double total) const
+QCoro::Task<Done> SpecificPartyService::updateSaleAmount(QString entryId, double total) const
 {
-    co_return co_await ApiV1Service::putRequest(
-        QStringLiteral("/upd/purchaseOrder/") + wire::pathSegment(entryId), totalBody(total));
+    co_return co_await attempt(
+        svc::sent(ApiV1Service::putRequest(QStringLiteral("/upd/salesOrder/") + wire::pathSegment(entryId),
+                                           totalBody(total))),
+        changing);
 }
 
-QCoro::Task<ApiReply> SpecificPartyService::deletesaleAmount(QString entryId) const
+QCoro::Task<Done> SpecificPartyService::updatepurchasedAmount(QString entryId, double total) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/salesOrder/")
-                                                   + wire::pathSegment(entryId));
+    co_return co_await attempt(
+        svc::sent(ApiV1Service::putRequest(QStringLiteral("/upd/purchaseOrder/") + wire::pathSegment(entryId),
+                                           totalBody(total))),
+        changing);
 }
 
-QCoro::Task<ApiReply> SpecificPartyService::deletepurchaseAmount(QString entryId) const
+QCoro::Task<Done> SpecificPartyService::deletesaleAmount(QString entryId) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/purchaseOrder/")
-                                                   + wire::pathSegment(entryId));
+    co_return co_await attempt(
+        svc::sent(ApiV1Service::deleteRequest(QStringLiteral("/salesOrder/") + wire::pathSegment(entryId))),
+        deleting);
+}
+
+QCoro::Task<Done> SpecificPartyService::deletepurchaseAmount(QString entryId) const
+{
+    co_return co_await attempt(svc::sent(ApiV1Service::deleteRequest(QStringLiteral("/purchaseOrder/")
+                                                                     + wire::pathSegment(entryId))),
+                               deleting);
 }

@@ -1,5 +1,6 @@
 #include "services/party_service.h"
 
+#include "services/api_v1.h"
 #include "services/service_util.h"
 
 namespace {
@@ -11,11 +12,11 @@ Query searchQueryOf(const QString &text, const QString &type)
                  {QStringLiteral("type"), type}};
 }
 
-[[nodiscard]] QCoro::Task<QList<Party>> creditParties(QString path)
+[[nodiscard]] QCoro::Task<QList<Party>> partiesAt(QString path, Query query, const char *key)
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(path);
+    const ApiReply reply = co_await ApiV1Service::getRequest(path, std::move(query));
     QList<Party> parties;
-    for (const Json &element : svc::listAt(reply.body, "data"))
+    for (const Json &element : svc::listAt(reply.body, key))
         parties.append(Party::fromMap(element));
     co_return parties;
 }
@@ -28,34 +29,42 @@ const PartyService &PartyService::shared()
     return instance;
 }
 
-QCoro::Task<QList<Party>> PartyService::getCreditSaleParties() const
+QCoro::Task<Outcome<QList<Party>>> PartyService::getCreditSaleParties() const
 {
-    co_return co_await creditParties(QStringLiteral("/party/sale/credit"));
+    co_return co_await attempt(partiesAt(QStringLiteral("/party/sale/credit"), {}, "data"),
+                               "Fetching the credit parties");
 }
 
-QCoro::Task<QList<Party>> PartyService::getCreditPurchaseParties() const
+QCoro::Task<Outcome<QList<Party>>> PartyService::getCreditPurchaseParties() const
 {
-    co_return co_await creditParties(QStringLiteral("/party/purchase/credit"));
+    co_return co_await attempt(partiesAt(QStringLiteral("/party/purchase/credit"), {}, "data"),
+                               "Fetching the credit parties");
 }
 
-QCoro::Task<ApiReply> PartyService::getSearch(QString searchQuery, QString type) const
+QCoro::Task<Outcome<QList<Party>>> PartyService::getSearch(QString searchQuery, QString type) const
 {
-    co_return co_await ApiV1Service::getRequest(QStringLiteral("/party/search"),
-                                                searchQueryOf(searchQuery, type));
+    co_return co_await attempt(
+        partiesAt(QStringLiteral("/party/search"), searchQueryOf(searchQuery, type), "allParty"),
+        "Searching the parties");
 }
 
-QCoro::Task<ApiReply> PartyService::createParty(PartyInput party) const
+QCoro::Task<Done> PartyService::createParty(PartyInput party) const
 {
-    co_return co_await ApiV1Service::postRequest(QStringLiteral("/party/new"), party.toMap());
+    co_return co_await attempt(
+        svc::sent(ApiV1Service::postRequest(QStringLiteral("/party/new"), party.toMap())),
+        "Creating a party");
 }
 
-QCoro::Task<ApiReply> PartyService::updateParty(PartyInput party) const
+QCoro::Task<Done> PartyService::updateParty(PartyInput party) const
 {
-    co_return co_await ApiV1Service::putRequest(QStringLiteral("/update/party/") + svc::segment(party.id),
-                                                party.toMap());
+    co_return co_await attempt(svc::sent(ApiV1Service::putRequest(
+                                   QStringLiteral("/update/party/") + svc::segment(party.id), party.toMap())),
+                               "Updating the party");
 }
 
-QCoro::Task<ApiReply> PartyService::deleteParty(Party party) const
+QCoro::Task<Done> PartyService::deleteParty(Party party) const
 {
-    co_return co_await ApiV1Service::deleteRequest(QStringLiteral("/del/party/") + svc::segment(party.id));
+    co_return co_await attempt(
+        svc::sent(ApiV1Service::deleteRequest(QStringLiteral("/del/party/") + svc::segment(party.id))),
+        "Deleting a party");
 }

@@ -17,23 +17,14 @@ QList<Product> readProducts(const Json &list)
     return products;
 }
 
-} // namespace
-
-QCoro::Task<QList<Product>> SearchProductServices::searchproduct(QString keyword) const
+[[nodiscard]] QCoro::Task<QList<Product>> listOf(Query query)
 {
     const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/inventory/me"),
-                                                             keywordQuery(keyword));
+                                                             std::move(query));
     co_return readProducts(svc::listAt(reply.body, "inventories"));
 }
 
-QCoro::Task<QList<Product>> SearchProductServices::allproduct(int page) const
-{
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/inventory/me"),
-                                                             svc::pageQuery(page));
-    co_return readProducts(svc::listAt(reply.body, "inventories"));
-}
-
-QCoro::Task<QList<Product>> SearchProductServices::searchByExpiry(int days) const
+[[nodiscard]] QCoro::Task<QList<Product>> expiring(int days)
 {
     const User user = svc::userOf(co_await UserService::me());
     const ApiReply reply = co_await ApiV1Service::getRequest(
@@ -46,4 +37,27 @@ QCoro::Task<QList<Product>> SearchProductServices::searchByExpiry(int days) cons
     if (!items->is_array())
         throw ReadError("\"expiringItems\": expected a list");
     co_return readProducts(*items);
+}
+
+} // namespace
+
+const SearchProductServices &SearchProductServices::shared()
+{
+    static const SearchProductServices instance;
+    return instance;
+}
+
+QCoro::Task<Outcome<QList<Product>>> SearchProductServices::searchproduct(QString keyword) const
+{
+    co_return co_await attempt(listOf(keywordQuery(keyword)), "Searching the products");
+}
+
+QCoro::Task<Outcome<QList<Product>>> SearchProductServices::allproduct(int page) const
+{
+    co_return co_await attempt(listOf(svc::pageQuery(page)), "Loading the products");
+}
+
+QCoro::Task<Outcome<QList<Product>>> SearchProductServices::searchByExpiry(int days) const
+{
+    co_return co_await attempt(expiring(days), "Loading the expiring products");
 }

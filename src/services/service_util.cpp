@@ -70,4 +70,6 @@ User userOf(const ApiReply &meReply)
     return User::fromMap(user ? *user : Json());
 }
 
+QCoro::Task<> sent(QCoro::Task<ApiReply> request) { co_await std::move(request); }
+
 } // namespace svc

@@ -4,6 +4,8 @@
 #include "models/user.h"
 #include "services/api_v1.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QList>
 #include <QString>
 
@@ -45,5 +47,8 @@ Query pageQuery(int page);
 
 // The signed-in user from the "user" object of a "/me" reply; throws ReadError without one.
 User userOf(const ApiReply &meReply);
+
+// Awaits a write whose reply holds nothing the caller reads; its failure passes on.
+[[nodiscard]] QCoro::Task<> sent(QCoro::Task<ApiReply> request);
 
 } // namespace svc

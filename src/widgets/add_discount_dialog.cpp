@@ -1,12 +1,11 @@
 #include "widgets/add_discount_dialog.h"
 
 #include "app/navigator.h"
+#include "blocs/product/product_cubit.h"
 #include "models/wire.h"
-#include "services/product_service.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -26,21 +25,13 @@ openDialog(Navigator *navigator, OrderItemInput line, const ProductService &serv
     if (!navigator || !line.product)
         co_return std::nullopt;
     QPointer<Navigator> nav(navigator);
-    Product catalogue;
-    try {
-        const ApiReply reply = co_await service.getProduct(line.product->id.value_or(QString()));
-        const Json *inventory = wire::field(reply.body, "inventory");
-        if (!inventory)
-            throw ReadError("no inventory in the reply");
-        catalogue = Product::fromMap(*inventory);
-    } catch (const std::exception &e) {
-        qWarning() << "discount dialog: product fetch failed:" << e.what();
-        co_return std::nullopt;
-    }
-    if (!nav)
+    // A failure (logged where it was met) opens no dialog.
+    std::optional<Product> catalogue = co_await ProductCubit::catalogueProduct(
+        line.product->id.value_or(QString()), service);
+    if (!nav || !catalogue)
         co_return std::nullopt;
     const std::any result = co_await nav->showDialog(
-        std::make_unique<AddDiscountDialog>(line, catalogue, kind), true);
+        std::make_unique<AddDiscountDialog>(line, *catalogue, kind), true);
     if (const auto *changed = std::any_cast<OrderItemInput>(&result))
         co_return *changed;
     co_return std::nullopt;

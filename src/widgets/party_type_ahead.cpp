@@ -1,19 +1,15 @@
 #include "widgets/party_type_ahead.h"
 
 #include "services/detach.h"
-#include "services/party_service.h"
 #include "widgets/helpers.h"
 #include "widgets/pauses.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace {
 
@@ -24,13 +20,7 @@ constexpr int mostRowsShown = 5;
 [[nodiscard]] QCoro::Task<> runSearch(QPointer<PartyTypeAhead> field, PartyTypeAhead::Search search,
                                       QString text, std::function<void(const QList<Party> &)> deliver)
 {
-    QList<Party> parties;
-    try {
-        parties = co_await search(std::move(text));
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "The party suggestions failed:" << e.what();
-        parties.clear();
-    }
+    const QList<Party> parties = co_await search(std::move(text));
     if (field)
         deliver(parties);
 }
@@ -41,25 +31,6 @@ bool isWholeNumberText(const QString &text)
 {
     static const QRegularExpression whole(QStringLiteral("^[+-]?([0-9]+|0[xX][0-9A-Fa-f]+)$"));
     return whole.match(text).hasMatch();
-}
-
-QCoro::Task<QList<Party>> searchParties(QString text, QString type)
-{
-    QList<Party> parties;
-    try {
-        const ApiReply reply = co_await PartyService::shared().getSearch(std::move(text), std::move(type));
-        const Json *list = wire::field(reply.body, "allParty");
-        if (!list || !list->is_array()) {
-            qWarning() << "party search: the reply holds no list of parties";
-            co_return parties;
-        }
-        for (const Json &element : *list)
-            parties.append(Party::fromMap(element));
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "party search failed:" << e.what();
-        parties.clear();
-    }
-    co_return parties;
 }
 
 PartyTypeAhead::PartyTypeAhead(TextController *controller, CustomTextField2::Options options, Search search,
@@ -95,7 +66,10 @@ void PartyTypeAhead::ask()
         return;
     }
     if (isWholeNumberText(text.trimmed())) {
-        showSuggestions({});
+        if (m_noItemsShown)
+            showSuggestions({});
+        else
+            hideSuggestions();
         return;
     }
     QPointer<PartyTypeAhead> self(this);
@@ -111,6 +85,10 @@ void PartyTypeAhead::showSuggestions(const QList<Party> &parties)
 {
     if (!isVisible())
         return;
+    if (parties.isEmpty() && !m_noItemsShown) {
+        hideSuggestions();
+        return;
+    }
     if (!m_box) {
         m_box = new QListWidget(window());
         m_box->setObjectName(QStringLiteral("partySuggestions"));

@@ -4,7 +4,7 @@
 // reads as a whole number asks nothing. Choosing a row writes the party's name into the field.
 //
 //     auto *field = new PartyTypeAhead(controller, options, [](QString text) {
-//         return searchParties(text, QStringLiteral("customer"));
+//         return PartyCubit::searchParties(text, QStringLiteral("customer"));
 //     }, parent);
 //     connect(field, &PartyTypeAhead::chosen, this, [](const Party &party) { ... });
 #include "models/party.h"
@@ -26,13 +26,10 @@ class TextController;
 // digits. No blanks are allowed; callers trim first.
 bool isWholeNumberText(const QString &text);
 
-// The parties of GET "/party/search" for the text and type, read from "allParty" in the reply's order.
-// Any failure is logged and gives none.
-[[nodiscard]] QCoro::Task<QList<Party>> searchParties(QString text, QString type);
-
 class PartyTypeAhead : public QWidget {
     Q_OBJECT
 public:
+    // The parties that match the text; a failed search gives none (its holder has met the failure).
     using Search = std::function<QCoro::Task<QList<Party>>(QString text)>;
 
     static constexpr int pauseMs = 500;
@@ -52,6 +49,8 @@ public:
     QList<Party> shownSuggestions() const { return m_shown; }
     void choose(int index);
     void hideSuggestions();
+    // Off: a whole number or a search that finds nothing hides the box instead of "No Items Found!".
+    void setNoItemsShown(bool shown) { m_noItemsShown = shown; }
 
 Q_SIGNALS:
     void chosen(const Party &party);
@@ -71,4 +70,5 @@ private:
     QPointer<QListWidget> m_box; // a child of the window, so it can lie over what follows the field
     QList<Party> m_shown;
     quint64 m_serial = 0;
+    bool m_noItemsShown = true;
 };

@@ -1,6 +1,7 @@
 // Account switching against the real backend and a real secret service: the saved accounts as rows, a switch
 // to another shop, and "Add Account".
 #include "../signin/keyring_ready.h"
+#include "outcome_value.h"
 #include "screen_fixture.h"
 
 #include "pages/SwitchAccountPage.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
         auto *home = qobject_cast<HomePage *>(f->navigator->topPage());
         QVERIFY(home);
         QTRY_COMPARE_WITH_TIMEOUT(home->title(), QStringLiteral("Gupta Sweets"), slowWait);
-        const QList<Product> listed = awaitTask(SearchProductServices().allproduct(1));
+        const QList<Product> listed = awaitValue(SearchProductServices::shared().allproduct(1));
         for (const Product &p : listed)
             QVERIFY(p.name != std::optional<QString>("First Shop Tea"));
     }

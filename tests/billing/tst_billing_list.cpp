@@ -3,7 +3,7 @@
 #include "bills_fixture.h"
 #include "list_faults.h"
 
-#include "pages/checkout.h"
+#include "pages/checkout/checkout.h"
 #include "pages/create_sale.h"
 #include "services/set_or_change_pin.h"
 #include "widgets/custom_text_field.h"

@@ -11,13 +11,13 @@
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "models/route_args.h"
-#include "pages/checkout.h"
+#include "pages/checkout/checkout.h"
+#include "pages/checkout/checkout_form_view.h"
 #include "services/api_v1.h"
 #include "services/billing_service.h"
 #include "services/global.h"
 #include "services/network_time.h"
 #include "services/sales.h"
-#include "widgets/checkout_form_view.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
@@ -362,6 +362,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->searchTimer()->isActive());
         QCoreApplication::processEvents();
         QCOMPARE(linesAfterStart(), QStringList());
+        QVERIFY(!form->suggestions() || !form->suggestions()->isVisible()); // no "No Items Found!" here
 
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("Ravi"));

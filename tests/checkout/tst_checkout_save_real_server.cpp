@@ -4,6 +4,7 @@
 #include "await_outcome.h"
 #include "await_task.h"
 #include "fixed_network_time.h"
+#include "outcome_value.h"
 #include "real_server.h"
 #include "records.h"
 
@@ -85,14 +86,13 @@ class TstCheckoutSaveRealServer : public QObject {
 
     Product createProduct(const QString &name, const QString &stock = QStringLiteral("1000"))
     {
-        const ApiReply reply = awaitTask(ProductService::shared().createProduct(gstProduct(name, stock)));
-        return Product::fromMap(reply.body.at("inventory"));
+        const QString id = awaitValue(ProductService::shared().createProduct(gstProduct(name, stock)));
+        return awaitValue(ProductService::shared().getProduct(id));
     }
 
     double stockOf(const Product &p)
     {
-        return Product::fromMap(awaitTask(ProductService::shared().getProduct(*p.id)).body.at("inventory"))
-            .quantity;
+        return awaitValue(ProductService::shared().getProduct(*p.id)).quantity;
     }
 
     int salesCount() { return awaitOk(SalesService::shared().getNumberOfSales()); }

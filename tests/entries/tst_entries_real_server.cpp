@@ -5,13 +5,15 @@
 #include "entry_driver.h"
 #include "fake_scanner.h"
 #include "fixed_network_time.h"
+#include "outcome_value.h"
 #include "real_server.h"
 #include "screen_fixture.h"
 #include "test_application.h"
 
 #include "app/navigator.h"
 #include "app/routes.h"
-#include "pages/checkout.h"
+#include "pages/checkout/checkout.h"
+#include "pages/checkout/checkout_form_view.h"
 #include "pages/create_estimate.h"
 #include "pages/create_purchase.h"
 #include "pages/create_sale_return.h"
@@ -20,7 +22,6 @@
 #include "services/global.h"
 #include "services/product_service.h"
 #include "widgets/add_discount_dialog.h"
-#include "widgets/checkout_form_view.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field.h"
@@ -66,11 +67,7 @@ class TestEntriesRealServer : public QObject {
         return text(reply.body.at("inventory").at("_id"));
     }
 
-    double stockOf(const QString &id)
-    {
-        return Product::fromMap(awaitTask(ProductService::shared().getProduct(id)).body.at("inventory"))
-            .quantity;
-    }
+    double stockOf(const QString &id) { return awaitValue(ProductService::shared().getProduct(id)).quantity; }
 
     template <class Screen> Screen *open(const QString &route, std::any argument = {})
     {

@@ -10,7 +10,7 @@
 
 #include "app/navigator.h"
 #include "app/routes.h"
-#include "pages/checkout.h"
+#include "pages/checkout/checkout.h"
 #include "pages/create_estimate.h"
 #include "pages/create_purchase.h"
 #include "pages/create_sale_return.h"

@@ -4,7 +4,7 @@
 #include "party_fixture.h"
 
 #include "models/input/expense_form_input.h"
-#include "services/expense_service.h"
+#include "services/api_v1.h"
 
 // The two expense screens, for the party fixture to build.
 inline QStringList expenseScreens()
@@ -23,6 +23,7 @@ inline QString storeExpense(const QString &header, const QString &amount, const 
     input.description = std::move(description);
     input.modeOfPayment = mode;
     input.date = wire::parseDateTime(isoDate);
-    const ApiReply reply = awaitTask(ExpenseService::shared().createExpense(input));
+    const ApiReply reply = awaitTask(
+        ApiV1Service::postRequest(QStringLiteral("/add/expense"), input.toMap()));
     return QString::fromStdString(reply.body["expense"]["_id"].get<std::string>());
 }

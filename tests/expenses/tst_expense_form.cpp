@@ -98,7 +98,8 @@ private Q_SLOTS:
         const std::optional<DateTime> date = wire::parseDateTime(sentDate);
         QVERIFY(date && date->timeSpec() == Qt::LocalTime);
         QVERIFY(*date >= before && *date <= QDateTime::currentDateTime());
-        const Json stored = awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"];
+        const Json stored =
+            awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/all"))).body["allExpense"];
         QCOMPARE(stored.size(), std::size_t(1));
         QCOMPARE(stored[0]["amount"].dump(), std::string("12.5"));
         QCOMPARE(stored[0]["date"].get<std::string>(), sentDate.toStdString());
@@ -132,7 +133,8 @@ private Q_SLOTS:
             {"header", "Rent"},    {"description", "March"}, {"modeOfPayment", "Bank Transfer"},
             {"amount", "8500.75"}, {"id", id.toStdString()}, {"date", "2024-03-05T10:00:00.000"}};
         QCOMPARE(writes().first().body, QByteArray::fromStdString(edited.dump()));
-        const Json stored = awaitTask(ExpenseService::shared().getExpenseById(id)).body["expense"];
+        const Json stored =
+            awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/") + id)).body["expense"];
         QCOMPARE(stored["amount"].dump(), std::string("8500.75"));
         QCOMPARE(stored["date"].get<std::string>(), std::string("2024-03-05T10:00:00.000"));
     }
@@ -237,8 +239,9 @@ private Q_SLOTS:
         PartyFixture::tap(page->saveButton());
         QTRY_VERIFY(outcome->done);
         QCOMPARE(writes().size(), 1);
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
-                 std::size_t(1));
+        QCOMPARE(
+            awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/all"))).body["allExpense"].size(),
+            std::size_t(1));
     }
 
     // Until the expense to edit has loaded, Save is off: a Save then would post a new expense. Once it
@@ -248,7 +251,7 @@ private Q_SLOTS:
         const QString id = storeExpense(QStringLiteral("Rent"), QStringLiteral("8000"),
                                         QStringLiteral("2024-03-05T10:00:00.000"));
         const QByteArray path = ("/api/v1/expense/" + id).toUtf8();
-        const ApiReply stored = awaitTask(ExpenseService::shared().getExpenseById(id));
+        const ApiReply stored = awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/") + id));
         f->server->proxy().on("GET", path, ScriptedReply::json(200, stored.body).after(1500));
         f->server->proxy().clearRequests();
         CreateExpensePage *page = open(id);
@@ -267,8 +270,9 @@ private Q_SLOTS:
         QCOMPARE(writes().size(), 1);
         QCOMPARE(writes().first().method, QByteArray("PUT"));
         QCOMPARE(writes().first().path(), ("/api/v1/update/expense/" + id).toUtf8());
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
-                 std::size_t(1));
+        QCOMPARE(
+            awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/all"))).body["allExpense"].size(),
+            std::size_t(1));
     }
 
     // A failed load says why and offers no Save, so nothing is stored as a new expense; "Retry" loads it.
@@ -292,8 +296,9 @@ private Q_SLOTS:
         QTRY_VERIFY(outcome->done);
         QCOMPARE(writes().size(), 1);
         QCOMPARE(writes().first().method, QByteArray("PUT"));
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
-                 std::size_t(1));
+        QCOMPARE(
+            awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/all"))).body["allExpense"].size(),
+            std::size_t(1));
     }
 };
 

@@ -233,8 +233,9 @@ private Q_SLOTS:
                      (QStringList{"GET /api/v1/pinstatus", "DELETE /api/v1/del/expense/" + gas, listRead}));
         QTRY_COMPARE(headers(), QStringList{"Milk"});
         noStaleCards();
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
-                 std::size_t(1));
+        QCOMPARE(
+            awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/all"))).body["allExpense"].size(),
+            std::size_t(1));
     }
 
     // With the PIN lock on a wrong PIN does nothing; the right one lets the action run.
@@ -250,8 +251,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f->snack(), QStringLiteral("Incorrect pin"));
         QTRY_COMPARE(f->navigator->top(), static_cast<QWidget *>(list));
         QCOMPARE(f->lines(), (QStringList{"GET /api/v1/pinstatus", "POST /api/v1/verifypin"}));
-        QCOMPARE(awaitTask(ExpenseService::shared().getAllExpense()).body["allExpense"].size(),
-                 std::size_t(1));
+        QCOMPARE(
+            awaitTask(ApiV1Service::getRequest(QStringLiteral("/expense/all"))).body["allExpense"].size(),
+            std::size_t(1));
 
         pick(card(QStringLiteral("Milk")), QStringLiteral("Edit"));
         enterPin(QStringLiteral("111111"));

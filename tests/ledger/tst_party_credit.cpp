@@ -35,6 +35,30 @@ const QColor red{0xF4, 0x43, 0x36};
 
 QString reads(const char *side, const QString &partyId) { return QString::fromLatin1(side) + partyId; }
 
+// A ledger whose writes never reach the backend; a read would answer an empty ledger.
+class UnreachableWrites : public SpecificPartyService {
+public:
+    mutable int reads = 0;
+    QCoro::Task<Done> updateSalesCredit(Party) const override { co_return unreachable(); }
+    QCoro::Task<Done> updatepurchasedCredit(Party) const override { co_return unreachable(); }
+    QCoro::Task<Done> updateSaleAmount(QString, double) const override { co_return unreachable(); }
+    QCoro::Task<Done> updatepurchasedAmount(QString, double) const override { co_return unreachable(); }
+    QCoro::Task<Outcome<QList<Order>>> getSalesCreditHistory(QString) const override
+    {
+        ++reads;
+        co_return QList<Order>{};
+    }
+
+private:
+    static Failure unreachable()
+    {
+        Failure failure;
+        failure.kind = Failure::Kind::unreachable;
+        failure.reason = QStringLiteral("Connection refused");
+        return failure;
+    }
+};
+
 } // namespace
 
 class TstPartyCredit : public QObject {
@@ -169,6 +193,35 @@ private Q_SLOTS:
     }
 
     void cleanup() { f.reset(); }
+
+    // A change that fails says "Error updating party" and reads nothing again, on either side.
+    void aFailedChangeIsAnError_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("received") << "add customer";
+        QTest::newRow("given") << "add supplier";
+        QTest::newRow("amount of a customer's entry") << "amount customer";
+        QTest::newRow("amount of a supplier's entry") << "amount supplier";
+    }
+    void aFailedChangeIsAnError()
+    {
+        QFETCH(QString, change);
+        UnreachableWrites service;
+        SpecificPartyCubit cubit(service);
+        Party entry;
+        entry.id = QStringLiteral("P1");
+        if (change == QLatin1String("add customer"))
+            awaitTask(cubit.updateCreditHistory(entry));
+        else if (change == QLatin1String("add supplier"))
+            awaitTask(cubit.updatepurchaseHistory(entry));
+        else if (change == QLatin1String("amount customer"))
+            awaitTask(cubit.updateAmountCustomer(QStringLiteral("E1"), 300, QStringLiteral("P1")));
+        else
+            awaitTask(cubit.updateAmountSupplier(QStringLiteral("E1"), 300, QStringLiteral("P1")));
+        QVERIFY(std::holds_alternative<SpecificPartyError>(cubit.state()));
+        QCOMPARE(std::get<SpecificPartyError>(cubit.state()).message, SpecificPartyCubit::updateFailed);
+        QCOMPARE(service.reads, 0);
+    }
 
     // A sale of 1000 paid 600 in cash and 400 on credit: one red bubble of the credit at the right, which
     // cannot be edited; the balance is what is on credit.

@@ -37,18 +37,20 @@ public:
                      const QString &address = QString())
     {
         const PartyInput input{QString(), name, phone, address, type};
-        const ApiReply reply = awaitTask(PartyService::shared().createParty(input));
+        const ApiReply reply = awaitTask(
+            ApiV1Service::postRequest(QStringLiteral("/party/new"), input.toMap()));
         return Party::fromMap(reply.body["party"]);
     }
 
     // The backend's own view of a party: the first search match of its type.
     std::optional<Party> findParty(const QString &name, const QString &type)
     {
-        const ApiReply reply = awaitTask(PartyService::shared().getSearch(name, type));
-        const Json &all = reply.body.at("allParty");
-        if (all.empty())
+        const Outcome<QList<Party>> found = awaitTask(PartyService::shared().getSearch(name, type));
+        if (!found)
+            throw std::runtime_error("the party search failed");
+        if (found->isEmpty())
             return std::nullopt;
-        return Party::fromMap(all[0]);
+        return found->first();
     }
 
     static void tap(CustomButton *button)

@@ -48,12 +48,12 @@ public:
     };
     mutable std::deque<Fetch> fetches;
     QList<Party> suppliers{named(QStringLiteral("Supplier"))};
+    QList<Party> matches;
 
-    QCoro::Task<QList<Party>> getCreditSaleParties() const override
+    QCoro::Task<Outcome<QList<Party>>> getCreditSaleParties() const override
     {
         if (failRequests)
-            throw ApiError(QStringLiteral("GET"), QStringLiteral("/party/sale/credit"),
-                           ApiReply{500, Json()});
+            co_return refused(QStringLiteral("/party/sale/credit"), 500);
         Fetch fetch;
         if (!fetches.empty()) {
             fetch = fetches.front();
@@ -63,27 +63,43 @@ public:
             co_await waitFor(fetch.gate);
         co_return fetch.customers;
     }
-    QCoro::Task<QList<Party>> getCreditPurchaseParties() const override { co_return suppliers; }
-    QCoro::Task<ApiReply> createParty(PartyInput) const override
-    {
-        co_return co_await answer(QStringLiteral("POST"));
-    }
-    QCoro::Task<ApiReply> updateParty(PartyInput) const override
-    {
-        co_return co_await answer(QStringLiteral("PUT"));
-    }
-    QCoro::Task<ApiReply> deleteParty(Party) const override
-    {
-        co_return co_await answer(QStringLiteral("DELETE"));
-    }
-
-private:
-    QCoro::Task<ApiReply> answer(QString method) const
+    QCoro::Task<Outcome<QList<Party>>> getCreditPurchaseParties() const override { co_return suppliers; }
+    QCoro::Task<Outcome<QList<Party>>> getSearch(QString, QString) const override
     {
         if (failRequests)
-            throw NetworkError(method, QStringLiteral("/party"), QNetworkReply::ConnectionRefusedError,
-                               QStringLiteral("refused"));
-        co_return ApiReply{status, Json::object()};
+            co_return refused(QStringLiteral("/party/search"), 500);
+        co_return matches;
+    }
+    QCoro::Task<Done> createParty(PartyInput) const override { co_return answer(); }
+    QCoro::Task<Done> updateParty(PartyInput) const override { co_return answer(); }
+    QCoro::Task<Done> deleteParty(Party) const override { co_return answer(); }
+
+private:
+    static Failure refused(const QString &path, int code)
+    {
+        Failure failure;
+        failure.kind = Failure::Kind::refused;
+        failure.status = code;
+        failure.path = path;
+        return failure;
+    }
+    // As the client meets a reply: up to 300 it is accepted, above it refused.
+    Done answer() const
+    {
+        if (failRequests) {
+            Failure failure;
+            failure.kind = Failure::Kind::unreachable;
+            failure.reason = QStringLiteral("refused");
+            failure.path = QStringLiteral("/party");
+            return failure;
+        }
+        if (status > 300) {
+            Failure failure = refused(QStringLiteral("/party"), status);
+            if (status == 404)
+                failure.backendMessage = QStringLiteral("Party not found");
+            return failure;
+        }
+        return std::monostate{};
     }
 };
 
@@ -141,6 +157,9 @@ private Q_SLOTS:
         QTest::newRow("update 302") << "update" << 302 << QStringList{error + PartyCubit::updateFailed};
         QTest::newRow("delete 200 reloads") << "delete" << 200 << QStringList{"loading", "list"};
         QTest::newRow("delete 304") << "delete" << 304 << QStringList{error + PartyCubit::deleteFailed};
+        // The backend's own message has been shown: the form and the lists stay as they are.
+        QTest::newRow("update refused with a message") << "update" << 404 << QStringList{};
+        QTest::newRow("delete refused with a message") << "delete" << 404 << QStringList{};
     }
     void repliesAreJudgedByTheirStatus()
     {
@@ -160,7 +179,7 @@ private Q_SLOTS:
         QTRY_COMPARE(log.names(), states);
     }
 
-    // A failed request is a creation error, while update and delete hand it to their caller and emit nothing.
+    // A failed request gives each operation's own error, as a refusal does.
     void requestFailures()
     {
         FakePartyService service;
@@ -169,11 +188,12 @@ private Q_SLOTS:
         StateLog log(cubit);
         awaitTask(cubit.createParty(PartyInput{}));
         QCOMPARE(log.names(), (QStringList{"loading", "error: " + PartyCubit::createFailed}));
-        QVERIFY_THROWS_EXCEPTION(RequestError, awaitTask(cubit.updateParty(PartyInput{})));
-        QVERIFY_THROWS_EXCEPTION(RequestError, awaitTask(cubit.deleteParty(named(QStringLiteral("Ravi")))));
-        QCOMPARE(log.names().size(), 2);
+        awaitTask(cubit.updateParty(PartyInput{}));
+        awaitTask(cubit.deleteParty(named(QStringLiteral("Ravi"))));
+        QCOMPARE(log.names().mid(2),
+                 (QStringList{"error: " + PartyCubit::updateFailed, "error: " + PartyCubit::deleteFailed}));
         awaitTask(cubit.getInitialCreditParties());
-        QCOMPARE(log.names().mid(2), (QStringList{"loading", "error: " + PartyCubit::fetchFailed}));
+        QCOMPARE(log.names().mid(4), (QStringList{"loading", "error: " + PartyCubit::fetchFailed}));
     }
 
     // A reload started while an older one is still waiting wins, whichever answers last.
@@ -209,6 +229,18 @@ private Q_SLOTS:
         awaitTask(cubit.createParty(PartyInput{}));
         awaitTask(cubit.getInitialCreditParties());
         QVERIFY(log.names().isEmpty());
+    }
+
+    // The type-ahead's search gives the matches, and none when the search fails.
+    void searchGivesNoneOnFailure()
+    {
+        FakePartyService service;
+        service.matches = {named(QStringLiteral("Ravi"))};
+        const QList<Party> found = awaitTask(PartyCubit::searchParties("ra", "customer", service));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().name, std::optional(QStringLiteral("Ravi")));
+        service.failRequests = true;
+        QVERIFY(awaitTask(PartyCubit::searchParties("ra", "customer", service)).isEmpty());
     }
 
     void wholeNumbers_data()

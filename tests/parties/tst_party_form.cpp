@@ -197,7 +197,7 @@ private Q_SLOTS:
     {
         const Party stored = f->storeParty(QStringLiteral("Old Party"), QStringLiteral("9000000000"),
                                            QStringLiteral("supplier"));
-        awaitTask(PartyService::shared().deleteParty(stored));
+        QVERIFY(awaitTask(PartyService::shared().deleteParty(stored)));
         const CreatePartyArguments args{*stored.id, *stored.name, *stored.phoneNumber, QString(),
                                         QStringLiteral("supplier")};
         auto outcome = f->push(QStringLiteral("/create_party"), args);

@@ -331,9 +331,11 @@ private Q_SLOTS:
     void editingFromTheMenu()
     {
         const Party noPhone = Party::fromMap(
-            awaitTask(PartyService::shared().createParty(PartyInput{QString(), QStringLiteral("Chai Corner"),
-                                                                    std::nullopt, std::nullopt,
-                                                                    QStringLiteral("customer")}))
+            awaitTask(
+                ApiV1Service::postRequest(QStringLiteral("/party/new"),
+                                          PartyInput{QString(), QStringLiteral("Chai Corner"), std::nullopt,
+                                                     std::nullopt, QStringLiteral("customer")}
+                                              .toMap()))
                 .body["party"]);
         QCOMPARE(noPhone.phoneNumber, std::optional(QStringLiteral("null")));
         PartyListPage *list = openList();

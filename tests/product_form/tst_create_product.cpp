@@ -1,6 +1,7 @@
 // The product form against the real backend, driven as a shop owner drives it (typing, the GST switch and
 // radios, sub-product rows, "Save"), asserting on the exact bodies the server received and on what it stored.
 #include "await_task.h"
+#include "outcome_value.h"
 #include "real_server.h"
 #include "screen_fixture.h"
 #include "test_application.h"
@@ -228,8 +229,8 @@ private Q_SLOTS:
                   "\"GSTincluded\":true,\"batchNumber\":\"B-7\",\"mrp\":\"125\",\"subProducts\":[],\"unit\":"
                   "\"kg\"}");
 
-        const QList<Product> all = awaitTask(
-            SearchProductServices().searchproduct(QStringLiteral("Basmati")));
+        const QList<Product> all = awaitValue(
+            SearchProductServices::shared().searchproduct(QStringLiteral("Basmati")));
         QCOMPARE(all.size(), 1);
         const Product &p = all[0];
         QCOMPARE(p.sellingPrice, 118.0);
@@ -305,7 +306,8 @@ private Q_SLOTS:
         else
             QCOMPARE(snacks->currentText(), snack);
         QCOMPARE(snacks->waiting(), 0);
-        QVERIFY(awaitTask(SearchProductServices().searchproduct(QStringLiteral("Jaggery"))).isEmpty());
+        QVERIFY(
+            awaitValue(SearchProductServices::shared().searchproduct(QStringLiteral("Jaggery"))).isEmpty());
     }
 
     void editShowsTheProductAndUpdatesIt()
@@ -394,8 +396,8 @@ private Q_SLOTS:
         for (const QString &key : gstKeys)
             QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
         // Read back by search: the product's own address is scripted above.
-        const QList<Product> saltNow = awaitTask(
-            SearchProductServices().searchproduct(QStringLiteral("Salt")));
+        const QList<Product> saltNow = awaitValue(
+            SearchProductServices::shared().searchproduct(QStringLiteral("Salt")));
         QCOMPARE(saltNow.size(), 1);
         QCOMPARE(saltNow[0].mrp, std::optional(25.0));
         QCOMPARE(saltNow[0].purchasePrice, 0.0);
@@ -432,7 +434,8 @@ private Q_SLOTS:
         QCOMPARE(text(body.at("sellingPrice")), QStringLiteral("63.0"));
         QVERIFY(body.at("GSTincluded") == Json(false));
 
-        const QList<Product> both = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Rice")));
+        const QList<Product> both = awaitValue(
+            SearchProductServices::shared().searchproduct(QStringLiteral("Rice")));
         QCOMPARE(both.size(), 2);
         QCOMPARE(Product::fromMap(stored(rice)).name, std::optional(QStringLiteral("Rice")));
         QCOMPARE(Product::fromMap(stored(rice)).barCode, std::optional(QStringLiteral("890")));
@@ -514,8 +517,8 @@ private Q_SLOTS:
         const Json body = writes()[0].json();
         for (const QString &key : gstKeys)
             QVERIFY2(!body.contains(key.toStdString()), qPrintable(key));
-        const QList<Product> stored = awaitTask(
-            SearchProductServices().searchproduct(QStringLiteral("Rice")));
+        const QList<Product> stored = awaitValue(
+            SearchProductServices::shared().searchproduct(QStringLiteral("Rice")));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].GSTRate, QStringLiteral("null"));
     }
@@ -554,7 +557,8 @@ private Q_SLOTS:
             body.constData());
         QVERIFY2(body.contains("\"baseSellingPrice\":\"99.99\""), body.constData());
         QVERIFY2(body.contains("\"GSTincluded\":false"), body.constData());
-        const Product p = awaitTask(SearchProductServices().searchproduct(QStringLiteral("Ghee")))[0];
+        const Product p = awaitValue(
+            SearchProductServices::shared().searchproduct(QStringLiteral("Ghee")))[0];
         QCOMPARE(p.sellingPrice, 117.98819999999999);
     }
 

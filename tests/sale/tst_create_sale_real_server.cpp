@@ -9,7 +9,7 @@
 #include "app/routes.h"
 #include "blocs/billing/billing_cubit.h"
 #include "models/kot.h"
-#include "pages/checkout.h"
+#include "pages/checkout/checkout.h"
 #include "pages/create_sale.h"
 #include "pages/preferences_page.h"
 #include "pages/search_result.h"

@@ -86,15 +86,14 @@ private Q_SLOTS:
         const PartyService &service = PartyService::shared();
         Party party;
         party.id = QStringLiteral("a/b 1");
-        const QHash<QString, std::function<ApiReply()>> calls = {
-            {"search", [&] { return awaitTask(service.getSearch("ra", "supplier")); }},
-            {"search odd", [&] { return awaitTask(service.getSearch("C++ & tea=1", "customer")); }},
-            {"create", [&] { return awaitTask(service.createParty(input(QString()))); }},
-            {"update", [&] { return awaitTask(service.updateParty(input("a/b 1"))); }},
-            {"delete", [&] { return awaitTask(service.deleteParty(party)); }},
+        const QHash<QString, std::function<bool()>> calls = {
+            {"search", [&] { return awaitTask(service.getSearch("ra", "supplier")).ok(); }},
+            {"search odd", [&] { return awaitTask(service.getSearch("C++ & tea=1", "customer")).ok(); }},
+            {"create", [&] { return awaitTask(service.createParty(input(QString()))).ok(); }},
+            {"update", [&] { return awaitTask(service.updateParty(input("a/b 1"))).ok(); }},
+            {"delete", [&] { return awaitTask(service.deleteParty(party)).ok(); }},
         };
-        const ApiReply reply = calls.value(call)();
-        QCOMPARE(wire::dump(reply.body), std::string(R"({"allParty":[]})"));
+        QVERIFY(calls.value(call)());
         QCOMPARE(responder->lines(), QStringList{QString::fromUtf8(line)});
         QCOMPARE(responder->requests().first().body, body);
     }
@@ -114,8 +113,10 @@ private Q_SLOTS:
         responder->enqueue(ScriptedReply::json(200, QByteArray(R"({"data":[)") + partyJson("2", "Zoya") + ","
                                                         + partyJson("1", "Amit") + "]}"));
         const PartyService &service = PartyService::shared();
-        const QList<Party> parties = awaitTask(sale ? service.getCreditSaleParties()
-                                                    : service.getCreditPurchaseParties());
+        const Outcome<QList<Party>> read = awaitTask(sale ? service.getCreditSaleParties()
+                                                          : service.getCreditPurchaseParties());
+        QVERIFY(read);
+        const QList<Party> &parties = *read;
         QCOMPARE(parties.size(), 2);
         QCOMPARE(parties[0].name, QStringLiteral("Zoya")); // the reply's order
         QCOMPARE(parties[1].id, QStringLiteral("1"));
@@ -123,24 +124,32 @@ private Q_SLOTS:
         QCOMPARE(responder->lines(), QStringList{line});
     }
 
-    void creditListFailures_data()
+    // A refusal and a reply without the expected list come back as failures of their kind, never thrown.
+    void listFailures_data()
     {
+        QTest::addColumn<bool>("search");
         QTest::addColumn<ScriptedReply>("reply");
         QTest::addColumn<bool>("clientError");
-        QTest::newRow("no list") << ScriptedReply::json(200, R"({"parties":[]})") << false;
-        QTest::newRow("unreadable party") << ScriptedReply::json(200, R"({"data":[{"_id":"1"}]})") << false;
-        QTest::newRow("refused") << ScriptedReply::json(500, R"({"message":"down"})") << true;
+        QTest::newRow("no list") << false << ScriptedReply::json(200, R"({"parties":[]})") << false;
+        QTest::newRow("unreadable party")
+            << false << ScriptedReply::json(200, R"({"data":[{"_id":"1"}]})") << false;
+        QTest::newRow("refused") << false << ScriptedReply::json(500, R"({"message":"down"})") << true;
+        QTest::newRow("search without a list") << true << ScriptedReply::json(200, R"({"data":[]})") << false;
+        QTest::newRow("search refused")
+            << true << ScriptedReply::json(401, R"({"message":"sign in"})") << true;
     }
 
-    void creditListFailures()
+    void listFailures()
     {
+        QFETCH(bool, search);
         QFETCH(ScriptedReply, reply);
         QFETCH(bool, clientError);
         responder->enqueue(reply);
-        if (clientError)
-            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(PartyService::shared().getCreditSaleParties()));
-        else
-            QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(PartyService::shared().getCreditSaleParties()));
+        const PartyService &service = PartyService::shared();
+        const Outcome<QList<Party>> read = awaitTask(search ? service.getSearch("ra", "customer")
+                                                            : service.getCreditSaleParties());
+        QVERIFY(!read);
+        QCOMPARE(read.failure().kind, clientError ? Failure::Kind::refused : Failure::Kind::unreadable);
     }
 };
 

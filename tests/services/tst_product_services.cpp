@@ -2,6 +2,7 @@
 // queries, bodies, the image step), and the states of ProductCubit with its failure paths.
 #include "await_task.h"
 #include "fixtures.h"
+#include "outcome_value.h"
 #include "scripted_responder.h"
 #include "state_recorder.h"
 
@@ -62,28 +63,36 @@ QByteArray imageFormId(const ScriptedRequest &r)
     return r.body.mid(from, r.body.indexOf("\r\n", from) - from);
 }
 
-// Replies the real client would never hand over (refusals without throwing, no status); it also
-// counts the page reloads the holder starts.
+// Answers as the client judges a status: up to 300 accepted, above it or none a refusal; it also counts the
+// page reloads the holder starts.
 class FixedReplyService : public ProductService {
 public:
     int status = 200;
     mutable int pageLoads = 0;
-    QCoro::Task<ApiReply> getProducts(int) const override
+    QCoro::Task<Outcome<QList<Product>>> getProducts(int) const override
     {
         ++pageLoads;
-        co_return ApiReply{status, Json::object()};
+        co_return judged(QList<Product>{});
     }
-    QCoro::Task<ApiReply> createProduct(ProductFormInput) const override
+    QCoro::Task<Outcome<QString>> createProduct(ProductFormInput) const override
     {
-        co_return ApiReply{status, Json::object()};
+        co_return judged(QString());
     }
-    QCoro::Task<ApiReply> updateProduct(ProductFormInput) const override
+    QCoro::Task<Outcome<QString>> updateProduct(ProductFormInput) const override
     {
-        co_return ApiReply{status, Json::object()};
+        co_return judged(QString());
     }
-    QCoro::Task<ApiReply> deleteProduct(Product) const override
+    QCoro::Task<Done> deleteProduct(Product) const override { co_return judged(std::monostate{}); }
+
+private:
+    template <class T> Outcome<T> judged(T value) const
     {
-        co_return ApiReply{status, Json::object()};
+        if ((status == 0 ? 400 : status) <= 300)
+            return value;
+        Failure failure;
+        failure.kind = Failure::Kind::refused;
+        failure.status = status;
+        return failure;
     }
 };
 
@@ -147,24 +156,24 @@ private Q_SLOTS:
         QFETCH(QString, call);
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, body);
-        responder->enqueue(ScriptedReply::json(200, R"({"inventory":{}})"));
+        responder->enqueue(ScriptedReply::json(
+            200, R"({"inventory":{"createdAt":"2024-03-05T10:00:00.000Z"},"inventories":[]})"));
         const ProductService service;
         Product p;
         p.id = QStringLiteral("p 1");
-        const QHash<QString, std::function<ApiReply()>> calls = {
-            {"product", [&] { return awaitTask(service.getProduct("A/1 ?")); }},
-            {"page", [&] { return awaitTask(service.getProducts(2)); }},
-            {"barcode", [&] { return awaitTask(service.getProductByBarcode("AB/1 2?&+")); }},
-            {"delete", [&] { return awaitTask(service.deleteProduct(p)); }},
+        const QHash<QString, std::function<bool()>> calls = {
+            {"product", [&] { return awaitTask(service.getProduct("A/1 ?")).ok(); }},
+            {"page", [&] { return awaitTask(service.getProducts(2)).ok(); }},
+            {"barcode", [&] { return awaitTask(service.getProductByBarcode("AB/1 2?&+")).ok(); }},
+            {"delete", [&] { return awaitTask(service.deleteProduct(p)).ok(); }},
         };
-        const ApiReply reply = calls.value(call)();
-        QCOMPARE(reply.status, 200);
+        QVERIFY(calls.value(call)());
         QCOMPARE(responder->lines(), QStringList{QString::fromUtf8(line)});
         QCOMPARE(responder->requests().first().body, body);
     }
 
     // Create and update send the form, then the image step with the id the reply gives; they
-    // complete with the reply of the create or update.
+    // complete with the stored product's id from the create's or update's reply.
     void saveWithImageStep_data()
     {
         QTest::addColumn<bool>("update");
@@ -178,13 +187,12 @@ private Q_SLOTS:
         QFETCH(bool, update);
         QFETCH(QString, line);
         responder->enqueue(ScriptedReply::json(201, R"({"inventory":{"_id":"n1"},"from":"save"})"));
-        responder->enqueue(ScriptedReply::json(200, R"({"from":"image"})"));
+        responder->enqueue(ScriptedReply::json(200, R"({"inventory":{"_id":"n2"},"from":"image"})"));
         const ProductFormInput f = form(update ? std::optional<QString>("x/1") : std::nullopt);
         const ProductService &service = ProductService::shared();
-        const ApiReply reply = awaitTask(update ? service.updateProduct(f) : service.createProduct(f));
+        const QString saved = awaitValue(update ? service.updateProduct(f) : service.createProduct(f));
 
-        QCOMPARE(reply.status, 201);
-        QCOMPARE(reply.body.at("from"), "save");
+        QCOMPARE(saved, QStringLiteral("n1")); // of the save, not of the image step
         QCOMPARE(responder->lines(), (QStringList{line, "POST /api/v1/inventory/image"}));
         QCOMPARE(responder->requests().at(0).body, wire::dumpBytes(f.toMap()));
         QCOMPARE(imageFormId(responder->requests().at(1)), QByteArray("n1"));
@@ -203,8 +211,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, reply);
         responder->enqueue(ScriptedReply::json(201, reply));
-        QVERIFY_THROWS_EXCEPTION(ReadError,
-                                 awaitTask(ProductService::shared().createProduct(form(std::nullopt))));
+        const Outcome<QString> saved = awaitTask(ProductService::shared().createProduct(form(std::nullopt)));
+        QVERIFY(!saved);
+        QCOMPARE(saved.failure().kind, Failure::Kind::unreadable);
         QCOMPARE(responder->lines(), QStringList{"POST /api/v1/inventory/new"});
     }
 
@@ -225,8 +234,8 @@ private Q_SLOTS:
                                                         + productJson("2", "Rusk") + ","
                                                         + productJson("1", "Tea") + "]}"));
         const SearchProductServices search;
-        const QList<Product> found = awaitTask(call == "keyword" ? search.searchproduct("C++ & tea")
-                                                                 : search.allproduct(3));
+        const QList<Product> found = awaitValue(call == "keyword" ? search.searchproduct("C++ & tea")
+                                                                  : search.allproduct(3));
         QCOMPARE(names(found), (QStringList{"Rusk", "Tea"})); // in the order received
         QCOMPARE(responder->lines(), QStringList{QString::fromUtf8(line)});
     }
@@ -243,7 +252,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, reply);
         responder->enqueue(ScriptedReply::json(200, reply));
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(SearchProductServices().searchproduct("tea")));
+        const Outcome<QList<Product>> found = awaitTask(SearchProductServices::shared().searchproduct("tea"));
+        QVERIFY(!found);
+        QCOMPARE(found.failure().kind, Failure::Kind::unreadable);
     }
 
     void searchByExpiry_data()
@@ -262,7 +273,7 @@ private Q_SLOTS:
         QFETCH(QStringList, found);
         meAnswers();
         responder->on("GET", "/api/v1/inventory/U/expiring/7", ScriptedReply::json(200, reply));
-        QCOMPARE(names(awaitTask(SearchProductServices().searchByExpiry(7))), found);
+        QCOMPARE(names(awaitValue(SearchProductServices::shared().searchByExpiry(7))), found);
         QCOMPARE(responder->lines(), (QStringList{"GET /api/v1/me", "GET /api/v1/get-token",
                                                   "GET /api/v1/inventory/U/expiring/7"}));
     }
@@ -298,13 +309,14 @@ private Q_SLOTS:
         QCOMPARE(rec.indexes(), states);
     }
 
+    // A failed page is the holder's error, not stuck in loading.
     void pageRequestFails()
     {
         responder->enqueue(ScriptedReply::json(500, R"({"message":"down"})"));
         ProductCubit cubit;
         StateRecorder rec(cubit);
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(cubit.getProducts(1)));
-        QCOMPARE(rec.indexes(), QList<int>{idx<ProductLoading>()});
+        awaitTask(cubit.getProducts(1));
+        QCOMPARE(rec.indexes(), (QList<int>{idx<ProductLoading>(), idx<ProductsError>()}));
         QCOMPARE(responder->lines(), QStringList{"GET /api/v1/inventory/me?page=1&limit=20"});
     }
 
@@ -373,14 +385,14 @@ private Q_SLOTS:
         QCOMPARE(rec.indexes(), (QList<int>{idx<ProductLoading>(), last}));
     }
 
-    // A reply that names no product is not the client's error: it reaches the caller.
-    void saveUnreadableReplyPropagates()
+    // A reply that names no product ends the save as an error, never left loading.
+    void saveUnreadableReplyIsAnError()
     {
         responder->enqueue(ScriptedReply::json(201, R"({"success":true})"));
         ProductCubit cubit;
         StateRecorder rec(cubit);
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(cubit.createProduct(form(std::nullopt))));
-        QCOMPARE(rec.indexes(), QList<int>{idx<ProductLoading>()});
+        awaitTask(cubit.createProduct(form(std::nullopt)));
+        QCOMPARE(rec.indexes(), (QList<int>{idx<ProductLoading>(), idx<ProductsError>()}));
     }
 
     // Over the real client: accepted and failed deletions both reload the page (a failure after
@@ -413,14 +425,15 @@ private Q_SLOTS:
                                                "GET /api/v1/inventory/me?page=3&limit=20"}));
     }
 
-    void deleteRefusedDoesNotReload_data()
+    // A refused deletion is an error like any other failure: the page is read again all the same.
+    void deleteRefusedReloads_data()
     {
         QTest::addColumn<int>("status");
         QTest::newRow("refused") << 400;
         QTest::newRow("no status") << 0;
     }
 
-    void deleteRefusedDoesNotReload()
+    void deleteRefusedReloads()
     {
         QFETCH(int, status);
         FixedReplyService service;
@@ -428,9 +441,9 @@ private Q_SLOTS:
         ProductCubit cubit(service);
         StateRecorder rec(cubit);
         awaitTask(cubit.deleteProduct(Product{}, 2));
-        QCoreApplication::processEvents();
-        QCOMPARE(rec.indexes(), QList<int>{idx<ProductsError>()});
-        QCOMPARE(service.pageLoads, 0);
+        QTRY_COMPARE(service.pageLoads, 1);
+        QTRY_COMPARE(rec.indexes(),
+                     (QList<int>{idx<ProductsError>(), idx<ProductLoading>(), idx<ProductsError>()}));
     }
 
     void holderGoneBeforeTheReply()

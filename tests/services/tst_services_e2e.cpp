@@ -2,6 +2,7 @@
 // what the client sends is stored and found again as the screens rely on.
 #include "await_outcome.h"
 #include "await_task.h"
+#include "outcome_value.h"
 #include "real_server.h"
 #include "records.h"
 
@@ -45,8 +46,6 @@ QStringList names(const QList<Product> &products)
     return out;
 }
 
-Product productIn(const ApiReply &reply) { return Product::fromMap(reply.body.at("inventory")); }
-
 Order orderOf(QList<OrderItemInput> lines)
 {
     Order o;
@@ -67,12 +66,13 @@ class TestServicesEndToEnd : public QObject {
 
     Product create(const ProductFormInput &form)
     {
-        return productIn(awaitTask(ProductService::shared().createProduct(form)));
+        return awaitValue(
+            ProductService::shared().getProduct(awaitValue(ProductService::shared().createProduct(form))));
     }
 
     double stockOf(const Product &p)
     {
-        return productIn(awaitTask(ProductService::shared().getProduct(p.id.value()))).quantity;
+        return awaitValue(ProductService::shared().getProduct(p.id.value())).quantity;
     }
 
 private Q_SLOTS:
@@ -89,7 +89,7 @@ private Q_SLOTS:
     {
         create(productForm("Odd code", "AB/1 2?&+"));
         create(productForm("Prefix code", "AB/1 2"));
-        const Product found = productIn(awaitTask(ProductService::shared().getProductByBarcode("AB/1 2?&+")));
+        const Product found = awaitValue(ProductService::shared().getProductByBarcode("AB/1 2?&+"));
         QCOMPARE(server->proxy().lines().last(), "GET /api/v1/inventory/barcode/AB%2F1%202%3F%26%2B");
         QCOMPARE(found.name, QStringLiteral("Odd code"));
         QCOMPARE(found.barCode, QStringLiteral("AB/1 2?&+"));
@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         create(productForm("C++ & tea mix"));
         create(productForm("Green tea"));
-        QCOMPARE(names(awaitTask(SearchProductServices().searchproduct("C++ & tea"))),
+        QCOMPARE(names(awaitValue(SearchProductServices::shared().searchproduct("C++ & tea"))),
                  QStringList{"C++ & tea mix"});
         QCOMPARE(server->proxy().lines().last(), "GET /api/v1/inventory/me?keyword=C%2B%2B%20%26%20tea");
     }
@@ -172,19 +172,19 @@ private Q_SLOTS:
         ProductCubit cubit;
         awaitTask(cubit.createProduct(productForm("Holder made")));
         QVERIFY(std::holds_alternative<ProductCreated>(cubit.state()));
-        const QList<Product> found = awaitTask(SearchProductServices().searchproduct("Holder made"));
+        const QList<Product> found = awaitValue(SearchProductServices::shared().searchproduct("Holder made"));
         QCOMPARE(found.size(), 1);
 
         ProductFormInput edit = productForm("Holder edited");
         edit.id = found[0].id;
         awaitTask(cubit.createProduct(edit));
         QVERIFY(std::holds_alternative<ProductCreated>(cubit.state()));
-        QCOMPARE(names(awaitTask(SearchProductServices().searchproduct("Holder"))),
+        QCOMPARE(names(awaitValue(SearchProductServices::shared().searchproduct("Holder"))),
                  QStringList{"Holder edited"});
 
         awaitTask(cubit.deleteProduct(found[0], 1));
         QTRY_VERIFY(std::holds_alternative<ProductsListRender>(cubit.state()));
-        QVERIFY(awaitTask(SearchProductServices().searchproduct("Holder")).isEmpty());
+        QVERIFY(awaitValue(SearchProductServices::shared().searchproduct("Holder")).isEmpty());
     }
 
     void expiringProductsOfTheSignedInShop()
@@ -195,7 +195,7 @@ private Q_SLOTS:
         ProductFormInput later = productForm("Honey");
         later.expiryDate = QDate::currentDate().addDays(300);
         create(later);
-        QCOMPARE(names(awaitTask(SearchProductServices().searchByExpiry(7))), QStringList{"Milk"});
+        QCOMPARE(names(awaitValue(SearchProductServices::shared().searchByExpiry(7))), QStringList{"Milk"});
     }
 
     void estimateUpdatedAndConverted()
@@ -226,17 +226,20 @@ private Q_SLOTS:
         supplier.address = QStringLiteral("MG Road");
         supplier.type = QStringLiteral("supplier");
         const PartyService &parties = PartyService::shared();
-        awaitTask(parties.createParty(supplier));
+        QVERIFY(awaitTask(parties.createParty(supplier)));
 
-        const ApiReply found = awaitTask(parties.getSearch("ravi &", "supplier"));
-        const Json &matches = found.body.at("allParty");
-        QCOMPARE(matches.size(), std::size_t(1));
-        QCOMPARE(Party::fromMap(matches[0]).name, supplier.name);
-        QVERIFY(awaitTask(parties.getSearch("ravi", "customer")).body.at("allParty").empty());
+        const Outcome<QList<Party>> found = awaitTask(parties.getSearch("ravi &", "supplier"));
+        QVERIFY(found);
+        QCOMPARE(found->size(), 1);
+        QCOMPARE(found->first().name, supplier.name);
+        const Outcome<QList<Party>> none = awaitTask(parties.getSearch("ravi", "customer"));
+        QVERIFY(none);
+        QVERIFY(none->isEmpty());
 
-        const QList<Party> suppliers = awaitTask(parties.getCreditPurchaseParties());
-        QCOMPARE(suppliers.size(), 1);
-        QCOMPARE(suppliers[0].name, supplier.name);
+        const Outcome<QList<Party>> suppliers = awaitTask(parties.getCreditPurchaseParties());
+        QVERIFY(suppliers);
+        QCOMPARE(suppliers->size(), 1);
+        QCOMPARE(suppliers->first().name, supplier.name);
     }
 };
 

@@ -1,9 +1,6 @@
 #include "blocs/entry/product_lookup.h"
 
-#include "models/wire.h"
-#include "services/api_v1.h"
-
-#include <QDebug>
+#include "services/outcome.h"
 
 const ProductService &ProductLookup::products() const
 {
@@ -12,14 +9,9 @@ const ProductService &ProductLookup::products() const
 
 QCoro::Task<std::optional<Product>> ProductLookup::productByBarcode(QString code) const
 {
-    try {
-        const ApiReply reply = co_await products().getProductByBarcode(code);
-        const Json *inventory = wire::field(reply.body, "inventory");
-        if (!inventory)
-            throw ReadError("no inventory in the reply");
-        co_return Product::fromMap(*inventory);
-    } catch (const std::exception &e) {
-        qWarning() << "barcode lookup failed:" << e.what();
-    }
-    co_return std::nullopt;
+    // a failed look-up was logged where it failed; the caller's bill stays as it is
+    Outcome<Product> found = co_await products().getProductByBarcode(std::move(code));
+    if (!found)
+        co_return std::nullopt;
+    co_return std::move(*found);
 }

@@ -25,8 +25,8 @@ public:
     // ExpenseLoading, then ExpenseCreated or ExpenseError with the backend's message. Posts a new expense
     // when the input has no id, else puts the existing one.
     [[nodiscard]] QCoro::Task<> createExpense(ExpenseFormInput input);
-    // A refused reply gives ExpenseError and stops; a request failure gives ExpenseError and the list is
-    // fetched again all the same (not awaited), as after a deletion.
+    // A failure gives ExpenseError with the error's own text; the list is fetched again all the same (not
+    // awaited), as after a deletion.
     [[nodiscard]] QCoro::Task<> deleteExpense(Expense expense);
 
 private:

@@ -2,7 +2,6 @@
 
 #include "services/detach.h"
 #include "services/outcome.h"
-#include "services/service_util.h"
 
 #include <QPointer>
 
@@ -20,13 +19,12 @@ QCoro::Task<> PartyCubit::getInitialCreditParties()
     QPointer<PartyCubit> self(this);
     const quint64 serial = ++m_fetchSerial;
     emitState(PartyLoading{});
-    Outcome<QList<Party>> customers = co_await attempt(m_service.getCreditSaleParties(),
-                                                       "Fetching the credit parties");
+    Outcome<QList<Party>> customers = co_await m_service.getCreditSaleParties();
     if (!self)
         co_return;
     std::optional<Outcome<QList<Party>>> suppliers;
     if (customers)
-        suppliers = co_await attempt(m_service.getCreditPurchaseParties(), "Fetching the credit parties");
+        suppliers = co_await m_service.getCreditPurchaseParties();
     if (!self || serial != m_fetchSerial)
         co_return;
     if (!customers || !*suppliers) {
@@ -43,36 +41,51 @@ QCoro::Task<> PartyCubit::createParty(PartyInput party)
 {
     QPointer<PartyCubit> self(this);
     emitState(PartyLoading{});
-    const Outcome<ApiReply> reply = co_await attempt(m_service.createParty(std::move(party)),
-                                                     "Creating a party");
+    const Done created = co_await m_service.createParty(std::move(party));
     if (!self)
         co_return;
-    if (reply && svc::accepted(*reply))
+    if (created)
         emitState(PartySuccess{});
     else
         emitState(PartyError{createFailed});
 }
 
+namespace {
+
+// A refusal that carries the backend's message has been shown in the red snack bar already.
+bool explained(const Failure &failure)
+{
+    return failure.kind == Failure::Kind::refused && failure.backendMessage.has_value();
+}
+
+} // namespace
+
 QCoro::Task<> PartyCubit::updateParty(PartyInput party)
 {
     QPointer<PartyCubit> self(this);
-    const ApiReply reply = co_await m_service.updateParty(std::move(party));
+    const Done updated = co_await m_service.updateParty(std::move(party));
     if (!self)
         co_return;
-    if (svc::accepted(reply))
+    if (updated)
         emitState(PartySuccess{});
-    else
+    else if (!explained(updated.failure()))
         emitState(PartyError{updateFailed});
 }
 
 QCoro::Task<> PartyCubit::deleteParty(Party party)
 {
     QPointer<PartyCubit> self(this);
-    const ApiReply reply = co_await m_service.deleteParty(std::move(party));
+    const Done deleted = co_await m_service.deleteParty(std::move(party));
     if (!self)
         co_return;
-    if (svc::accepted(reply))
+    if (deleted)
         detach(getInitialCreditParties(), "reloading the credit parties");
-    else
+    else if (!explained(deleted.failure()))
         emitState(PartyError{deleteFailed});
+}
+
+QCoro::Task<QList<Party>> PartyCubit::searchParties(QString text, QString type, const PartyService &service)
+{
+    Outcome<QList<Party>> found = co_await service.getSearch(std::move(text), std::move(type));
+    co_return found ? std::move(*found) : QList<Party>{};
 }

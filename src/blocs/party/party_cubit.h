@@ -26,13 +26,18 @@ public:
     // PartyLoading, then CreditPartiesListRender, or PartyError when either list fails. When fetches
     // overlap, only the latest one is shown: an older reply may predate a deletion.
     [[nodiscard]] QCoro::Task<> getInitialCreditParties();
-    // PartyLoading, then PartySuccess or PartyError; a request failure is a PartyError too.
+    // PartyLoading, then PartySuccess or PartyError.
     [[nodiscard]] QCoro::Task<> createParty(PartyInput party);
-    // PartySuccess or PartyError; a request failure reaches the caller and emits nothing.
+    // PartySuccess or PartyError; a refusal the backend explained (its message is in the red snack bar) leaves
+    // the state as it is, so the form stays ready for another try.
     [[nodiscard]] QCoro::Task<> updateParty(PartyInput party);
-    // On success the lists are fetched again (not awaited); a refused reply gives PartyError; a request
-    // failure reaches the caller and emits nothing.
+    // On success the lists are fetched again (not awaited); a failure gives PartyError, except a refusal the
+    // backend explained, as above.
     [[nodiscard]] QCoro::Task<> deleteParty(Party party);
+
+    // The parties of the type-ahead for the text and type; a failed search (logged by the service) gives none.
+    [[nodiscard]] static QCoro::Task<QList<Party>>
+    searchParties(QString text, QString type, const PartyService &service = PartyService::shared());
 
 private:
     const PartyService &m_service;

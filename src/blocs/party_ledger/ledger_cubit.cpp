@@ -2,12 +2,32 @@
 
 #include "services/outcome.h"
 #include "services/service_util.h"
+#include "services/user.h"
 
 #include <QPointer>
 
 SpecificPartyCubit::SpecificPartyCubit(QObject *parent)
-    : Cubit<SpecificPartyState>(SpecificPartyInitial{}, parent)
+    : SpecificPartyCubit(SpecificPartyService::shared(), parent)
 {
+}
+
+SpecificPartyCubit::SpecificPartyCubit(const SpecificPartyService &service, QObject *parent)
+    : Cubit<SpecificPartyState>(SpecificPartyInitial{}, parent), service(service)
+{
+}
+
+namespace {
+
+[[nodiscard]] QCoro::Task<User> readShop() { co_return svc::userOf(co_await UserService::me()); }
+
+} // namespace
+
+QCoro::Task<std::optional<User>> SpecificPartyCubit::signedInShop()
+{
+    Outcome<User> shop = co_await attempt(readShop(), "Reading the signed-in shop");
+    if (!shop)
+        co_return std::nullopt;
+    co_return std::move(*shop);
 }
 
 QCoro::Task<> SpecificPartyCubit::getInitialCreditHistory(QString partyId)
@@ -50,18 +70,25 @@ QCoro::Task<> SpecificPartyCubit::deleteSupplierExpense(QString entryId, QString
     co_await remove(Side::supplier, std::move(entryId), std::move(partyId));
 }
 
-QCoro::Task<SpecificPartyListRender> SpecificPartyCubit::read(SpecificPartyService service, Side side,
-                                                              QString partyId)
+QCoro::Task<Outcome<SpecificPartyListRender>> SpecificPartyCubit::read(const SpecificPartyService &service,
+                                                                       Side side, QString partyId)
 {
-    SpecificPartyListRender ledger;
-    if (side == Side::customer) {
-        ledger.entries = co_await service.getSalesCreditHistory(partyId);
-        ledger.party = co_await service.getCreditSaleParty(partyId);
-    } else {
-        ledger.entries = co_await service.getpurchaseCreditHistory(partyId);
-        ledger.party = co_await service.getCreditPurchaseParty(partyId);
-    }
-    co_return ledger;
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?:.
+    std::optional<Outcome<QList<Order>>> entries;
+    if (side == Side::customer)
+        entries = co_await service.getSalesCreditHistory(partyId);
+    else
+        entries = co_await service.getpurchaseCreditHistory(partyId);
+    if (!*entries)
+        co_return entries->failure();
+    std::optional<Outcome<Party>> party;
+    if (side == Side::customer)
+        party = co_await service.getCreditSaleParty(partyId);
+    else
+        party = co_await service.getCreditPurchaseParty(partyId);
+    if (!*party)
+        co_return party->failure();
+    co_return SpecificPartyListRender{std::move(**entries), std::move(**party)};
 }
 
 void SpecificPartyCubit::show(quint64 read, SpecificPartyListRender ledger)
@@ -78,15 +105,13 @@ QCoro::Task<> SpecificPartyCubit::fetch(Side side, QString partyId)
     QPointer<SpecificPartyCubit> self(this);
     emitState(SpecificPartyLoading{});
     const quint64 started = ++m_readsStarted;
-    Outcome<SpecificPartyListRender> ledger = co_await attempt(read(service, side, partyId),
-                                                               "Fetching the party ledger");
-    if (!ledger) {
-        if (self)
-            self->emitState(SpecificPartyError{fetchFailed, shownMessage(ledger.failure())});
-        co_return;
-    }
+    Outcome<SpecificPartyListRender> ledger = co_await read(service, side, partyId);
     if (!self)
         co_return;
+    if (!ledger) {
+        emitState(SpecificPartyError{fetchFailed, shownMessage(ledger.failure())});
+        co_return;
+    }
     if (!_partyDetails)
         _partyDetails = ledger->party;
     show(started, std::move(*ledger));
@@ -96,14 +121,14 @@ QCoro::Task<> SpecificPartyCubit::add(Side side, Party entry)
 {
     QPointer<SpecificPartyCubit> self(this);
     const QString partyId = entry.id.value_or(QString());
-    ApiReply reply;
+    std::optional<Done> added;
     if (side == Side::customer)
-        reply = co_await service.updateSalesCredit(std::move(entry));
+        added = co_await service.updateSalesCredit(std::move(entry));
     else
-        reply = co_await service.updatepurchasedCredit(std::move(entry));
+        added = co_await service.updatepurchasedCredit(std::move(entry));
     if (!self)
         co_return;
-    if (!svc::accepted(reply)) {
+    if (!*added) {
         emitState(SpecificPartyError{updateFailed});
         co_return;
     }
@@ -113,14 +138,14 @@ QCoro::Task<> SpecificPartyCubit::add(Side side, Party entry)
 QCoro::Task<> SpecificPartyCubit::changeAmount(Side side, QString entryId, double total, QString partyId)
 {
     QPointer<SpecificPartyCubit> self(this);
-    ApiReply reply;
+    std::optional<Done> changed;
     if (side == Side::customer)
-        reply = co_await service.updateSaleAmount(entryId, total);
+        changed = co_await service.updateSaleAmount(entryId, total);
     else
-        reply = co_await service.updatepurchasedAmount(entryId, total);
+        changed = co_await service.updatepurchasedAmount(entryId, total);
     if (!self)
         co_return;
-    if (!svc::accepted(reply)) {
+    if (!*changed) {
         emitState(SpecificPartyError{updateFailed});
         co_return;
     }
@@ -131,20 +156,14 @@ QCoro::Task<> SpecificPartyCubit::remove(Side side, QString entryId, QString par
 {
     QPointer<SpecificPartyCubit> self(this);
     // No co_await inside ?:, so only the chosen request is made.
-    QCoro::Task<ApiReply> deletion = side == Side::customer ? service.deletesaleAmount(entryId)
-                                                            : service.deletepurchaseAmount(entryId);
-    const Outcome<ApiReply> reply = co_await attempt(std::move(deletion), "Deleting a ledger entry");
+    QCoro::Task<Done> deletion = side == Side::customer ? service.deletesaleAmount(entryId)
+                                                        : service.deletepurchaseAmount(entryId);
+    const Done deleted = co_await std::move(deletion);
     if (!self)
         co_return;
-    if (!reply) {
-        // The backend's message when it sent one; the list is read again all the same.
-        emitState(SpecificPartyError{reply.failure().description()});
-    } else if (!svc::accepted(*reply)) {
-        const QString refused =
-            replyMessage(reply->body).value_or(QStringLiteral("The entry could not be deleted"));
-        emitState(SpecificPartyError{refused});
-        co_return;
-    }
+    // The backend's message when it sent one; the list is read again all the same.
+    if (!deleted)
+        emitState(SpecificPartyError{deleted.failure().description()});
     co_await showLedger(side, std::move(partyId));
 }
 
@@ -152,7 +171,8 @@ QCoro::Task<> SpecificPartyCubit::showLedger(Side side, QString partyId)
 {
     QPointer<SpecificPartyCubit> self(this);
     const quint64 started = ++m_readsStarted;
-    SpecificPartyListRender ledger = co_await read(service, side, std::move(partyId));
-    if (self)
-        show(started, std::move(ledger));
+    Outcome<SpecificPartyListRender> ledger = co_await read(service, side, std::move(partyId));
+    // A failed read keeps what is shown; the service has logged it.
+    if (self && ledger)
+        self->show(started, std::move(*ledger));
 }

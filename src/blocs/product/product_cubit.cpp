@@ -3,7 +3,6 @@
 #include "services/detach.h"
 #include "services/error_message.h"
 #include "services/outcome.h"
-#include "services/service_util.h"
 
 #include <QPointer>
 
@@ -20,10 +19,10 @@ QCoro::Task<> ProductCubit::getProducts(int page)
 {
     QPointer<ProductCubit> self(this);
     emitState(ProductLoading{});
-    const ApiReply reply = co_await m_service.getProducts(page);
+    const Outcome<QList<Product>> products = co_await m_service.getProducts(page);
     if (!self)
         co_return;
-    if (svc::accepted(reply))
+    if (products)
         emitState(ProductsListRender{});
     else
         emitState(ProductsError{});
@@ -52,26 +51,19 @@ QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
 {
     QPointer<ProductCubit> self(this);
     emitState(ProductLoading{});
-    bool accepted = false;
-    std::optional<QString> failure; // why the save itself failed, when no backend message said so
-    try {
-        // Kept as two statements: the compiler mishandles co_await inside a conditional expression.
-        ApiReply reply;
-        if (form.id)
-            reply = co_await m_service.updateProduct(std::move(form));
-        else
-            reply = co_await m_service.createProduct(std::move(form));
-        accepted = svc::accepted(reply);
-    } catch (const RequestError &) {
-        // An unreadable reply is not the client's error: it reaches the caller.
-        failure = unexplained(caughtFailure("Saving the product"));
-    }
+    // Kept as two statements: the compiler mishandles co_await inside a conditional expression.
+    std::optional<Outcome<QString>> saved;
+    if (form.id)
+        saved = co_await m_service.updateProduct(std::move(form));
+    else
+        saved = co_await m_service.createProduct(std::move(form));
     // The form closed when the save started: without this the product or the edit would be lost unseen.
-    if (failure)
-        showErrorMessage(QStringLiteral("The product could not be saved: ") + *failure);
+    if (!*saved)
+        if (const std::optional<QString> why = unexplained(saved->failure()))
+            showErrorMessage(QStringLiteral("The product could not be saved: ") + *why);
     if (!self)
         co_return;
-    if (accepted)
+    if (*saved)
         emitState(ProductCreated{});
     else
         emitState(ProductsError{});
@@ -80,16 +72,64 @@ QCoro::Task<> ProductCubit::createProduct(ProductFormInput form)
 QCoro::Task<> ProductCubit::deleteProduct(Product product, int currentPage)
 {
     QPointer<ProductCubit> self(this);
-    const Outcome<ApiReply> reply = co_await attempt(m_service.deleteProduct(std::move(product)),
-                                                     "Deleting a product");
+    const Done deleted = co_await m_service.deleteProduct(std::move(product));
     if (!self)
         co_return;
-    if (!reply) {
-        // The page is read again all the same.
+    // The page is read again all the same.
+    if (!deleted)
         emitState(ProductsError{});
-    } else if (!svc::accepted(*reply)) {
-        emitState(ProductsError{});
-        co_return;
-    }
     detach(getProducts(currentPage), "reloading the product page");
+}
+
+QCoro::Task<std::optional<ProductFormInput>> ProductCubit::productToEdit(QString id,
+                                                                         const ProductService &service)
+{
+    Outcome<ProductFormInput> read = co_await service.getProductForm(std::move(id));
+    if (!read)
+        co_return std::nullopt;
+    co_return std::move(*read);
+}
+
+QCoro::Task<std::optional<Product>> ProductCubit::catalogueProduct(QString id, const ProductService &service)
+{
+    Outcome<Product> read = co_await service.getProduct(std::move(id));
+    if (!read)
+        co_return std::nullopt;
+    co_return std::move(*read);
+}
+
+QCoro::Task<Outcome<QList<Product>>> ProductCubit::productPage(int page, const SearchProductServices &service)
+{
+    co_return co_await service.allproduct(page);
+}
+
+QCoro::Task<Outcome<QList<Product>>> ProductCubit::keywordMatches(QString keyword,
+                                                                  const SearchProductServices &service)
+{
+    co_return co_await service.searchproduct(std::move(keyword));
+}
+
+QCoro::Task<Outcome<QList<Product>>> ProductCubit::expiringWithin(int days,
+                                                                  const SearchProductServices &service)
+{
+    co_return co_await service.searchByExpiry(days);
+}
+
+QCoro::Task<QList<Product>> ProductCubit::searchProducts(QString keyword,
+                                                         const SearchProductServices &service)
+{
+    Outcome<QList<Product>> found = co_await service.searchproduct(std::move(keyword));
+    co_return found ? std::move(*found) : QList<Product>{};
+}
+
+QCoro::Task<std::optional<QList<Product>>>
+ProductCubit::lookUpSubProduct(QString name, const SearchProductServices &service)
+{
+    Outcome<QList<Product>> found = co_await service.searchproduct(std::move(name));
+    if (found)
+        co_return std::move(*found);
+    // A refusal has shown the backend's message already.
+    if (found.failure().kind != Failure::Kind::refused)
+        showErrorMessage(QStringLiteral("Sub products could not be checked, nothing was saved"));
+    co_return std::nullopt;
 }

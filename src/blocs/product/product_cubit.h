@@ -3,8 +3,11 @@
 #include "blocs/cubit.h"
 #include "blocs/product/product_state.h"
 #include "services/product_service.h"
+#include "services/search_product.h"
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class ProductCubit : public Cubit<ProductState> {
     Q_OBJECT
@@ -15,15 +18,34 @@ public:
 
     // gstincludeoptionenable.
     void gst();
-    // ProductLoading, then ProductsListRender or ProductsError. A failed request reaches the caller
-    // and leaves ProductLoading.
+    // ProductLoading, then ProductsListRender or ProductsError.
     [[nodiscard]] QCoro::Task<> getProducts(int page);
     // ProductLoading, then ProductCreated or ProductsError: created without an id, updated with one.
-    // Backend-client errors (of the request or the image step) become ProductsError; others propagate.
+    // A failure of the save itself that the backend did not explain goes to the red snack bar too.
     [[nodiscard]] QCoro::Task<> createProduct(ProductFormInput form);
-    // ProductsError when refused (and nothing more); otherwise the reload of `currentPage`, started
-    // without awaiting it, also after a backend-client error (which emits ProductsError first).
+    // The reload of `currentPage`, started without awaiting it; a failure emits ProductsError first.
     [[nodiscard]] QCoro::Task<> deleteProduct(Product product, int currentPage);
+
+    // The stored product as the form edits it; none when it could not be read (the failure is logged).
+    [[nodiscard]] static QCoro::Task<std::optional<ProductFormInput>>
+    productToEdit(QString id, const ProductService &service = ProductService::shared());
+    // The catalogue's product with its current prices; none when it could not be read.
+    [[nodiscard]] static QCoro::Task<std::optional<Product>>
+    catalogueProduct(QString id, const ProductService &service = ProductService::shared());
+    // The picker's lists: a page of the catalogue, a keyword's matches, the products expiring within `days`.
+    [[nodiscard]] static QCoro::Task<Outcome<QList<Product>>>
+    productPage(int page, const SearchProductServices &service = SearchProductServices::shared());
+    [[nodiscard]] static QCoro::Task<Outcome<QList<Product>>>
+    keywordMatches(QString keyword, const SearchProductServices &service = SearchProductServices::shared());
+    [[nodiscard]] static QCoro::Task<Outcome<QList<Product>>>
+    expiringWithin(int days, const SearchProductServices &service = SearchProductServices::shared());
+    // The products the keyword finds; none when the search failed.
+    [[nodiscard]] static QCoro::Task<QList<Product>>
+    searchProducts(QString keyword, const SearchProductServices &service = SearchProductServices::shared());
+    // The products named like a sub-product row, looked up before a save; none when the search failed, and
+    // a failure the backend did not explain itself says so in the red snack bar.
+    [[nodiscard]] static QCoro::Task<std::optional<QList<Product>>>
+    lookUpSubProduct(QString name, const SearchProductServices &service = SearchProductServices::shared());
 
 private:
     const ProductService &m_service;

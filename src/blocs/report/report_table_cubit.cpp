@@ -84,14 +84,11 @@ QCoro::Task<> ReportTableCubit::lookUp(QString number, bool estimate, bool kotOn
 
 QCoro::Task<QList<Party>> ReportTableCubit::creditParties(QString type)
 {
-    QList<Party> parties;
-    try {
-        if (type == purchaseType)
-            parties = co_await PartyService::shared().getCreditPurchaseParties();
-        else
-            parties = co_await PartyService::shared().getCreditSaleParties();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "Party suggestions failed:" << e.what();
-    }
-    co_return parties;
+    // Plain ifs: GCC 12 miscompiles a co_await inside ?:. A failure, logged by the service, offers none.
+    std::optional<Outcome<QList<Party>>> parties;
+    if (type == purchaseType)
+        parties = co_await PartyService::shared().getCreditPurchaseParties();
+    else
+        parties = co_await PartyService::shared().getCreditSaleParties();
+    co_return *parties ? std::move(**parties) : QList<Party>{};
 }

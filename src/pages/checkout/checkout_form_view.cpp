@@ -1,31 +1,26 @@
-#include "widgets/checkout_form_view.h"
+#include "pages/checkout/checkout_form_view.h"
 
 #include "app/navigator.h"
 #include "blocs/checkout/checkout_cubit.h"
 #include "blocs/checkout/checkout_form.h"
+#include "blocs/party/party_cubit.h"
 #include "models/route_args.h"
 #include "services/detach.h"
-#include "services/party_service.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/helpers.h"
-#include "widgets/pauses.h"
+#include "widgets/party_type_ahead.h"
 #include "widgets/text_input.h"
 #include "widgets/toggle_switch.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDebug>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -145,33 +140,6 @@ QWidget *belowLabel(QWidget *content, int above, QWidget *parent)
     return box;
 }
 
-bool isWholeNumber(const QString &text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    return digits.match(text).hasMatch();
-}
-
-// The search as a coroutine of its own: the form may be gone when the reply arrives.
-[[nodiscard]] QCoro::Task<> runSearch(QPointer<CheckoutFormView> form, QString text, QString type,
-                                      std::function<void(const QList<Party> &)> deliver)
-{
-    QList<Party> parties;
-    try {
-        const ApiReply reply = co_await PartyService::shared().getSearch(text, type);
-        const Json *list = wire::field(reply.body, "allParty");
-        if (list && list->is_array())
-            for (const Json &e : *list)
-                parties.append(Party::fromMap(e));
-        else
-            qWarning() << "party search: the reply holds no list of parties";
-    } catch (const std::exception &e) {
-        qWarning() << "party search failed:" << e.what();
-        parties.clear();
-    }
-    if (form)
-        deliver(parties);
-}
-
 } // namespace
 
 CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWidget(parent), m_cubit(cubit)
@@ -265,16 +233,27 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
     partyOptions.hintText = QStringLiteral("Party");
     partyOptions.validator = [this](const QString &text) { return m_cubit.state().validateParty(text); };
     m_partyText = new TextController(this);
-    m_party = new CustomTextField2(m_partyText, nullptr, partyOptions, m_right);
+    m_partySearch = new PartyTypeAhead(
+        m_partyText, partyOptions,
+        [this](QString text) {
+            return PartyCubit::searchParties(std::move(text), m_cubit.state().partyType());
+        },
+        m_right);
+    m_partySearch->setObjectName(QStringLiteral("partySearch"));
+    // Digits and a search that finds nothing show no box here.
+    m_partySearch->setNoItemsShown(false);
+    m_partySearch->setFixedWidth(400);
+    m_party = m_partySearch->field();
     m_party->setObjectName(QStringLiteral("partyField"));
-    m_party->setFixedWidth(400);
     m_addParty = m_party->lineEdit()->addAction(plusIcon(), QLineEdit::TrailingPosition);
     m_addParty->setText(QStringLiteral("Add party"));
     m_addParty->setObjectName(QStringLiteral("addPartyAction"));
     connect(m_addParty, &QAction::triggered, this, &CheckoutFormView::openCreateParty);
-    connect(m_party, &CustomTextField2::textEdited, this, &CheckoutFormView::onPartyEdited);
-    m_party->lineEdit()->installEventFilter(this);
-    right->addWidget(m_party);
+    connect(m_party, &CustomTextField2::textEdited, this,
+            [this](const QString &text) { m_cubit.setPartyText(text); });
+    connect(m_partySearch, &PartyTypeAhead::chosen, this,
+            [this](const Party &party) { m_cubit.chooseParty(party); });
+    right->addWidget(m_partySearch);
 
     m_payments = new QWidget(m_right);
     auto *payments = new QVBoxLayout(m_payments);
@@ -294,20 +273,6 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
     right->addSpacing(50);
     columns->addWidget(m_right, 0, Qt::AlignTop);
 
-    // The suggestions float above the form, under the party field.
-    m_suggestions = new QListWidget(this);
-    m_suggestions->setObjectName(QStringLiteral("partySuggestions"));
-    m_suggestions->setFrameShape(QFrame::StyledPanel);
-    m_suggestions->setStyleSheet(
-        QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
-    m_suggestions->hide();
-    connect(m_suggestions, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { pickSuggestion(m_suggestions->row(item)); });
-
-    m_searchTimer.setSingleShot(true);
-    m_searchTimer.setInterval(typingPause(std::chrono::milliseconds(searchPauseMs)));
-    connect(&m_searchTimer, &QTimer::timeout, this, &CheckoutFormView::search);
-
     render(m_cubit.state());
 }
 
@@ -319,7 +284,6 @@ void CheckoutFormView::setWindowWidth(int width)
     m_left->setFixedWidth(column);
     m_right->setFixedWidth(qMax(420, column));
     m_billToBox->setFixedWidth(qMax(240, width * 30 / 100));
-    placeSuggestions();
 }
 
 QString CheckoutFormView::totalText(const QString &label) const
@@ -329,6 +293,12 @@ QString CheckoutFormView::totalText(const QString &label) const
             return value->text();
     return QString();
 }
+
+QListWidget *CheckoutFormView::suggestions() const { return m_partySearch->suggestionsBox(); }
+
+QList<Party> CheckoutFormView::shownSuggestions() const { return m_partySearch->shownSuggestions(); }
+
+QTimer *CheckoutFormView::searchTimer() { return m_partySearch->searchTimer(); }
 
 CustomDropDownField *CheckoutFormView::modeField(int row) const
 {
@@ -370,7 +340,7 @@ void CheckoutFormView::render(const CheckoutState &state)
     m_right->setVisible(state.showsPartyColumn());
     m_payments->setVisible(state.showsPaymentRows());
     if (!state.showsPartyColumn())
-        hideSuggestions();
+        m_partySearch->hideSuggestions();
     syncRows(state);
     static_cast<AddPaymentPill *>(m_addPayment)->setActive(state.rows.size() < CheckoutState::maxPaymentRows);
 }
@@ -471,78 +441,6 @@ void CheckoutFormView::syncRows(const CheckoutState &state)
         m_rows.first().amount->lineEdit()->setEnabled(wanted > 1);
 }
 
-void CheckoutFormView::onPartyEdited(const QString &text)
-{
-    m_cubit.setPartyText(text);
-    m_searchTimer.start();
-}
-
-void CheckoutFormView::search()
-{
-    const QString text = m_party->text();
-    const quint64 serial = ++m_searchSerial;
-    if (text.isEmpty() || isWholeNumber(text.trimmed())) {
-        hideSuggestions();
-        return;
-    }
-    QPointer<CheckoutFormView> self(this);
-    detach(runSearch(self, text, m_cubit.state().partyType(),
-                     [self, serial](const QList<Party> &parties) {
-                         // Only the reply to the latest search is shown.
-                         if (self && serial == self->m_searchSerial)
-                             self->showSuggestions(parties);
-                     }),
-           "searching parties");
-}
-
-void CheckoutFormView::showSuggestions(const QList<Party> &parties)
-{
-    if (parties.isEmpty() || !m_right->isVisible()) {
-        hideSuggestions();
-        return;
-    }
-    m_shownParties = parties;
-    m_suggestions->clear();
-    for (const Party &party : parties) {
-        auto *item = new QListWidgetItem(m_suggestions);
-        QWidget *tile = buildPartySuggestionTile(party);
-        item->setSizeHint(QSize(400, tile->minimumHeight()));
-        item->setData(Qt::AccessibleTextRole, party.name.value_or(QString()));
-        m_suggestions->setItemWidget(item, tile);
-    }
-    placeSuggestions();
-    m_suggestions->show();
-    m_suggestions->raise();
-}
-
-void CheckoutFormView::hideSuggestions()
-{
-    m_suggestions->hide();
-    m_suggestions->clear();
-    m_shownParties.clear();
-}
-
-void CheckoutFormView::placeSuggestions()
-{
-    if (!m_party)
-        return;
-    const QPoint below = m_party->lineEdit()->mapTo(this, QPoint(0, m_party->lineEdit()->height()));
-    const int rows = qMin(int(m_shownParties.size()), 5);
-    m_suggestions->setGeometry(below.x(), below.y() + 2, 400, rows * 56 + 4);
-}
-
-void CheckoutFormView::pickSuggestion(int index)
-{
-    if (index < 0 || index >= m_shownParties.size())
-        return;
-    const Party party = m_shownParties.at(index);
-    // Stops a search still pending for the text typed before the choice.
-    m_searchTimer.stop();
-    ++m_searchSerial;
-    hideSuggestions();
-    m_cubit.chooseParty(party);
-}
-
 void CheckoutFormView::openCreateParty()
 {
     Navigator *navigator = Navigator::of(this);
@@ -552,16 +450,4 @@ void CheckoutFormView::openCreateParty()
     CreatePartyArguments args{QString(), QString(), QString(), QString(), type};
     // The form's result is not used; the party is then searched for like any other.
     detach(pushOnTop(navigator, QStringLiteral("/create_party"), args), "opening the party form");
-}
-
-bool CheckoutFormView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_party->lineEdit() && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && m_suggestions->isVisible()) {
-            hideSuggestions();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -6,9 +6,9 @@
 // validates only when the screen's save asks (form::validate on it).
 #include "blocs/checkout/checkout_state.h"
 #include "models/party.h"
+#include "widgets/party_type_ahead.h"
 
 #include <QList>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,7 +26,7 @@ class TextController;
 class CheckoutFormView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int searchPauseMs = 500;
+    static constexpr int searchPauseMs = PartyTypeAhead::pauseMs;
 
     explicit CheckoutFormView(CheckoutCubit &cubit, QWidget *parent = nullptr);
     ~CheckoutFormView() override;
@@ -47,18 +47,16 @@ public:
     QWidget *partyColumn() const { return m_right; }
     CustomTextField2 *partyField() const { return m_party; }
     QAction *addPartyAction() const { return m_addParty; }
-    QListWidget *suggestions() const { return m_suggestions; }
-    QList<Party> shownSuggestions() const { return m_shownParties; }
-    QTimer *searchTimer() { return &m_searchTimer; }
+    // The suggestions box; none before the first search showed it.
+    QListWidget *suggestions() const;
+    QList<Party> shownSuggestions() const;
+    QTimer *searchTimer();
 
     int rowCount() const { return int(m_rows.size()); }
     CustomDropDownField *modeField(int row) const;
     CustomTextField2 *amountField(int row) const;
     QAbstractButton *removeButton(int row) const;
     QAbstractButton *addPaymentButton() const { return m_addPayment; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row {
@@ -72,12 +70,6 @@ private:
 
     void syncRows(const CheckoutState &state);
     Row makeRow(int index, const CheckoutState &state);
-    void onPartyEdited(const QString &text);
-    void search();
-    void showSuggestions(const QList<Party> &parties);
-    void hideSuggestions();
-    void placeSuggestions();
-    void pickSuggestion(int index);
     void openCreateParty();
 
     CheckoutCubit &m_cubit;
@@ -92,6 +84,7 @@ private:
     QList<CustomTextField2 *> m_billToFields;
     QList<TextController *> m_billToTexts;
     QWidget *m_right = nullptr;
+    PartyTypeAhead *m_partySearch = nullptr;
     CustomTextField2 *m_party = nullptr;
     TextController *m_partyText = nullptr;
     QAction *m_addParty = nullptr;
@@ -99,8 +92,4 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QList<Row> m_rows;
     QAbstractButton *m_addPayment = nullptr;
-    QListWidget *m_suggestions = nullptr;
-    QList<Party> m_shownParties;
-    QTimer m_searchTimer;
-    quint64 m_searchSerial = 0;
 };
