@@ -117,15 +117,10 @@ void CheckoutPage::dispose() { m_cubit->close(); }
 QCoro::Task<> CheckoutPage::getUserData()
 {
     QPointer<CheckoutPage> self(this);
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!self)
-            co_return;
-        m_currentUser = svc::userOf(reply);
-    } catch (const std::exception &e) {
-        // The documents then print no shop details.
-        qWarning() << "checkout: the signed-in shop could not be read:" << e.what();
-    }
+    // Without it the documents print no shop details.
+    const Outcome<User> user = co_await UserService::shared().me();
+    if (self && user)
+        m_currentUser = *user;
 }
 
 void CheckoutPage::fetchNTPTime()
@@ -210,16 +205,10 @@ QCoro::Task<> CheckoutPage::openShare(bool saved)
 {
     // The dialog takes the shop as it stands now; any failure here ends the action silently.
     QPointer<CheckoutPage> self(this);
-    User user;
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!svc::accepted(reply))
-            co_return;
-        user = svc::userOf(reply);
-    } catch (const std::exception &e) {
-        qWarning() << "checkout: the shop could not be read for the share dialog:" << e.what();
+    const Outcome<User> read = co_await UserService::shared().me();
+    if (!read)
         co_return;
-    }
+    const User user = *read;
     if (!self)
         co_return;
     co_await openShareModal(this, shareOrderOf(m_cubit->state(), m_currentUser), user, saved);

@@ -437,15 +437,10 @@ QCoro::Task<> PartyCreditPage::fetchdata()
 {
     QPointer<PartyCreditPage> self(this);
     readLedger();
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!self)
-            co_return;
-        m_user = svc::userOf(reply);
-    } catch (const std::exception &e) {
-        // The ledger works without it; only the reminder needs the shop's name.
-        qWarning().noquote() << "The signed-in shop could not be read:" << e.what();
-    }
+    // The ledger works without it; only the reminder needs the shop's name.
+    const Outcome<User> user = co_await UserService::shared().me();
+    if (self && user)
+        m_user = *user;
 }
 
 void PartyCreditPage::readLedger()

@@ -2,7 +2,6 @@
 
 #include "app/assets.h"
 #include "app/navigator.h"
-#include "services/outcome.h"
 #include "blocs/overloaded.h"
 #include "blocs/report/report_cubit.h"
 #include "models/route_args.h"
@@ -10,6 +9,7 @@
 #include "platform/animation_view.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "services/outcome.h"
 #include "services/report.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
@@ -191,7 +191,7 @@ QCoro::Task<> ReportsPage::submit()
         globalServices().errorSnackBar(QStringLiteral("Please select a report type"));
         co_return;
     }
-    const Outcome<bool> pinSet = co_await attempt(m_pinService.pinStatus(), "Asking whether a PIN is set");
+    const Outcome<bool> pinSet = co_await PinService::shared().pinStatus();
     if (!self)
         co_return;
     if (!pinSet) {

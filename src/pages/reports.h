@@ -57,7 +57,6 @@ private:
     void showFailure(const Failure &failure);
 
     ReportInput _reportInput;
-    PinService m_pinService;
     ReportCubit *m_reportCubit;
     QList<QCheckBox *> m_tiles;
     CustomDatePicker *m_start = nullptr;

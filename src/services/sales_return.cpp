@@ -32,8 +32,7 @@ Json SalesReturnService::salesReturnBody(const Order &order, const QString &invo
 QCoro::Task<ApiReply> SalesReturnService::createSalesReturnOrder(Order order, QString invoiceNum,
                                                                  QString total)
 {
-    const ApiReply me = co_await UserService::me();
-    const User user = svc::userOf(me);
+    const User user = co_await UserService::signedInUser();
     const Json body = salesReturnBody(order, invoiceNum, total, user, wire::nowLocalText());
     co_return co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/return"), body);
 }

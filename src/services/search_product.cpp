@@ -35,7 +35,7 @@ QCoro::Task<QList<Product>> SearchProductServices::allproduct(int page) const
 
 QCoro::Task<QList<Product>> SearchProductServices::searchByExpiry(int days) const
 {
-    const User user = svc::userOf(co_await UserService::me());
+    const User user = co_await UserService::signedInUser();
     const ApiReply reply = co_await ApiV1Service::getRequest(
         QStringLiteral("/inventory/") + svc::segment(user.id) + QStringLiteral("/expiring/")
         + QString::number(days));

@@ -4,12 +4,12 @@
 #include "report_fixture.h"
 #include "report_menu.h"
 
-#include "services/outcome.h"
 #include "models/route_args.h"
 #include "pages/kot_print.h"
 #include "pages/report_table.h"
 #include "pages/reports.h"
 #include "platform/animation_view.h"
+#include "services/outcome.h"
 #include "services/set_or_change_pin.h"
 #include "test_main.h"
 #include "widgets/app_bar_button.h"
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QFETCH(int, endDaysAgo);
         QFETCH(bool, asked);
         if (pinSet)
-            awaitTask(PinService().setPin(123456));
+            QVERIFY(awaitTask(PinService::shared().setPin(123456)));
         f->push(QStringLiteral("/reports_page"));
         QTRY_VERIFY(chooser());
         const QDate today = QDate::currentDate();
