@@ -337,8 +337,9 @@ void benchLines(int wanted, const QTemporaryDir &dir)
     // the grid phases on their own, from the client's records
     ApiV1Service::setBackendOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     run(ApiV1Service::initCookiesManager());
-    run(AuthService::signInRequest(QString::fromStdString(account.email),
-                                   QString::fromStdString(account.password)));
+    if (!run(AuthService::shared().signInRequest(QString::fromStdString(account.email),
+                                                 QString::fromStdString(account.password))))
+        throw std::runtime_error("the benchmark's sign-in failed");
     const QList<Order> orders = *ReportService::readReport(ReportType::sale, *wire::parseJson(body)).orders;
     QElapsedTimer clock;
     clock.start();

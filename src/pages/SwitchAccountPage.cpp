@@ -1,23 +1,21 @@
 #include "pages/SwitchAccountPage.h"
 
 #include "app/navigator.h"
-#include "blocs/auth/auth_cubit.h"
-#include "provider/billing.h"
-#include "services/auth.h"
+#include "blocs/auth/switch_account_cubit.h"
+#include "blocs/overloaded.h"
 #include "services/detach.h"
 #include "widgets/arrow_row.h"
 #include "widgets/custom_button.h"
 #include "widgets/icons.h"
 
 #include <QAbstractButton>
-#include <QDebug>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 SwitchAccountPage::SwitchAccountPage(QWidget *parent)
-    : Page(QStringLiteral("Switch Account"), parent), m_authCubit(new AuthCubit(this))
+    : Page(QStringLiteral("Switch Account"), parent), m_cubit(new SwitchAccountCubit(this))
 {
     setObjectName(QStringLiteral("switchAccountPage"));
     centreTitle();
@@ -40,43 +38,47 @@ SwitchAccountPage::SwitchAccountPage(QWidget *parent)
 
     auto *add = new CustomButton(QStringLiteral("Add Account"), [this] {
         if (Navigator *navigator = Navigator::of(this);
-            navigator && navigator->isTopRoute(this) && !m_switching)
+            navigator && navigator->isTopRoute(this) && !m_cubit->switching())
             navigator->pushAndRemoveAll(QStringLiteral("/sign-in"));
     });
     add->setObjectName(QStringLiteral("addAccountButton"));
     add->setParent(body());
     column->addWidget(add, 0, Qt::AlignHCenter);
+    connect(m_cubit, &CubitBase::changed, this, &SwitchAccountPage::render);
 }
 
 SwitchAccountPage::~SwitchAccountPage() = default;
 
-void SwitchAccountPage::onShown() { detach(getAccounts(), "reading the saved accounts"); }
+const QList<SavedAccount> &SwitchAccountPage::accounts() const { return m_cubit->accounts(); }
 
-void SwitchAccountPage::dispose() { m_authCubit->close(); }
+void SwitchAccountPage::onShown() { detach(m_cubit->getAccounts(), "reading the saved accounts"); }
+
+void SwitchAccountPage::dispose() { m_cubit->close(); }
 
 QWidget *SwitchAccountPage::row(const QString &email) const
 {
     return m_list->findChild<QWidget *>(QStringLiteral("account:") + email);
 }
 
-QCoro::Task<> SwitchAccountPage::getAccounts()
+void SwitchAccountPage::render()
 {
-    QPointer<SwitchAccountPage> self(this);
-    QList<SavedAccount> read;
-    try {
-        read = co_await SavedAccounts::accounts();
-    } catch (const KeychainError &e) {
-        // Without a secret service there is nothing to switch to; "Add Account" still leads to sign-in.
-        qWarning().noquote() << "The saved accounts could not be read:" << e.what();
-    }
-    if (!self)
-        co_return;
-    m_accounts = read;
-    m_read = true;
-    rebuild();
+    std::visit(overloaded{
+                   [](const SwitchAccountLoading &) {},
+                   [this](const SwitchAccountLoaded &loaded) {
+                       m_read = true;
+                       rebuild(loaded.accounts);
+                   },
+                   [](const SwitchAccountSwitching &) {},
+                   // A failed sign-in has shown the backend's message; the home screen opens all the same.
+                   [this](const SwitchAccountSwitched &) {
+                       if (Navigator *navigator = Navigator::of(this))
+                           navigator->pushAndRemoveAll(QStringLiteral("/home"));
+                   },
+               },
+               m_cubit->state());
 }
 
-void SwitchAccountPage::rebuild()
+void SwitchAccountPage::rebuild(const QList<SavedAccount> &accounts)
 {
     while (m_rows->count() > 1) {
         QLayoutItem *item = m_rows->takeAt(0);
@@ -84,7 +86,7 @@ void SwitchAccountPage::rebuild()
         delete item;
     }
     int at = 0;
-    for (const SavedAccount &account : m_accounts) {
+    for (const SavedAccount &account : accounts) {
         auto *row = new ArrowRow(
             account.email, QStringLiteral("account:") + account.email,
             ArrowRow::Look{
@@ -99,18 +101,5 @@ void SwitchAccountPage::rebuild()
 
 QCoro::Task<> SwitchAccountPage::LogIn(QString email, QString password)
 {
-    if (m_switching)
-        co_return;
-    m_switching = true;
-    QPointer<SwitchAccountPage> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
-    // Open bills belong to the shop that is leaving.
-    billingStore().removeAll();
-    co_await AuthService::signOut();
-    if (!self)
-        co_return;
-    co_await m_authCubit->signIn(email, password);
-    // A failed sign-in has shown the backend's message; the home screen opens all the same.
-    if (navigator)
-        navigator->pushAndRemoveAll(QStringLiteral("/home"));
+    co_await m_cubit->switchTo(std::move(email), std::move(password));
 }

@@ -8,8 +8,8 @@
 
 #include <QList>
 
-class AuthCubit;
 class QVBoxLayout;
+class SwitchAccountCubit;
 
 class SwitchAccountPage : public Page {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     explicit SwitchAccountPage(QWidget *parent = nullptr);
     ~SwitchAccountPage() override;
 
-    const QList<SavedAccount> &accounts() const { return m_accounts; }
+    const QList<SavedAccount> &accounts() const;
     bool hasReadAccounts() const { return m_read; }
     // The row of a saved e-mail; null when there is none.
     QWidget *row(const QString &email) const;
@@ -29,13 +29,11 @@ protected:
     void dispose() override;
 
 private:
-    [[nodiscard]] QCoro::Task<> getAccounts();
-    void rebuild();
+    void render();
+    void rebuild(const QList<SavedAccount> &accounts);
 
-    QList<SavedAccount> m_accounts;
-    AuthCubit *m_authCubit;
+    SwitchAccountCubit *m_cubit;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;
-    bool m_switching = false;
     bool m_read = false;
 };

@@ -1,17 +1,15 @@
 #include "pages/change_password.h"
 
 #include "app/navigator.h"
-#include "services/auth.h"
+#include "blocs/auth/change_password_cubit.h"
+#include "blocs/overloaded.h"
 #include "services/detach.h"
 #include "services/global.h"
-#include "services/saved_accounts.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/look.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -21,16 +19,9 @@ int characters(const QString &text) { return int(text.toUcs4().size()); }
 
 } // namespace
 
-QCoro::Task<> updateSavedPassword(QString email, QString password)
-{
-    const QList<SavedAccount> saved = co_await SavedAccounts::accounts();
-    for (const SavedAccount &account : saved)
-        if (account.email.compare(email, Qt::CaseInsensitive) == 0)
-            co_await SavedAccounts::save(account.email, password);
-}
-
 ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
-    : Page(QStringLiteral("Change Password"), parent), m_user(std::move(user))
+    : Page(QStringLiteral("Change Password"), parent), m_cubit(new ChangePasswordCubit(this)),
+      m_user(std::move(user))
 {
     setObjectName(QStringLiteral("changePasswordPage"));
 
@@ -103,13 +94,16 @@ ChangePassword::ChangePassword(std::optional<User> user, QWidget *parent)
     // Typing starts in the first field that takes it.
     (m_user ? typed.first() : email->lineEdit())->setFocus();
     column->addWidget(button, 0, Qt::AlignHCenter);
+    connect(m_cubit, &CubitBase::changed, this, &ChangePassword::render);
 }
 
 ChangePassword::~ChangePassword() = default;
 
+void ChangePassword::dispose() { m_cubit->close(); }
+
 void ChangePassword::change()
 {
-    if (m_busy)
+    if (m_cubit->busy())
         return;
     // The length first: a short password is refused whatever its confirmation says.
     if (characters(m_newPassword) < 8) {
@@ -120,40 +114,28 @@ void ChangePassword::change()
         globalServices().errorSnackBar(notMatched);
         return;
     }
-    detach(request(m_currentPassword, m_newPassword, m_confirmation), "changing the password");
+    detach(m_cubit->change(m_user ? m_user->email : std::nullopt, m_currentPassword, m_newPassword,
+                           m_confirmation),
+           "changing the password");
 }
 
-QCoro::Task<> ChangePassword::request(QString current, QString fresh, QString confirmation)
+void ChangePassword::render()
 {
-    QPointer<ChangePassword> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
-    const std::optional<QString> email = m_user ? m_user->email : std::nullopt;
-    m_busy = true;
-    bool accepted = false;
-    try {
-        accepted = co_await AuthService::PasswordChangeRequest(current, fresh, confirmation);
-    } catch (const std::exception &e) {
-        // The screen stays with what was typed; the interceptor has shown the backend's message.
-        qWarning().noquote() << "The password was not changed:" << e.what();
-        if (self)
-            m_busy = false;
-        co_return;
-    }
-    if (accepted && email) {
-        try {
-            co_await updateSavedPassword(*email, fresh);
-        } catch (const KeychainError &e) {
-            qWarning().noquote() << "The saved account keeps its old password:" << e.what();
-        }
-    }
-    if (accepted)
-        globalServices().successSnackBar(changed);
-    else
-        globalServices().errorSnackBar(failed);
-    if (!self)
-        co_return;
-    m_result = accepted;
-    m_busy = false;
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop();
+    std::visit(overloaded{
+                   [](const ChangePasswordInitial &) {},
+                   [](const ChangePasswordLoading &) {},
+                   // The screen stays with what was typed; the interceptor has shown the backend's message.
+                   [](const ChangePasswordFailed &) {},
+                   [this](const ChangePasswordDone &done) {
+                       if (done.accepted)
+                           globalServices().successSnackBar(changed);
+                       else
+                           globalServices().errorSnackBar(failed);
+                       m_result = done.accepted;
+                       Navigator *navigator = Navigator::of(this);
+                       if (navigator && navigator->isTopRoute(this))
+                           navigator->pop();
+                   },
+               },
+               m_cubit->state());
 }

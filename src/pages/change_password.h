@@ -3,10 +3,9 @@
 #include "models/user.h"
 #include "widgets/page.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <optional>
 
+class ChangePasswordCubit;
 class CustomButton;
 class CustomTextField;
 
@@ -23,18 +22,17 @@ public:
 
     bool result() const { return m_result; }
 
+protected:
+    void dispose() override;
+
 private:
     void change();
-    [[nodiscard]] QCoro::Task<> request(QString current, QString fresh, QString confirmation);
+    void render();
 
+    ChangePasswordCubit *m_cubit;
     std::optional<User> m_user;
     QString m_currentPassword;
     QString m_newPassword;
     QString m_confirmation;
     bool m_result = false;
-    bool m_busy = false;
 };
-
-// Gives every saved account of the e-mail the new password, so switching to it keeps working. The e-mail is
-// compared without letter case, as the backend compares it; accounts never saved stay unsaved.
-[[nodiscard]] QCoro::Task<> updateSavedPassword(QString email, QString password);

@@ -4,7 +4,6 @@
 #include "blocs/overloaded.h"
 #include "models/route_args.h"
 #include "provider/billing.h"
-#include "services/auth.h"
 #include "services/detach.h"
 #include "services/locator.h"
 #include "widgets/app_bar_button.h"
@@ -557,9 +556,8 @@ QCoro::Task<> HomePage::logout()
     QPointer<HomePage> self(this);
     QPointer<Navigator> navigator = Navigator::of(this);
     m_busy = true;
-    co_await AuthService::signOut();
-    billingStore().removeAll();
-    if (navigator)
+    const Done signedOut = co_await m_homeCubit->signOut();
+    if (signedOut && navigator)
         navigator->pushAndRemoveAll(QStringLiteral("/sign-in"));
     if (self)
         self->m_busy = false;

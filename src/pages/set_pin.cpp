@@ -1,15 +1,18 @@
 #include "pages/set_pin.h"
 
 #include "app/navigator.h"
+#include "blocs/overloaded.h"
+#include "blocs/pin/delete_pin_cubit.h"
+#include "blocs/pin/set_pin_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "services/set_or_change_pin.h"
 #include "widgets/custom_button.h"
 #include "widgets/form_field.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_input.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -56,9 +59,9 @@ QLabel *centredText(const QString &text, int pixelSize, QWidget *parent)
 // --- SetPinPage -----------------------------------------------------------------------------
 
 SetPinPage::SetPinPage(bool isChange, QWidget *parent)
-    : Page(QString(), parent), m_isChange(isChange), m_oldPin(new TextController(this)),
-      m_newPin(new TextController(this)), m_confirmPin(new TextController(this)),
-      m_deletePin(new TextController(this))
+    : Page(QString(), parent), m_isChange(isChange), m_cubit(new SetPinCubit(this)),
+      m_oldPin(new TextController(this)), m_newPin(new TextController(this)),
+      m_confirmPin(new TextController(this)), m_deletePin(new TextController(this))
 {
     setObjectName(QStringLiteral("setPinPage"));
     // The bar stays empty but for the way back: a desktop has no back key of its own.
@@ -117,9 +120,12 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     form::submitOnEnter(typed, submitButton);
     // Typing goes to the first PIN as soon as the screen shows.
     typed.first()->setFocus();
+    connect(m_cubit, &CubitBase::changed, this, &SetPinPage::render);
 }
 
 SetPinPage::~SetPinPage() = default;
+
+void SetPinPage::dispose() { m_cubit->close(); }
 
 void SetPinPage::submit()
 {
@@ -140,25 +146,23 @@ void SetPinPage::submit()
         globalServices().errorSnackBar(QStringLiteral("Pin does not match"));
         return;
     }
-    detach(setOrChange(m_isChange ? oldPin : std::nullopt, *newPin), "Saving the PIN");
+    detach(m_cubit->save(m_isChange ? oldPin : std::nullopt, *newPin), "Saving the PIN");
 }
 
-QCoro::Task<> SetPinPage::setOrChange(std::optional<qint64> oldPin, qint64 newPin)
+void SetPinPage::render()
 {
-    QPointer<SetPinPage> self(this);
-    try {
-        if (oldPin)
-            co_await m_service.changePin(*oldPin, newPin);
-        else
-            co_await m_service.setPin(newPin);
-    } catch (const std::exception &e) {
-        // The screen stays with the typed PINs; the interceptor has shown the backend's message.
-        qWarning().noquote() << "The PIN was not saved:" << e.what();
-        co_return;
-    }
-    snackBar(oldPin ? QStringLiteral("Pin lock has changed.") : QStringLiteral("Pin lock has activated."));
-    if (self)
-        self->closeScreen();
+    std::visit(overloaded{
+                   [](const SetPinInitial &) {},
+                   [](const SetPinSaving &) {},
+                   // The screen stays with the typed PINs; the interceptor has shown the backend's message.
+                   [](const SetPinFailed &) {},
+                   [this](const SetPinSaved &saved) {
+                       snackBar(saved.changed ? QStringLiteral("Pin lock has changed.")
+                                              : QStringLiteral("Pin lock has activated."));
+                       closeScreen();
+                   },
+               },
+               m_cubit->state());
 }
 
 void SetPinPage::openDeleteDialog()
@@ -175,8 +179,8 @@ QCoro::Task<> SetPinPage::deleteDialog()
         co_return;
     QPointer<SetPinPage> self(this);
     m_deleteDialogOpen = true;
-    const std::any answer = co_await navigator->showDialog(
-        std::make_unique<DeletePinDialog>(m_service, m_deletePin), false);
+    const std::any answer = co_await navigator->showDialog(std::make_unique<DeletePinDialog>(m_deletePin),
+                                                           false);
     if (!self)
         co_return;
     m_deleteDialogOpen = false;
@@ -194,8 +198,8 @@ void SetPinPage::closeScreen()
 
 // --- DeletePinDialog ------------------------------------------------------------------------
 
-DeletePinDialog::DeletePinDialog(const PinService &service, TextController *controller, QWidget *parent)
-    : QWidget(parent), m_service(service), m_controller(controller)
+DeletePinDialog::DeletePinDialog(TextController *controller, QWidget *parent)
+    : QWidget(parent), m_cubit(new DeletePinCubit(this)), m_controller(controller)
 {
     setObjectName(QStringLiteral("deletePinDialog"));
     setAccessibleName(QStringLiteral("Enter your pin"));
@@ -227,59 +231,43 @@ DeletePinDialog::DeletePinDialog(const PinService &service, TextController *cont
     connect(field, &QLineEdit::returnPressed, this, &DeletePinDialog::remove);
     setFocusProxy(field);
     field->setFocus();
+    connect(m_cubit, &CubitBase::changed, this, &DeletePinDialog::render);
 }
 
 void DeletePinDialog::remove()
 {
-    if (m_busy || !m_controller)
+    if (m_cubit->busy() || !m_controller)
         return;
     const std::optional<qint64> pin = PinService::parsePin(m_controller->text().trimmed());
     if (!pin)
         return;
-    detach(verifyThenDelete(*pin), "Deleting the PIN");
+    detach(m_cubit->verifyThenDelete(*pin), "Deleting the PIN");
 }
 
-QCoro::Task<> DeletePinDialog::verifyThenDelete(qint64 pin)
+void DeletePinDialog::render()
 {
-    QPointer<DeletePinDialog> self(this);
-    const PinService service = m_service;
-    m_busy = true;
-    bool verified = false;
-    try {
-        verified = co_await service.verifyPin(pin);
-    } catch (const std::exception &e) {
-        // A failed check leaves the dialog open; the interceptor has shown the backend's message.
-        qWarning().noquote() << "The PIN could not be checked:" << e.what();
-        if (self)
-            m_busy = false;
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (!verified) {
-        globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
-        m_busy = false;
-        if (m_controller)
-            m_controller->clear();
-        close(std::any());
-        co_return;
-    }
-    try {
-        co_await service.deletePin(pin);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "The PIN was not deleted:" << e.what();
-        globalServices().errorSnackBar(QStringLiteral("pin is not deleted"));
-        if (self)
-            m_busy = false;
-        co_return;
-    }
-    snackBar(QStringLiteral("Pin lock has deleted."));
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (m_controller)
-        m_controller->clear();
-    close(true);
+    std::visit(overloaded{
+                   [](const DeletePinInitial &) {},
+                   [](const DeletePinBusy &) {},
+                   // The dialog stays open; the interceptor has shown the backend's message.
+                   [](const DeletePinCheckFailed &) {},
+                   [this](const DeletePinIncorrect &) {
+                       globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
+                       if (m_controller)
+                           m_controller->clear();
+                       close(std::any());
+                   },
+                   [](const DeletePinNotDeleted &) {
+                       globalServices().errorSnackBar(QStringLiteral("pin is not deleted"));
+                   },
+                   [this](const DeletePinDeleted &) {
+                       snackBar(QStringLiteral("Pin lock has deleted."));
+                       if (m_controller)
+                           m_controller->clear();
+                       close(true);
+                   },
+               },
+               m_cubit->state());
 }
 
 void DeletePinDialog::close(std::any answer)

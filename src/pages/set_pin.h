@@ -1,6 +1,5 @@
 #pragma once
 // Sets the first PIN (isChange false), or changes or deletes it (isChange true).
-#include "services/set_or_change_pin.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -8,9 +7,10 @@
 #include <QPointer>
 
 #include <any>
-#include <optional>
 
 class CustomButton;
+class DeletePinCubit;
+class SetPinCubit;
 class PinFormField;
 class TextController;
 
@@ -22,15 +22,18 @@ public:
 
     bool isChange() const { return m_isChange; }
 
+protected:
+    void dispose() override;
+
 private:
     void submit();
-    [[nodiscard]] QCoro::Task<> setOrChange(std::optional<qint64> oldPin, qint64 newPin);
+    void render();
     void openDeleteDialog();
     [[nodiscard]] QCoro::Task<> deleteDialog();
     void closeScreen();
 
     bool m_isChange;
-    PinService m_service;
+    SetPinCubit *m_cubit;
     TextController *m_oldPin;
     TextController *m_newPin;
     TextController *m_confirmPin;
@@ -45,14 +48,13 @@ private:
 class DeletePinDialog : public QWidget {
     Q_OBJECT
 public:
-    DeletePinDialog(const PinService &service, TextController *controller, QWidget *parent = nullptr);
+    explicit DeletePinDialog(TextController *controller, QWidget *parent = nullptr);
 
 private:
     void remove();
-    [[nodiscard]] QCoro::Task<> verifyThenDelete(qint64 pin);
+    void render();
     void close(std::any answer);
 
-    PinService m_service;
+    DeletePinCubit *m_cubit;
     QPointer<TextController> m_controller;
-    bool m_busy = false;
 };

@@ -2,10 +2,10 @@
 
 #include "app/assets.h"
 #include "app/navigator.h"
-#include "models/wire.h"
+#include "blocs/auth/splash_cubit.h"
+#include "blocs/overloaded.h"
 #include "platform/url_opener.h"
 #include "services/api_v1.h"
-#include "services/cookie_jar.h"
 #include "services/detach.h"
 
 #include <QDebug>
@@ -16,8 +16,6 @@
 #include <QSettings>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace {
 
@@ -67,23 +65,9 @@ void paintWhite(QWidget *widget)
     widget->setPalette(pal);
 }
 
-// The version text of a 200 reply: its "data" object's "version" text.
-QString announcedVersion(const Json &body)
-{
-    if (!body.is_object())
-        throw ReadError("the reply is not an object");
-    const auto data = body.find("data");
-    if (data == body.end() || !data->is_object())
-        throw ReadError("the reply holds no \"data\" object");
-    const auto version = data->find("version");
-    if (version == data->end() || !version->is_string())
-        throw ReadError("the reply's \"data\" holds no \"version\" text");
-    return QString::fromStdString(version->get<std::string>());
-}
-
 } // namespace
 
-SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent)
+SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent), m_cubit(new SplashCubit(this))
 {
     setObjectName(QStringLiteral("splashScreen"));
     setAccessibleName(QStringLiteral("Vantrel"));
@@ -112,10 +96,10 @@ SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent)
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setCursor(Qt::PointingHandCursor);
     connect(retry, &QPushButton::clicked, this, [this] {
-        if (m_checking)
+        if (m_cubit->checking())
             return;
         m_unreachable->hide();
-        detach(checkForUpdates(), "The version check");
+        checkForUpdates();
     });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     m_unreachable->hide();
@@ -123,6 +107,7 @@ SplashScreen::SplashScreen(QWidget *parent) : Page(QString(), parent)
 
     m_delay.setSingleShot(true);
     connect(&m_delay, &QTimer::timeout, this, &SplashScreen::replace);
+    connect(m_cubit, &CubitBase::changed, this, &SplashScreen::render);
 }
 
 SplashScreen::~SplashScreen() = default;
@@ -137,57 +122,33 @@ void SplashScreen::setDelay(std::chrono::milliseconds delay) { splashDelay = del
 
 std::chrono::milliseconds SplashScreen::delay() { return splashDelay; }
 
-void SplashScreen::onShown() { detach(checkForUpdates(), "The version check"); }
+void SplashScreen::onShown() { checkForUpdates(); }
 
-QCoro::Task<> SplashScreen::checkForUpdates()
+void SplashScreen::dispose() { m_cubit->close(); }
+
+void SplashScreen::checkForUpdates()
 {
-    QPointer<SplashScreen> self(this);
-    QString version;
-    m_checking = true;
-    bool unreachable = false;
-    try {
-        const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/version/latest/vantrel"));
-        if (reply.status != 200) {
-            qInfo().noquote() << "Failed to fetch latest version. Error " + QString::number(reply.status);
-            if (self)
-                m_checking = false;
-            co_return;
-        }
-        version = announcedVersion(reply.body);
-    } catch (const std::exception &e) {
-        qInfo().noquote() << QStringLiteral("Error fetching latest version: ") + QString::fromUtf8(e.what());
-        unreachable = dynamic_cast<const NetworkError *>(&e) != nullptr;
-        version.clear();
-        if (!self)
-            co_return;
-        m_checking = false;
-        // Without a word the logo would stay for good.
-        if (unreachable)
-            showUnreachable();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_checking = false;
-    _latestVersion = version;
-    qInfo().noquote() << "Latest version:" << _latestVersion;
-    if (_latestVersion == builtInVersion)
-        co_await authStatus();
-    else
-        alertUpdate();
+    detach(m_cubit->checkForUpdates(builtInVersion), "The version check");
 }
 
-QCoro::Task<> SplashScreen::authStatus()
+void SplashScreen::render()
 {
-    QPointer<SplashScreen> self(this);
-    PersistentCookieJar *jar = co_await ApiV1Service::initCookiesManager();
-    if (!self)
-        co_return;
-    QUrl origin = ApiV1Service::backendOrigin();
-    origin.setPath(QStringLiteral("/"));
-    m_signedIn = jar && jar->hasCookieFor(origin);
-    qInfo().noquote() << "Signed in:" << (m_signedIn ? "true" : "false");
-    m_delay.start(splashDelay);
+    std::visit(overloaded{
+                   [](const SplashInitial &) {},
+                   [](const SplashChecking &) {},
+                   [this](const SplashUnreachable &) { showUnreachable(); },
+                   [](const SplashStopped &) {},
+                   [this](const SplashUpdate &update) {
+                       _latestVersion = update.latestVersion;
+                       alertUpdate();
+                   },
+                   [this](const SplashReady &ready) {
+                       _latestVersion = ready.latestVersion;
+                       m_signedIn = ready.signedIn;
+                       m_delay.start(splashDelay);
+                   },
+               },
+               m_cubit->state());
 }
 
 void SplashScreen::showUnreachable()

@@ -5,8 +5,6 @@
 // that announces any other version blocks the application behind the update dialog.
 #include "widgets/page.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -14,6 +12,7 @@
 #include <chrono>
 
 class QLabel;
+class SplashCubit;
 
 class SplashScreen : public Page {
     Q_OBJECT
@@ -42,18 +41,19 @@ public:
 
 protected:
     void onShown() override;
+    void dispose() override;
 
 private:
-    [[nodiscard]] QCoro::Task<> checkForUpdates();
-    [[nodiscard]] QCoro::Task<> authStatus();
+    void checkForUpdates();
+    void render();
     void alertUpdate();
     void replace();
     void showUnreachable();
 
+    SplashCubit *m_cubit;
     QString _latestVersion;
     QWidget *m_unreachable = nullptr; // "Cannot reach the server at …" and "Retry"
     QLabel *m_unreachableText = nullptr;
-    bool m_checking = false;
     bool m_signedIn = false;
     QTimer m_delay;
 };

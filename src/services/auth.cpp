@@ -1,13 +1,11 @@
 #include "services/auth.h"
 
 #include "services/cookie_jar.h"
+#include "services/service_util.h"
 
 #include <QNetworkCookie>
 
 namespace {
-
-// A missing status counts as 400; the client has already refused anything outside 2xx.
-bool accepted(const ApiReply &reply) { return (reply.status == 0 ? 400 : reply.status) <= 300; }
 
 // Cookie octets only: the value goes into a header and into the store's file as it is.
 bool isCookieValue(const std::string &value)
@@ -21,21 +19,59 @@ bool isCookieValue(const std::string &value)
     return true;
 }
 
-} // namespace
-
-QCoro::Task<std::optional<User>> AuthService::signInRequest(QString email, QString password)
+[[nodiscard]] QCoro::Task<std::optional<User>> signIn(QString email, QString password)
 {
     Json body = Json::object();
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
     const ApiReply reply = co_await ApiV1Service::postRequest(QStringLiteral("/login"), std::move(body));
-    if (!accepted(reply))
+    if (!svc::accepted(reply))
         co_return std::nullopt;
-    saveCookie(reply);
+    AuthService::saveCookie(reply);
     const Json &data = reply.body;
     if (!data.is_object() || !data.contains("user") || !data["user"].is_object())
         throw ReadError("the sign-in reply holds no user");
     co_return User::fromMap(data["user"]);
+}
+
+[[nodiscard]] QCoro::Task<> deleteCookies()
+{
+    PersistentCookieJar *jar = co_await ApiV1Service::getCookieJar();
+    jar->deleteAll();
+}
+
+[[nodiscard]] QCoro::Task<bool> changePassword(QString oldPassword, QString newPassword,
+                                               QString confirmPassword)
+{
+    Json body = Json::object();
+    body["oldPassword"] = oldPassword.toStdString();
+    body["newPassword"] = newPassword.toStdString();
+    body["confirmPassword"] = confirmPassword.toStdString();
+    const ApiReply reply = co_await ApiV1Service::putRequest(QStringLiteral("/password/update"),
+                                                             std::move(body));
+    co_return svc::accepted(reply);
+}
+
+[[nodiscard]] QCoro::Task<bool> sessionStored()
+{
+    PersistentCookieJar *jar = co_await ApiV1Service::initCookiesManager();
+    QUrl origin = ApiV1Service::backendOrigin();
+    origin.setPath(QStringLiteral("/"));
+    co_return jar && jar->hasCookieFor(origin);
+}
+
+} // namespace
+
+const AuthService &AuthService::shared()
+{
+    static const AuthService instance;
+    return instance;
+}
+
+QCoro::Task<Outcome<std::optional<User>>> AuthService::signInRequest(QString email, QString password) const
+{
+    // The log names the request, never its body.
+    co_return co_await attempt(signIn(std::move(email), std::move(password)), "Sign-in");
 }
 
 void AuthService::saveCookie(const ApiReply &reply)
@@ -57,22 +93,22 @@ void AuthService::saveCookie(const ApiReply &reply)
         throw ReadError("the session cookie could not be stored");
 }
 
-QCoro::Task<> AuthService::signOut() { co_await clearCookies(); }
+QCoro::Task<Done> AuthService::signOut() const { co_return co_await clearCookies(); }
 
-QCoro::Task<> AuthService::clearCookies()
+QCoro::Task<Done> AuthService::clearCookies() const
 {
-    PersistentCookieJar *jar = co_await ApiV1Service::getCookieJar();
-    jar->deleteAll();
+    co_return co_await attempt(deleteCookies(), "Deleting the stored cookies");
 }
 
-QCoro::Task<bool> AuthService::PasswordChangeRequest(QString oldPassword, QString newPassword,
-                                                     QString confirmPassword)
+QCoro::Task<Outcome<bool>> AuthService::PasswordChangeRequest(QString oldPassword, QString newPassword,
+                                                              QString confirmPassword) const
 {
-    Json body = Json::object();
-    body["oldPassword"] = oldPassword.toStdString();
-    body["newPassword"] = newPassword.toStdString();
-    body["confirmPassword"] = confirmPassword.toStdString();
-    const ApiReply reply = co_await ApiV1Service::putRequest(QStringLiteral("/password/update"),
-                                                             std::move(body));
-    co_return accepted(reply);
+    co_return co_await attempt(
+        changePassword(std::move(oldPassword), std::move(newPassword), std::move(confirmPassword)),
+        "Changing the password");
+}
+
+QCoro::Task<Outcome<bool>> AuthService::hasSession() const
+{
+    co_return co_await attempt(sessionStored(), "Reading the stored session");
 }

@@ -10,8 +10,7 @@ namespace {
 
 [[nodiscard]] QCoro::Task<> create(Order order, QString invoiceNum, QString total)
 {
-    const ApiReply me = co_await UserService::me();
-    const User user = svc::userOf(me);
+    const User user = co_await UserService::signedInUser();
     const Json body = SalesReturnService::salesReturnBody(order, invoiceNum, total, user,
                                                           wire::nowLocalText());
     co_await ApiV1Service::postRequest(QStringLiteral("/salesOrder/return"), body);

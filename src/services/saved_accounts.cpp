@@ -13,8 +13,18 @@
 #include <coroutine>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 
 namespace {
+
+// The secret service refused or is missing; what() gives its reason, never a secret.
+class KeychainError : public std::runtime_error {
+public:
+    explicit KeychainError(const QString &reason)
+        : std::runtime_error(QStringLiteral("the secret service failed: %1").arg(reason).toStdString())
+    {
+    }
+};
 
 struct LaterDeleter {
     void operator()(QObject *o) const
@@ -41,10 +51,7 @@ template <class JobType> std::unique_ptr<JobType, LaterDeleter> makeJob(const QS
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
-[[noreturn]] void raise(const QKeychain::Job &job)
-{
-    throw KeychainError(int(job.error()), job.errorString());
-}
+[[noreturn]] void raise(const QKeychain::Job &job) { throw KeychainError(job.errorString()); }
 
 [[nodiscard]] QCoro::Task<std::optional<QString>> readEntry(QString key)
 {
@@ -137,14 +144,7 @@ struct Leave {
     ~Leave() { turn.leave(); }
 };
 
-} // namespace
-
-KeychainError::KeychainError(int c, const QString &reason)
-    : std::runtime_error(QStringLiteral("the secret service failed: %1").arg(reason).toStdString()), code(c)
-{
-}
-
-QCoro::Task<> SavedAccounts::save(QString email, QString password)
+[[nodiscard]] QCoro::Task<> saveAccount(QString email, QString password)
 {
     // Only an address can be an account key; anything else could clash with the index entry.
     if (!email.contains(u'@')) {
@@ -155,24 +155,24 @@ QCoro::Task<> SavedAccounts::save(QString email, QString password)
     Leave leave{saveTurn()};
     // The secret first: an address in the index always has its password behind it.
     co_await writeEntry(email, password);
-    const std::optional<QString> stored = co_await readEntry(indexKey);
+    const std::optional<QString> stored = co_await readEntry(SavedAccounts::indexKey);
     QList<QString> index = stored ? parseIndex(*stored) : QList<QString>{};
     if (!index.contains(email)) {
         index.append(email);
-        co_await writeEntry(indexKey, writeIndex(index));
+        co_await writeEntry(SavedAccounts::indexKey, writeIndex(index));
     }
 }
 
-QCoro::Task<QList<QString>> SavedAccounts::emails()
+[[nodiscard]] QCoro::Task<QList<QString>> readEmails()
 {
-    const std::optional<QString> stored = co_await readEntry(indexKey);
+    const std::optional<QString> stored = co_await readEntry(SavedAccounts::indexKey);
     co_return stored ? parseIndex(*stored) : QList<QString>{};
 }
 
-QCoro::Task<QList<SavedAccount>> SavedAccounts::accounts()
+[[nodiscard]] QCoro::Task<QList<SavedAccount>> readAccounts()
 {
     QList<SavedAccount> result;
-    const QList<QString> index = co_await emails();
+    const QList<QString> index = co_await readEmails();
     for (const QString &email : index) {
         const std::optional<QString> secret = co_await readEntry(email);
         if (secret)
@@ -181,9 +181,37 @@ QCoro::Task<QList<SavedAccount>> SavedAccounts::accounts()
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> SavedAccounts::password(QString email)
+[[nodiscard]] QCoro::Task<std::optional<QString>> readPassword(QString email)
 {
     if (!email.contains(u'@'))
         co_return std::nullopt;
     co_return co_await readEntry(email);
+}
+
+} // namespace
+
+const SavedAccounts &SavedAccounts::shared()
+{
+    static const SavedAccounts instance;
+    return instance;
+}
+
+QCoro::Task<Done> SavedAccounts::save(QString email, QString password) const
+{
+    co_return co_await attempt(saveAccount(std::move(email), std::move(password)), "Saving the account");
+}
+
+QCoro::Task<Outcome<QList<QString>>> SavedAccounts::emails() const
+{
+    co_return co_await attempt(readEmails(), "Reading the saved e-mail addresses");
+}
+
+QCoro::Task<Outcome<QList<SavedAccount>>> SavedAccounts::accounts() const
+{
+    co_return co_await attempt(readAccounts(), "Reading the saved accounts");
+}
+
+QCoro::Task<Outcome<std::optional<QString>>> SavedAccounts::password(QString email) const
+{
+    co_return co_await attempt(readPassword(std::move(email)), "Reading a saved password");
 }

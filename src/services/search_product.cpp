@@ -26,7 +26,7 @@ QList<Product> readProducts(const Json &list)
 
 [[nodiscard]] QCoro::Task<QList<Product>> expiring(int days)
 {
-    const User user = svc::userOf(co_await UserService::me());
+    const User user = co_await UserService::signedInUser();
     const ApiReply reply = co_await ApiV1Service::getRequest(
         QStringLiteral("/inventory/") + svc::segment(user.id) + QStringLiteral("/expiring/")
         + QString::number(days));

@@ -12,7 +12,44 @@ Json pinBody(const char *key, qint64 pin)
     return body;
 }
 
+[[nodiscard]] QCoro::Task<bool> readStatus()
+{
+    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/pinstatus"));
+    if (reply.body.is_boolean())
+        co_return reply.body.get<bool>();
+    if (reply.body.is_object()) {
+        const auto it = reply.body.find("status");
+        if (it != reply.body.end() && it->is_boolean())
+            co_return it->get<bool>();
+    }
+    throw ReadError("the PIN status reply holds no boolean \"status\"");
+}
+
+[[nodiscard]] QCoro::Task<bool> checkPin(qint64 pin)
+{
+    const ApiReply reply = co_await ApiV1Service::postRequest(QStringLiteral("/verifypin"),
+                                                              pinBody("pin", pin));
+    if (reply.body.is_object()) {
+        const auto it = reply.body.find("success");
+        if (it != reply.body.end() && it->is_boolean())
+            co_return it->get<bool>();
+    }
+    throw ReadError("the PIN check reply holds no boolean \"success\"");
+}
+
+// Writes whose reply carries nothing the client reads.
+[[nodiscard]] QCoro::Task<> post(QString path, Json body)
+{
+    co_await ApiV1Service::postRequest(path, std::move(body));
+}
+
 } // namespace
+
+const PinService &PinService::shared()
+{
+    static const PinService instance;
+    return instance;
+}
 
 std::optional<qint64> PinService::parsePin(const QString &text)
 {
@@ -29,45 +66,30 @@ std::optional<qint64> PinService::parsePin(const QString &text)
     return value;
 }
 
-QCoro::Task<bool> PinService::pinStatus() const
+QCoro::Task<Outcome<bool>> PinService::pinStatus() const
 {
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/pinstatus"));
-    if (reply.body.is_boolean())
-        co_return reply.body.get<bool>();
-    if (reply.body.is_object()) {
-        const auto it = reply.body.find("status");
-        if (it != reply.body.end() && it->is_boolean())
-            co_return it->get<bool>();
-    }
-    throw ReadError("the PIN status reply holds no boolean \"status\"");
+    co_return co_await attempt(readStatus(), "Reading the PIN status");
 }
 
-QCoro::Task<bool> PinService::verifyPin(qint64 pin) const
+QCoro::Task<Outcome<bool>> PinService::verifyPin(qint64 pin) const
 {
-    const ApiReply reply = co_await ApiV1Service::postRequest(QStringLiteral("/verifypin"),
-                                                              pinBody("pin", pin));
-    if (reply.body.is_object()) {
-        const auto it = reply.body.find("success");
-        if (it != reply.body.end() && it->is_boolean())
-            co_return it->get<bool>();
-    }
-    throw ReadError("the PIN check reply holds no boolean \"success\"");
+    co_return co_await attempt(checkPin(pin), "Checking the PIN");
 }
 
-QCoro::Task<> PinService::setPin(qint64 pin) const
+QCoro::Task<Done> PinService::setPin(qint64 pin) const
 {
-    co_await ApiV1Service::postRequest(QStringLiteral("/getpin"), pinBody("pin", pin));
+    co_return co_await attempt(post(QStringLiteral("/getpin"), pinBody("pin", pin)), "Setting the PIN");
 }
 
-QCoro::Task<> PinService::changePin(qint64 oldPin, qint64 newPin) const
+QCoro::Task<Done> PinService::changePin(qint64 oldPin, qint64 newPin) const
 {
     Json body = Json::object();
     body["newPin"] = newPin;
     body["oldPin"] = oldPin;
-    co_await ApiV1Service::postRequest(QStringLiteral("/editpin"), std::move(body));
+    co_return co_await attempt(post(QStringLiteral("/editpin"), std::move(body)), "Changing the PIN");
 }
 
-QCoro::Task<> PinService::deletePin(qint64 pin) const
+QCoro::Task<Done> PinService::deletePin(qint64 pin) const
 {
-    co_await ApiV1Service::postRequest(QStringLiteral("/deletepin"), pinBody("pin", pin));
+    co_return co_await attempt(post(QStringLiteral("/deletepin"), pinBody("pin", pin)), "Deleting the PIN");
 }

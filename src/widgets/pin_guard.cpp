@@ -1,12 +1,10 @@
 #include "widgets/pin_guard.h"
 
+#include "blocs/pin/pin_check_cubit.h"
 #include "services/detach.h"
-#include "services/set_or_change_pin.h"
 #include "widgets/pin_validation.h"
 
 #include <QDebug>
-
-#include <exception>
 
 namespace {
 
@@ -21,18 +19,18 @@ namespace {
 
 QCoro::Task<bool> PinGuard::allowed(QPointer<QWidget> screen)
 {
-    try {
-        const bool pinSet = co_await PinService().pinStatus();
-        if (!pinSet)
-            co_return true;
-        if (!screen)
-            co_return false;
-        const std::optional<bool> answer = co_await PinValidation::showPinDialog(screen);
-        co_return answer.value_or(false);
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "The PIN lock could not be checked; the action is dropped:" << e.what();
+    const PinCheckCubit pins;
+    const Outcome<bool> pinSet = co_await pins.pinStatus();
+    if (!pinSet) {
+        qWarning().noquote() << "The PIN lock could not be checked; the action is dropped.";
         co_return false;
     }
+    if (!*pinSet)
+        co_return true;
+    if (!screen)
+        co_return false;
+    const std::optional<bool> answer = co_await PinValidation::showPinDialog(screen);
+    co_return answer.value_or(false);
 }
 
 void PinGuard::run(QWidget *screen, std::function<void()> action)

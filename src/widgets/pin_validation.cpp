@@ -1,17 +1,18 @@
 #include "widgets/pin_validation.h"
 
 #include "app/navigator.h"
+#include "blocs/overloaded.h"
+#include "blocs/pin/pin_check_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "services/set_or_change_pin.h"
 #include "widgets/custom_button.h"
 #include "widgets/pin_code_field.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 // --- CloseIconButton ------------------------------------------------------------------------
@@ -66,7 +67,7 @@ void CloseIconButton::leaveEvent(QEvent *)
 
 // --- PinDialog ------------------------------------------------------------------------------
 
-PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
+PinDialog::PinDialog(QWidget *parent) : QWidget(parent), m_cubit(new PinCheckCubit(this))
 {
     setObjectName(QStringLiteral("pinDialog"));
     setAccessibleName(QStringLiteral("Enter your pin"));
@@ -101,6 +102,7 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
     connect(closeButton, &QAbstractButton::clicked, this, [this] { close(std::nullopt); });
     Navigator::closesOnEscape(closeButton);
     connect(m_field, &QLineEdit::returnPressed, this, &PinDialog::verify);
+    connect(m_cubit, &CubitBase::changed, this, &PinDialog::render);
     setFocusProxy(m_field);
     m_field->setFocus();
 }
@@ -108,31 +110,26 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
 void PinDialog::verify()
 {
     const std::optional<qint64> pin = PinService::parsePin(m_field->text());
-    if (!pin || m_checking)
+    if (!pin || m_cubit->checking())
         return;
-    m_checking = true;
-    detach(verifyTyped(*pin), "Checking the PIN");
+    detach(m_cubit->verify(*pin), "Checking the PIN");
 }
 
-QCoro::Task<> PinDialog::verifyTyped(qint64 pin)
+void PinDialog::render()
 {
-    QPointer<PinDialog> self(this);
-    bool verified = false;
-    try {
-        verified = co_await m_service.verifyPin(pin);
-    } catch (const std::exception &e) {
-        // The dialog stays open; the interceptor has shown the backend's message.
-        qWarning().noquote() << "The PIN could not be checked:" << e.what();
-        if (self)
-            m_checking = false;
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_field->clear();
-    close(verified);
-    if (!verified)
-        globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
+    std::visit(overloaded{
+                   [](const PinCheckInitial &) {},
+                   [](const PinChecking &) {},
+                   // The dialog stays open; the interceptor has shown the backend's message.
+                   [](const PinCheckFailed &) {},
+                   [this](const PinChecked &checked) {
+                       m_field->clear();
+                       close(checked.verified);
+                       if (!checked.verified)
+                           globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
+                   },
+               },
+               m_cubit->state());
 }
 
 void PinDialog::close(std::optional<bool> answer)

@@ -1,7 +1,5 @@
 #pragma once
 // The PIN dialog: asks for the six-digit PIN and lets the backend check it.
-#include "services/set_or_change_pin.h"
-
 #include <qcoro/qcorotask.h>
 
 #include <QAbstractButton>
@@ -10,6 +8,7 @@
 #include <optional>
 
 class CustomButton;
+class PinCheckCubit;
 class PinCodeField;
 
 class PinValidation {
@@ -31,14 +30,13 @@ public:
 private:
     // One check at a time: Enter or another click while the backend answers sends nothing more.
     void verify();
-    [[nodiscard]] QCoro::Task<> verifyTyped(qint64 pin);
+    void render();
     // Closes this dialog with the answer, when it is still the route on top.
     void close(std::optional<bool> answer);
 
-    PinService m_service;
+    PinCheckCubit *m_cubit;
     PinCodeField *m_field;
     CustomButton *m_verify;
-    bool m_checking = false;
 };
 
 // A small round close icon drawn in code.

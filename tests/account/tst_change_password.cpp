@@ -95,18 +95,20 @@ private Q_SLOTS:
     {
         const QString oldPassword = f->server->password();
         const QString fresh = QStringLiteral("fresh pass 1");
-        awaitTask(SavedAccounts::save(f->server->email(), oldPassword));
+        QVERIFY(awaitTask(SavedAccounts::shared().save(f->server->email(), oldPassword)));
         auto outcome = f->push(QStringLiteral("changepassword"), f->user);
         fillAndChange(oldPassword, fresh, fresh);
         QTRY_VERIFY(outcome->done);
         QCOMPARE(f->snack(), ChangePassword::changed);
         QCOMPARE(f->navigator->topRouteName(), QStringLiteral("/root"));
         // The saved account follows, so switching to it keeps working.
-        QCOMPARE(awaitTask(SavedAccounts::password(f->server->email())), std::optional<QString>(fresh));
+        QCOMPARE(*awaitTask(SavedAccounts::shared().password(f->server->email())),
+                 std::optional<QString>(fresh));
 
-        QVERIFY_THROWS_EXCEPTION(ApiError,
-                                 awaitTask(AuthService::signInRequest(f->server->email(), oldPassword)));
-        QVERIFY(awaitTask(AuthService::signInRequest(f->server->email(), fresh)).has_value());
+        QCOMPARE(
+            awaitTask(AuthService::shared().signInRequest(f->server->email(), oldPassword)).failure().kind,
+            Failure::Kind::refused);
+        QVERIFY(awaitTask(AuthService::shared().signInRequest(f->server->email(), fresh))->has_value());
     }
 
     // The keyboard alone: the screen opens in the current password (the shown e-mail is read-only, and says

@@ -68,8 +68,8 @@ private Q_SLOTS:
         second.email = QStringLiteral("owner@gupta-sweets.test");
         second.businessName = QStringLiteral("Gupta Sweets");
         f->server->addAccount(second);
-        awaitTask(SavedAccounts::save(f->server->email(), f->server->password()));
-        awaitTask(SavedAccounts::save(second.email, second.password));
+        QVERIFY(awaitTask(SavedAccounts::shared().save(f->server->email(), f->server->password())));
+        QVERIFY(awaitTask(SavedAccounts::shared().save(second.email, second.password)));
 
         QSignalSpy emptied(&billingStore(), &Billing::changed);
         f->push(QStringLiteral("Switch_Account"));
@@ -96,7 +96,8 @@ private Q_SLOTS:
     void aFailedSwitchStillOpensHomeSignedOut()
     {
         f = std::make_unique<ScreenFixture>(routes());
-        awaitTask(SavedAccounts::save(QStringLiteral("gone@nowhere.test"), QStringLiteral("whatever 1")));
+        QVERIFY(awaitTask(
+            SavedAccounts::shared().save(QStringLiteral("gone@nowhere.test"), QStringLiteral("whatever 1"))));
         f->push(QStringLiteral("Switch_Account"));
         QTRY_VERIFY_WITH_TIMEOUT(page()->row(QStringLiteral("gone@nowhere.test")), slowWait);
         QTest::mouseClick(page()->row(QStringLiteral("gone@nowhere.test")), Qt::LeftButton);

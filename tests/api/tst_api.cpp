@@ -528,8 +528,10 @@ private Q_SLOTS:
             200,
             R"({"success":true,"token":"tok-123","user":{"_id":"u1","email":"shop@example.com","businessName":"Chai Point","phoneNumber":9876543210}})"));
         responder->enqueue(ScriptedReply::json(200, "{}"));
-        const std::optional<User> user = awaitTask(
-            AuthService::signInRequest("shop@example.com", "pa ss\"word"));
+        const Outcome<std::optional<User>> signedIn = awaitTask(
+            AuthService::shared().signInRequest("shop@example.com", "pa ss\"word"));
+        QVERIFY(signedIn);
+        const std::optional<User> user = *signedIn;
         QVERIFY(user);
         QCOMPARE(user->email, QString("shop@example.com"));
         QCOMPARE(user->phoneNumber, 9876543210LL);
@@ -549,7 +551,10 @@ private Q_SLOTS:
     void rejectedSignInRaises()
     {
         responder->enqueue(ScriptedReply::json(401, R"({"message":"Invalid email or password"})"));
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest("a@b.c", "wrong")));
+        const Outcome<std::optional<User>> refused = awaitTask(
+            AuthService::shared().signInRequest("a@b.c", "wrong"));
+        QCOMPARE(refused.failure().kind, Failure::Kind::refused);
+        QCOMPARE(refused.failure().status, 401);
         QCOMPARE(shown, QStringList{"Invalid email or password"});
         QVERIFY(jar()->cookies().isEmpty());
     }
@@ -569,7 +574,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         responder->enqueue(ScriptedReply::json(200, body));
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(AuthService::signInRequest("a@b.c", "pw")));
+        QCOMPARE(awaitTask(AuthService::shared().signInRequest("a@b.c", "pw")).failure().kind,
+                 Failure::Kind::unreadable);
         QVERIFY(jar()->cookies().isEmpty());
         QVERIFY(shown.isEmpty());
     }
@@ -577,14 +583,15 @@ private Q_SLOTS:
     void signInWithoutUserObjectFails()
     {
         responder->enqueue(ScriptedReply::json(200, R"({"token":"tok"})"));
-        QVERIFY_THROWS_EXCEPTION(ReadError, awaitTask(AuthService::signInRequest("a@b.c", "pw")));
+        QCOMPARE(awaitTask(AuthService::shared().signInRequest("a@b.c", "pw")).failure().kind,
+                 Failure::Kind::unreadable);
     }
 
     void signOutEmptiesTheStore()
     {
         QVERIFY(jar()->setCookiesFromUrl({tokenCookie("abc")}, responder->origin()));
         QVERIFY(jar()->setCookiesFromUrl({tokenCookie("def")}, QUrl("https://other.example")));
-        awaitTask(AuthService::signOut());
+        QVERIFY(awaitTask(AuthService::shared().signOut()));
         QVERIFY(jar()->cookies().isEmpty());
         QVERIFY(!jar()->hasCookieFor(responder->origin()));
         PersistentCookieJar reopened(jar()->directory()); // what the next start sees
@@ -606,12 +613,14 @@ private Q_SLOTS:
         QFETCH(ScriptedReply, reply);
         QFETCH(bool, raises);
         responder->enqueue(reply);
-        auto task = AuthService::PasswordChangeRequest("old pw", "new password", "new password");
+        const Outcome<bool> changed = awaitTask(
+            AuthService::shared().PasswordChangeRequest("old pw", "new password", "new password"));
         if (raises) {
-            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(std::move(task)));
+            QCOMPARE(changed.failure().kind, Failure::Kind::refused);
+            QCOMPARE(changed.failure().status, 400);
             QCOMPARE(shown, QStringList{"Old password is incorrect"});
         } else {
-            QVERIFY(awaitTask(std::move(task)));
+            QCOMPARE(*changed, true);
         }
         QCOMPARE(responder->lines(), QStringList{"PUT /api/v1/password/update"});
         QCOMPARE(
@@ -655,7 +664,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<ScriptedReply>>("meReplies");
         QTest::addColumn<QList<ScriptedReply>>("tokenReplies");
         QTest::addColumn<QStringList>("expectLines");
-        QTest::addColumn<QString>("expectEmail"); // empty: me() raises
+        QTest::addColumn<QString>("expectEmail"); // empty: me() fails
         QTest::addColumn<QByteArray>("expectToken");
 
         const auto user = [](const char *email) {
@@ -696,12 +705,11 @@ private Q_SLOTS:
         script["/api/v1/get-token"] = tokenReplies;
         scriptPaths();
 
-        if (expectEmail.isEmpty()) {
-            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(UserService::me()));
-        } else {
-            const ApiReply reply = awaitTask(UserService::me());
-            QCOMPARE(User::fromMap(reply.body["user"]).email, expectEmail);
-        }
+        const Outcome<User> me = awaitTask(UserService::shared().me());
+        if (expectEmail.isEmpty())
+            QCOMPARE(me.failure().kind, Failure::Kind::refused);
+        else
+            QCOMPARE(me->email, expectEmail);
         QCOMPARE(responder->lines(), expectLines);
         QCOMPARE(jar()->cookiesForUrl(responder->origin()).value(0).value(), expectToken);
         // Every request carried the cookie the store held at the time.

@@ -56,8 +56,9 @@ private Q_SLOTS:
             ("{\"email\":\"" + server->email() + "\",\"password\":\"" + server->password() + "\"}").toUtf8());
 
         server->proxy().clearRequests();
-        const ApiReply me = awaitTask(UserService::me());
-        QCOMPARE(User::fromMap(me.body["user"]).email, server->email());
+        const Outcome<User> me = awaitTask(UserService::shared().me());
+        QVERIFY(me);
+        QCOMPARE(me->email, server->email());
         QCOMPARE(server->proxy().lines(), (QStringList{"GET /api/v1/me", "GET /api/v1/get-token"}));
         for (const ScriptedRequest &r : server->proxy().requests())
             QCOMPARE(cookieHeaderOf(r), "token=" + token);
@@ -80,14 +81,13 @@ private Q_SLOTS:
 
     void wrongPasswordIs401WithAMessage()
     {
-        try {
-            awaitTask(AuthService::signInRequest(server->email(), server->password() + "x"));
-            QFAIL("a wrong password must be refused");
-        } catch (const ApiError &e) {
-            QCOMPARE(e.status(), 401);
-            QVERIFY(e.message() && !e.message()->isEmpty());
-            QCOMPARE(shown, QStringList{*e.message()});
-        }
+        const Outcome<std::optional<User>> refused = awaitTask(
+            AuthService::shared().signInRequest(server->email(), server->password() + "x"));
+        QVERIFY2(!refused, "a wrong password must be refused");
+        QCOMPARE(refused.failure().kind, Failure::Kind::refused);
+        QCOMPARE(refused.failure().status, 401);
+        QVERIFY(refused.failure().backendMessage && !refused.failure().backendMessage->isEmpty());
+        QCOMPARE(shown, QStringList{*refused.failure().backendMessage});
         QVERIFY(!jar()->hasCookieFor(server->origin()));
     }
 
@@ -113,7 +113,7 @@ private Q_SLOTS:
             QCOMPARE(e.status(), 401);
             QVERIFY(e.message() && !e.message()->isEmpty());
         }
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(UserService::me()));
+        QCOMPARE(awaitTask(UserService::shared().me()).failure().kind, Failure::Kind::refused);
         // me(): /me is refused, so it renews at once; the renewal is refused too and ends it.
         QCOMPARE(server->proxy().lines().mid(1), (QStringList{"GET /api/v1/me", "GET /api/v1/get-token"}));
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
     void signOutEndsTheSession()
     {
         server->signIn();
-        awaitTask(AuthService::signOut());
+        QVERIFY(awaitTask(AuthService::shared().signOut()));
         QVERIFY(!jar()->hasCookieFor(server->origin()));
         QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(ApiV1Service::getRequest("/me")));
         QVERIFY(cookieHeaderOf(server->proxy().requests().last()).isEmpty());
@@ -131,22 +131,29 @@ private Q_SLOTS:
     {
         server->signIn();
         const QString next = RealServer::randomPassword();
-        QVERIFY_THROWS_EXCEPTION(
-            ApiError, awaitTask(AuthService::PasswordChangeRequest("not-the-password", next, next)));
+        QCOMPARE(awaitTask(AuthService::shared().PasswordChangeRequest("not-the-password", next, next))
+                     .failure()
+                     .kind,
+                 Failure::Kind::refused);
         QCOMPARE(shown.size(), 1);
         // The old password still signs in; the new one does not.
-        QVERIFY(awaitTask(AuthService::signInRequest(server->email(), server->password())));
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(server->email(), next)));
+        QVERIFY(
+            awaitTask(AuthService::shared().signInRequest(server->email(), server->password()))->has_value());
+        QCOMPARE(awaitTask(AuthService::shared().signInRequest(server->email(), next)).failure().kind,
+                 Failure::Kind::refused);
     }
 
     void passwordChangeWithTheRightOldPasswordTakesEffect()
     {
         server->signIn();
         const QString next = RealServer::randomPassword();
-        QVERIFY(awaitTask(AuthService::PasswordChangeRequest(server->password(), next, next)));
-        QVERIFY(awaitTask(AuthService::signInRequest(server->email(), next)));
-        QVERIFY_THROWS_EXCEPTION(ApiError,
-                                 awaitTask(AuthService::signInRequest(server->email(), server->password())));
+        QCOMPARE(*awaitTask(AuthService::shared().PasswordChangeRequest(server->password(), next, next)),
+                 true);
+        QVERIFY(awaitTask(AuthService::shared().signInRequest(server->email(), next))->has_value());
+        QCOMPARE(awaitTask(AuthService::shared().signInRequest(server->email(), server->password()))
+                     .failure()
+                     .kind,
+                 Failure::Kind::refused);
     }
 
     // Everything the client and the server print while credentials, a PIN and tokens go back and forth.
@@ -158,20 +165,26 @@ private Q_SLOTS:
         QByteArray printed;
         try {
             secrets << server->password().toUtf8();
-            QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest(
-                                                   server->email(), "wrong-" + server->password())));
+            QCOMPARE(
+                awaitTask(AuthService::shared().signInRequest(server->email(), "wrong-" + server->password()))
+                    .failure()
+                    .kind,
+                Failure::Kind::refused);
             secrets << ("wrong-" + server->password()).toUtf8();
             server->signIn();
             secrets << server->token();
-            awaitTask(UserService::me());
+            QVERIFY(awaitTask(UserService::shared().me()));
             secrets << server->token();
 
             const QString next = RealServer::randomPassword();
             secrets << next.toUtf8();
-            QVERIFY_THROWS_EXCEPTION(
-                ApiError, awaitTask(AuthService::PasswordChangeRequest("bad-" + next, next, next)));
+            QCOMPARE(awaitTask(AuthService::shared().PasswordChangeRequest("bad-" + next, next, next))
+                         .failure()
+                         .kind,
+                     Failure::Kind::refused);
             secrets << ("bad-" + next).toUtf8();
-            QVERIFY(awaitTask(AuthService::PasswordChangeRequest(server->password(), next, next)));
+            QCOMPARE(*awaitTask(AuthService::shared().PasswordChangeRequest(server->password(), next, next)),
+                     true);
 
             // A PIN goes out in a body; whatever the answer, it must not show up in the output.
             Json pin = Json::object();
@@ -182,7 +195,7 @@ private Q_SLOTS:
             } catch (const RequestError &) {
             }
 
-            awaitTask(AuthService::signOut());
+            QVERIFY(awaitTask(AuthService::shared().signOut()));
             QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(ApiV1Service::getRequest("/me")));
         } catch (...) {
             printed = capture.stop();

@@ -21,11 +21,12 @@ class TestEmbedded : public QObject {
     static bool signsIn(const QUrl &origin, const QString &email, const QString &password)
     {
         ApiV1Service::setBackendOrigin(origin);
-        try {
-            return awaitTask(AuthService::signInRequest(email, password)).has_value();
-        } catch (const ApiError &) {
-            return false;
-        }
+        const Outcome<std::optional<User>> user = awaitTask(
+            AuthService::shared().signInRequest(email, password));
+        // Only a refusal means "no"; any other failure ends the test.
+        if (!user && user.failure().kind != Failure::Kind::refused)
+            throw std::runtime_error(user.failure().what.toStdString());
+        return user && user->has_value();
     }
 
 private Q_SLOTS:

@@ -303,7 +303,7 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         QSettings().setValue(preferences::refreshPendingOrders, true);
         if (!pin.isEmpty())
-            awaitTask(PinService().setPin(482913));
+            QVERIFY(awaitTask(PinService::shared().setPin(482913)));
         const QString gone = f.storeBill(QStringLiteral("2024-03-05 14:07:09.120"), QStringLiteral("1"),
                                          {line(product(QStringLiteral("Tea"), 10), 1)});
         const QString stays = f.storeBill(QStringLiteral("k2"), QStringLiteral("2"),

@@ -243,7 +243,7 @@ private Q_SLOTS:
     {
         const QString milk = storeExpense(QStringLiteral("Milk"), QStringLiteral("30"),
                                           QStringLiteral("2024-03-01T09:05:00.000"));
-        awaitTask(PinService().setPin(482913));
+        QVERIFY(awaitTask(PinService::shared().setPin(482913)));
         ExpensePage *list = openList();
         f->server->proxy().clearRequests();
         pick(card(QStringLiteral("Milk")), QStringLiteral("Delete"));

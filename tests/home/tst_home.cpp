@@ -331,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(navigator->depth(), 1);
         QCOMPARE(emptied.count(), 1);
         // No cookie is left: the backend no longer knows this client.
-        QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(UserService::me()));
+        QCOMPARE(awaitTask(UserService::shared().me()).failure().kind, Failure::Kind::refused);
     }
 
     void preferencesAreBehindThePin()

@@ -391,7 +391,7 @@ private Q_SLOTS:
     // wrong PIN on Edit keeps the menu open. The right PIN deletes.
     void theEntryMenuAsksForThePin()
     {
-        awaitTask(PinService().setPin(482913));
+        QVERIFY(awaitTask(PinService::shared().setPin(482913)));
         storeEntry(asha, "Settle", 250, QStringLiteral("2024-03-05T10:00:00.000"));
         PartyCreditPage *ledger = open(asha, 0);
         QCOMPARE(amounts(), QStringList{" ₹ 250"});

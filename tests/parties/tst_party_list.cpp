@@ -399,7 +399,7 @@ private Q_SLOTS:
     // With a PIN set, a wrong PIN keeps the menu open and does nothing; the right one lets the action run.
     void editAndDeleteAskForThePin()
     {
-        awaitTask(PinService().setPin(482913));
+        QVERIFY(awaitTask(PinService::shared().setPin(482913)));
         PartyListPage *list = openList();
         openMenu(row(0, asha));
         pick("partyMenuEdit");

@@ -36,12 +36,12 @@
 
 namespace {
 
-struct Outcome {
+struct PickOutcome {
     bool done = false;
     std::any value;
 };
 
-QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<Outcome> outcome)
+QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<PickOutcome> outcome)
 {
     outcome->value = co_await std::move(task);
     outcome->done = true;
@@ -63,7 +63,7 @@ class TestPickerServer : public QObject {
         return host ? host->currentText() : QString();
     }
 
-    SearchProductListScreen *open(ProductListPageArgs args, std::shared_ptr<Outcome> outcome)
+    SearchProductListScreen *open(ProductListPageArgs args, std::shared_ptr<PickOutcome> outcome)
     {
         auto running = record(navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)),
                               outcome);
@@ -99,8 +99,7 @@ private Q_SLOTS:
                 ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
             ids << QString::fromStdString(reply.body["inventory"]["_id"].get<std::string>());
         }
-        const ApiReply me = awaitTask(UserService::me());
-        userId = QString::fromStdString(me.body["user"]["_id"].get<std::string>());
+        userId = awaitTask(UserService::shared().me())->id.value();
     }
 
     void init()
@@ -122,7 +121,7 @@ private Q_SLOTS:
 
     void pagesThroughTheCatalogue()
     {
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
         scrollToEnd(screen);
@@ -151,7 +150,7 @@ private Q_SLOTS:
 
     void pickingRulesAndTheResult()
     {
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
 
@@ -206,7 +205,7 @@ private Q_SLOTS:
 
     void noStockMeansNotAvailable()
     {
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({true, OrderType::sale, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
         QTest::mouseClick(screen->cardOf(ids[6]), Qt::LeftButton, {}, QPoint(30, 30));
@@ -216,7 +215,7 @@ private Q_SLOTS:
 
     void expiryFilterOfThirtyDays()
     {
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
         shop->proxy().clearRequests();
@@ -247,7 +246,7 @@ private Q_SLOTS:
     {
         QFETCH(int, fault);
         shop->proxy().on("GET", "/api/v1/inventory/me", faultReply(Fault(fault)));
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QVERIFY(screen);
         QVERIFY(waitForFailure(screen->listArea(), faultText(Fault(fault))));
@@ -261,7 +260,7 @@ private Q_SLOTS:
 
     void searchFindsByName()
     {
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
         QLineEdit *field = screen->searchField()->lineEdit();

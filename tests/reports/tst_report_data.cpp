@@ -187,7 +187,7 @@ private Q_SLOTS:
         other.email = QStringLiteral("owner@other.test");
         f->server->addAccount(other);
         f->storeSale(QStringLiteral("1"), Json::array({f->line(tea, 1, 50)}));
-        awaitTask(AuthService::signInRequest(other.email, other.password));
+        QVERIFY(awaitTask(AuthService::shared().signInRequest(other.email, other.password)));
         const QString rusk = f->storeProduct("Rusk");
         f->storeSale(QStringLiteral("1"), Json::array({f->line(rusk, 3, 20)}));
         const QDate today = QDate::currentDate();
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(theirs.orders->size(), 1);
         QCOMPARE(theirs.orders->first().orderItems.first().product->name.value_or(QString()),
                  QStringLiteral("Rusk"));
-        awaitTask(AuthService::signInRequest(f->server->email(), f->server->password()));
+        QVERIFY(awaitTask(AuthService::shared().signInRequest(f->server->email(), f->server->password())));
         const ReportsView ours = fetch(day(ReportType::sale, today, today));
         QCOMPARE(ours.orders->size(), 1);
         QCOMPARE(ours.orders->first().orderItems.first().product->name.value_or(QString()),

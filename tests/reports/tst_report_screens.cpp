@@ -209,7 +209,7 @@ private Q_SLOTS:
         QFETCH(int, endDaysAgo);
         QFETCH(bool, asked);
         if (pinSet)
-            awaitTask(PinService().setPin(123456));
+            QVERIFY(awaitTask(PinService::shared().setPin(123456)));
         f->push(QStringLiteral("/reports_page"));
         QTRY_VERIFY(chooser());
         const QDate today = QDate::currentDate();

@@ -3,12 +3,4 @@
 #include "await_task.h"
 #include "services/saved_accounts.h"
 
-inline bool secretServiceAnswers()
-{
-    try {
-        awaitTask(SavedAccounts::emails());
-        return true;
-    } catch (const KeychainError &) {
-        return false;
-    }
-}
+inline bool secretServiceAnswers() { return awaitTask(SavedAccounts::shared().emails()).ok(); }

@@ -44,39 +44,44 @@ private Q_SLOTS:
 
     void init()
     {
-        for (const QString &email : awaitTask(SavedAccounts::emails()))
+        const QList<QString> saved = *awaitTask(SavedAccounts::shared().emails());
+        for (const QString &email : saved)
             awaitTask(forget(email));
         awaitTask(forget(SavedAccounts::indexKey));
     }
 
     void accountsComeBackInTheOrderFirstSaved()
     {
-        awaitTask(SavedAccounts::save(QStringLiteral("b@shop.in"), QStringLiteral("bee secret")));
-        awaitTask(SavedAccounts::save(QStringLiteral("a@shop.in"), QStringLiteral("ay secret")));
+        QVERIFY(awaitTask(
+            SavedAccounts::shared().save(QStringLiteral("b@shop.in"), QStringLiteral("bee secret"))));
+        QVERIFY(awaitTask(
+            SavedAccounts::shared().save(QStringLiteral("a@shop.in"), QStringLiteral("ay secret"))));
         // Saving again replaces the password and keeps the place.
-        awaitTask(SavedAccounts::save(QStringLiteral("b@shop.in"), QStringLiteral("new bee secret")));
+        QVERIFY(awaitTask(
+            SavedAccounts::shared().save(QStringLiteral("b@shop.in"), QStringLiteral("new bee secret"))));
 
-        const QList<SavedAccount> accounts = awaitTask(SavedAccounts::accounts());
+        const QList<SavedAccount> accounts = *awaitTask(SavedAccounts::shared().accounts());
         QCOMPARE(emailsOf(accounts), (QList<QString>{"b@shop.in", "a@shop.in"}));
         QCOMPARE(accounts[0].password, QStringLiteral("new bee secret"));
         QCOMPARE(accounts[1].password, QStringLiteral("ay secret"));
-        QCOMPARE(awaitTask(SavedAccounts::password(QStringLiteral("a@shop.in"))),
+        QCOMPARE(*awaitTask(SavedAccounts::shared().password(QStringLiteral("a@shop.in"))),
                  std::optional<QString>(QStringLiteral("ay secret")));
-        QCOMPARE(awaitTask(SavedAccounts::password(QStringLiteral("nobody@shop.in"))), std::nullopt);
+        QCOMPARE(*awaitTask(SavedAccounts::shared().password(QStringLiteral("nobody@shop.in"))),
+                 std::nullopt);
         // The e-mail is the key exactly as typed: another spelling is another account.
-        QCOMPARE(awaitTask(SavedAccounts::password(QStringLiteral("A@shop.in"))), std::nullopt);
+        QCOMPARE(*awaitTask(SavedAccounts::shared().password(QStringLiteral("A@shop.in"))), std::nullopt);
     }
 
     void savesStartedTogetherAllReachTheIndex()
     {
         // Not awaited one by one, as sign-ins in quick succession leave them.
-        auto first = SavedAccounts::save(QStringLiteral("one@shop.in"), QStringLiteral("1"));
-        auto second = SavedAccounts::save(QStringLiteral("two@shop.in"), QStringLiteral("2"));
-        auto third = SavedAccounts::save(QStringLiteral("three@shop.in"), QStringLiteral("3"));
-        awaitTask(std::move(first));
-        awaitTask(std::move(second));
-        awaitTask(std::move(third));
-        QCOMPARE(awaitTask(SavedAccounts::emails()),
+        auto first = SavedAccounts::shared().save(QStringLiteral("one@shop.in"), QStringLiteral("1"));
+        auto second = SavedAccounts::shared().save(QStringLiteral("two@shop.in"), QStringLiteral("2"));
+        auto third = SavedAccounts::shared().save(QStringLiteral("three@shop.in"), QStringLiteral("3"));
+        QVERIFY(awaitTask(std::move(first)));
+        QVERIFY(awaitTask(std::move(second)));
+        QVERIFY(awaitTask(std::move(third)));
+        QCOMPARE(*awaitTask(SavedAccounts::shared().emails()),
                  (QList<QString>{"one@shop.in", "two@shop.in", "three@shop.in"}));
     }
 
@@ -84,22 +89,25 @@ private Q_SLOTS:
     {
         QVERIFY(!SavedAccounts::indexKey.contains(u'@'));
         // Something that is no address never becomes a key.
-        awaitTask(SavedAccounts::save(SavedAccounts::indexKey, QStringLiteral("not an account")));
-        awaitTask(SavedAccounts::save(QStringLiteral("real@shop.in"), QStringLiteral("pw")));
-        QCOMPARE(awaitTask(SavedAccounts::emails()), QList<QString>{"real@shop.in"});
+        QVERIFY(awaitTask(
+            SavedAccounts::shared().save(SavedAccounts::indexKey, QStringLiteral("not an account"))));
+        QVERIFY(
+            awaitTask(SavedAccounts::shared().save(QStringLiteral("real@shop.in"), QStringLiteral("pw"))));
+        QCOMPARE(*awaitTask(SavedAccounts::shared().emails()), QList<QString>{"real@shop.in"});
     }
 
     void anAccountWhoseSecretWentIsLeftOut()
     {
-        awaitTask(SavedAccounts::save(QStringLiteral("kept@shop.in"), QStringLiteral("k")));
-        awaitTask(SavedAccounts::save(QStringLiteral("gone@shop.in"), QStringLiteral("g")));
+        QVERIFY(awaitTask(SavedAccounts::shared().save(QStringLiteral("kept@shop.in"), QStringLiteral("k"))));
+        QVERIFY(awaitTask(SavedAccounts::shared().save(QStringLiteral("gone@shop.in"), QStringLiteral("g"))));
         awaitTask(forget(QStringLiteral("gone@shop.in")));
-        QCOMPARE(emailsOf(awaitTask(SavedAccounts::accounts())), QList<QString>{"kept@shop.in"});
+        QCOMPARE(emailsOf(*awaitTask(SavedAccounts::shared().accounts())), QList<QString>{"kept@shop.in"});
     }
 
     void nothingGoesToThePreferences()
     {
-        awaitTask(SavedAccounts::save(QStringLiteral("p@shop.in"), QStringLiteral("very private")));
+        QVERIFY(awaitTask(
+            SavedAccounts::shared().save(QStringLiteral("p@shop.in"), QStringLiteral("very private"))));
         QSettings settings;
         for (const QString &key : settings.allKeys()) {
             QVERIFY(!key.contains(u'@'));

@@ -81,7 +81,7 @@ class TestSignIn : public QObject {
 
     std::optional<QString> savedPassword(const QString &email)
     {
-        return awaitTask(SavedAccounts::password(email));
+        return *awaitTask(SavedAccounts::shared().password(email));
     }
 
 private Q_SLOTS:
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
         // The index of saved addresses names it once, under a key of its own without "@".
         QVERIFY(!SavedAccounts::indexKey.contains(u'@'));
-        QVERIFY(awaitTask(SavedAccounts::emails()).contains(email));
+        QVERIFY(awaitTask(SavedAccounts::shared().emails())->contains(email));
         // Nothing about the account goes to the preferences.
         QVERIFY(QSettings().allKeys().filter(QStringLiteral("@")).isEmpty());
         for (const QString &key : QSettings().allKeys())
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<SignInSucces>(cubit.state()));
         QTRY_COMPARE_WITH_TIMEOUT(savedPassword(email),
                                   std::optional<QString>(QStringLiteral("second password")), slowWait);
-        QCOMPARE(awaitTask(SavedAccounts::emails()).count(email), 1);
+        QCOMPARE(awaitTask(SavedAccounts::shared().emails())->count(email), 1);
     }
 
     void forgotPasswordLeadsThroughTheSplashToSignIn()

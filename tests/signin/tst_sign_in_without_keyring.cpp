@@ -52,7 +52,10 @@ private Q_SLOTS:
             QStringLiteral("Saving the account for switching failed: the secret service")));
         for (const QString &line : ConsoleLog::all())
             QVERIFY2(!line.contains(password), qPrintable(line));
-        QVERIFY_THROWS_EXCEPTION(KeychainError, awaitTask(SavedAccounts::accounts()));
+        const Outcome<QList<SavedAccount>> accounts = awaitTask(SavedAccounts::shared().accounts());
+        QVERIFY(!accounts);
+        QVERIFY2(accounts.failure().what.startsWith(QStringLiteral("the secret service failed")),
+                 qPrintable(accounts.failure().what));
 
         // No copy in the clear: neither the preferences nor any file of the application's folders hold it.
         QSettings settings;

@@ -51,7 +51,7 @@ class TestSignInRealServer : public QObject {
 
     void signInDirectly()
     {
-        QVERIFY(awaitTask(AuthService::signInRequest(ownerEmail, ownerPassword)).has_value());
+        QVERIFY(awaitTask(AuthService::shared().signInRequest(ownerEmail, ownerPassword))->has_value());
     }
 
     // Opens the guard's dialog, types a PIN and verifies it.
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(proxy->lines().first(), QStringLiteral("POST /api/v1/login"));
         QCOMPARE(proxy->requests()[0].body,
                  QByteArray(R"({"email":"owner@sharma-stores.in","password":"correct horse battery"})"));
-        QTRY_COMPARE_WITH_TIMEOUT(awaitTask(SavedAccounts::password(ownerEmail)),
+        QTRY_COMPARE_WITH_TIMEOUT(*awaitTask(SavedAccounts::shared().password(ownerEmail)),
                                   std::optional<QString>(ownerPassword), slowWait);
         // The stored session is the server's: the user can be fetched with it.
         const ApiReply me = awaitTask(ApiV1Service::getRequest(QStringLiteral("/me")));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(QStringLiteral("setPinButton")), Qt::LeftButton);
         QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has activated."));
         QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/guarded"));
-        QVERIFY(awaitTask(PinService().pinStatus()));
+        QVERIFY(*awaitTask(PinService::shared().pinStatus()));
 
         guardWith(QStringLiteral("012345"));
         QTRY_COMPARE(actionRuns, 2);
@@ -222,7 +222,7 @@ private Q_SLOTS:
     void theServerLocksOutAfterFiveWrongPins()
     {
         signInDirectly();
-        awaitTask(PinService().setPin(482913));
+        QVERIFY(awaitTask(PinService::shared().setPin(482913)));
         navigator = mountNavigator({});
         track(navigator->push(QStringLiteral("/guarded")));
 
@@ -246,7 +246,7 @@ private Q_SLOTS:
     void changeThenDeleteThePin()
     {
         signInDirectly();
-        awaitTask(PinService().setPin(12345));
+        QVERIFY(awaitTask(PinService::shared().setPin(12345)));
         navigator = mountNavigator({QStringLiteral("set-pin")});
         track(navigator->push(QStringLiteral("/home")));
         track(navigator->push(QStringLiteral("set-pin"), true));
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(QStringLiteral("setPinButton")), Qt::LeftButton);
         QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has changed."));
         QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
-        QVERIFY(awaitTask(PinService().verifyPin(654321)));
+        QVERIFY(*awaitTask(PinService::shared().verifyPin(654321)));
 
         track(navigator->push(QStringLiteral("set-pin"), true));
         QTest::mouseClick(button(QStringLiteral("deletePinButton")), Qt::LeftButton);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has deleted."));
         QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QCOMPARE(navigator->depth(), 1);
-        QVERIFY(!awaitTask(PinService().pinStatus()));
+        QVERIFY(!*awaitTask(PinService::shared().pinStatus()));
     }
 };
 

@@ -4,7 +4,7 @@
 // std::runtime_error when the task has not finished within the time-out.
 //
 //   const ApiReply reply = awaitTask(ApiV1Service::getRequest("/me"));
-//   QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(AuthService::signInRequest("a@b.c", "wrong")));
+//   QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(ApiV1Service::getRequest("/me")));
 #include <qcoro/qcorotask.h>
 
 #include <QEventLoop>

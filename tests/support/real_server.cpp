@@ -88,11 +88,11 @@ QString RealServer::addAccount(Account &account)
 User RealServer::signIn()
 {
     awaitTask(ApiV1Service::initCookiesManager());
-    const std::optional<User> user = awaitTask(
-        AuthService::signInRequest(m_account.email, m_account.password));
-    if (!user)
+    const Outcome<std::optional<User>> user = awaitTask(
+        AuthService::shared().signInRequest(m_account.email, m_account.password));
+    if (!user || !*user)
         throw std::runtime_error("RealServer: the sign-in was refused");
-    return *user;
+    return **user;
 }
 
 QByteArray RealServer::token() const

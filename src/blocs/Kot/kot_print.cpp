@@ -10,14 +10,11 @@ namespace kot {
 
 QCoro::Task<User> signedInUser()
 {
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (svc::accepted(reply))
-            co_return svc::userOf(reply);
-    } catch (const std::exception &e) {
-        // The ticket then prints without the shop's name.
-        qWarning() << "KOT: the signed-in shop could not be read:" << e.what();
-    }
+    Outcome<User> user = co_await UserService::shared().me();
+    if (user)
+        co_return std::move(*user);
+    // The ticket then prints without the shop's name.
+    qWarning().noquote() << "KOT: the signed-in shop could not be read:" << user.failure().what;
     co_return User{};
 }
 

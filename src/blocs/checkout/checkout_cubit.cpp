@@ -169,28 +169,24 @@ void CheckoutCubit::setTime(const QDateTime &time)
 QCoro::Task<> CheckoutCubit::readShop()
 {
     QPointer<CheckoutCubit> self(this);
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!self)
-            co_return;
-        m_shop = svc::userOf(reply);
-    } catch (const std::exception &e) {
-        // The documents then print no shop details.
-        qWarning() << "checkout: the signed-in shop could not be read:" << e.what();
-    }
+    const Outcome<User> shop = co_await UserService::shared().me();
+    if (!self)
+        co_return;
+    if (shop)
+        m_shop = *shop;
+    else // the documents then print no shop details
+        qWarning().noquote() << "checkout: the signed-in shop could not be read:" << shop.failure().what;
 }
 
 QCoro::Task<std::optional<User>> CheckoutCubit::currentShop()
 {
-    try {
-        const ApiReply reply = co_await UserService::me();
-        if (!svc::accepted(reply))
-            co_return std::nullopt;
-        co_return svc::userOf(reply);
-    } catch (const std::exception &e) {
-        qWarning() << "checkout: the shop could not be read for the share dialog:" << e.what();
+    Outcome<User> shop = co_await UserService::shared().me();
+    if (!shop) {
+        qWarning().noquote() << "checkout: the shop could not be read for the share dialog:"
+                             << shop.failure().what;
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    co_return std::move(*shop);
 }
 
 QCoro::Task<std::optional<int>> CheckoutCubit::count(int which)

@@ -2,21 +2,14 @@
 
 #include "services/api_v1.h"
 #include "services/outcome.h"
+#include "provider/billing.h"
+#include "services/auth.h"
 #include "services/set_or_change_pin.h"
 #include "services/user.h"
 
 #include <QPointer>
 
 namespace {
-
-[[nodiscard]] QCoro::Task<User> readUser()
-{
-    const ApiReply reply = co_await UserService::me();
-    const Json *user = wire::field(reply.body, "user");
-    if (!user)
-        throw ReadError("the reply holds no user");
-    co_return User::fromMap(*user);
-}
 
 // What the home screen says for each way the read can fail.
 QString homeMessage(const Failure &failure)
@@ -36,12 +29,23 @@ QString homeMessage(const Failure &failure)
 
 } // namespace
 
+HomeCubit::HomeCubit(QObject *parent)
+    : HomeCubit(UserService::shared(), PinService::shared(), AuthService::shared(), parent)
+{
+}
+
+HomeCubit::HomeCubit(const UserService &users, const PinService &pins, const AuthService &auth,
+                     QObject *parent)
+    : Cubit<HomeState>(HomeInitial{}, parent), m_users(users), m_pins(pins), m_auth(auth)
+{
+}
+
 QCoro::Task<> HomeCubit::currentUser()
 {
     QPointer<HomeCubit> self(this);
     if (!std::holds_alternative<HomeInitial>(state()))
         emitState(HomeInitial{});
-    const Outcome<User> user = co_await attempt(readUser(), "home: reading the signed-in user");
+    const Outcome<User> user = co_await m_users.me();
     if (!self)
         co_return;
     if (user)
@@ -50,7 +54,12 @@ QCoro::Task<> HomeCubit::currentUser()
         emitState(HomeError{homeMessage(user.failure())});
 }
 
-QCoro::Task<Outcome<bool>> HomeCubit::pinStatus()
+QCoro::Task<Outcome<bool>> HomeCubit::pinStatus() const { co_return co_await m_pins.pinStatus(); }
+
+QCoro::Task<Done> HomeCubit::signOut() const
 {
-    co_return co_await attempt(PinService().pinStatus(), "Reading the PIN status");
+    const Done done = co_await m_auth.signOut();
+    if (done)
+        billingStore().removeAll();
+    co_return done;
 }

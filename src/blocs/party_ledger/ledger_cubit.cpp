@@ -16,15 +16,9 @@ SpecificPartyCubit::SpecificPartyCubit(const SpecificPartyService &service, QObj
 {
 }
 
-namespace {
-
-[[nodiscard]] QCoro::Task<User> readShop() { co_return svc::userOf(co_await UserService::me()); }
-
-} // namespace
-
 QCoro::Task<std::optional<User>> SpecificPartyCubit::signedInShop()
 {
-    Outcome<User> shop = co_await attempt(readShop(), "Reading the signed-in shop");
+    Outcome<User> shop = co_await UserService::shared().me();
     if (!shop)
         co_return std::nullopt;
     co_return std::move(*shop);

@@ -32,7 +32,7 @@ QCoro::Task<> ReportCubit::getReport(ReportInput input)
 QCoro::Task<Outcome<bool>> ReportCubit::needsPin(ReportInput input)
 {
     QPointer<ReportCubit> self(this);
-    const Outcome<bool> pinSet = co_await attempt(m_pinService.pinStatus(), "Asking whether a PIN is set");
+    const Outcome<bool> pinSet = co_await PinService::shared().pinStatus();
     if (!pinSet || !self)
         co_return pinSet;
     const Outcome<QString> today = co_await m_service.getCurrentDate();

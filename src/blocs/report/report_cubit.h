@@ -28,5 +28,4 @@ public:
 
 private:
     const ReportService &m_service;
-    PinService m_pinService;
 };
