@@ -652,6 +652,21 @@ bool Navigator::isTopRoute(const QWidget *routeWidget) const
     return top.content == routeWidget || top.widget == routeWidget;
 }
 
+bool Navigator::popIfTop(const QWidget *route, std::any result)
+{
+    Navigator *navigator = ifTop(route);
+    if (!navigator || !navigator->canPop())
+        return false;
+    navigator->pop(std::move(result));
+    return true;
+}
+
+Navigator *Navigator::ifTop(const QWidget *route)
+{
+    Navigator *navigator = of(route);
+    return navigator && navigator->isTopRoute(route) ? navigator : nullptr;
+}
+
 QRect Navigator::topSheetGeometry() const
 {
     if (d->stack.empty() || d->stack.back().kind != RouteKind::sheet || !d->stack.back().widget)

@@ -126,7 +126,6 @@ void ChangePassword::change()
 QCoro::Task<> ChangePassword::request(QString current, QString fresh, QString confirmation)
 {
     QPointer<ChangePassword> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
     const std::optional<QString> email = m_user ? m_user->email : std::nullopt;
     m_busy = true;
     bool accepted = false;
@@ -154,6 +153,5 @@ QCoro::Task<> ChangePassword::request(QString current, QString fresh, QString co
         co_return;
     m_result = accepted;
     m_busy = false;
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop();
+    Navigator::popIfTop(this);
 }

@@ -1,11 +1,11 @@
 #include "pages/create_party.h"
 
 #include "app/navigator.h"
-#include "services/outcome.h"
 #include "blocs/overloaded.h"
 #include "blocs/party/party_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "services/outcome.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 
@@ -139,9 +139,7 @@ void CreatePartyPage::render()
                            return;
                        m_closing = true;
                        globalServices().successSnackBar(QStringLiteral("Party created"));
-                       Navigator *navigator = Navigator::of(this);
-                       if (navigator && navigator->isTopRoute(this))
-                           navigator->pop(true);
+                       Navigator::popIfTop(this, true);
                    },
                },
                state);

@@ -849,7 +849,5 @@ QCoro::Task<> CreateProduct::onSaveProduct()
     if (!_productCubit)
         _productCubit = new ProductCubit(this);
     detach(_productCubit->createProduct(_formInput), "saving the product");
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop();
+    Navigator::popIfTop(this);
 }

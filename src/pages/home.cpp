@@ -480,7 +480,7 @@ void HomePage::resizeEvent(QResizeEvent *event)
 
 void HomePage::push(const QString &route, std::any argument)
 {
-    if (Navigator *navigator = Navigator::of(this); navigator && navigator->isTopRoute(this))
+    if (Navigator *navigator = Navigator::ifTop(this))
         detach(
             [](QPointer<Navigator> nav, QString r, std::any a) -> QCoro::Task<> {
                 if (!nav)
@@ -520,8 +520,8 @@ QCoro::Task<> HomePage::openSetPin()
     if (!pinSet.ok()) // the entry can be tapped again
         co_return;
     m_drawer->setPinSet(*pinSet);
-    QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator || !navigator->isTopRoute(this))
+    QPointer<Navigator> navigator = Navigator::ifTop(this);
+    if (!navigator)
         co_return;
     auto pushed = navigator->push(QStringLiteral("set-pin"), *pinSet);
     co_await std::move(pushed);
@@ -540,9 +540,9 @@ QCoro::Task<> HomePage::refreshPinEntry()
 QCoro::Task<> HomePage::changePassword()
 {
     QPointer<HomePage> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
+    QPointer<Navigator> navigator = Navigator::ifTop(this);
     const auto *rendered = std::get_if<HomeRender>(&m_homeCubit->state());
-    if (!navigator || !rendered || !navigator->isTopRoute(this))
+    if (!navigator || !rendered)
         co_return;
     auto pushed = navigator->push(QStringLiteral("changepassword"), rendered->user);
     co_await std::move(pushed);

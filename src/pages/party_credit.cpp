@@ -12,6 +12,7 @@
 #include "services/user.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/edit_delete_menu.h"
 #include "widgets/helpers.h"
 #include "widgets/list_area.h"
@@ -150,21 +151,18 @@ private:
 // The two amount sheets: a title, the field with the hint "₹" and "Confirm". Confirm (or Enter in the field)
 // hands over the typed amount when it is a number above 0 and closes the sheet; otherwise the field says why
 // and the sheet stays open with its text.
-class AmountSheet : public QWidget {
+class AmountSheet : public DialogFrame {
 public:
     AmountSheet(const QString &title, int titleSize, const QString &name, TextController *controller,
                 std::function<void(double)> confirmed)
-        : m_confirmed(std::move(confirmed))
+        : DialogFrame(name, title,
+                      {.titlePixelSize = titleSize,
+                       .titleWeight = QFont::Bold,
+                       .titleAlignment = Qt::AlignCenter,
+                       .titleName = QStringLiteral("amountSheetTitle")}),
+          m_confirmed(std::move(confirmed))
     {
-        setObjectName(name);
-        setAccessibleName(title);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 20, 24, 12);
-        column->setSpacing(12);
-        QLabel *caption = plainLabel(title, titleSize, QFont::Bold, this);
-        caption->setObjectName(QStringLiteral("amountSheetTitle"));
-        caption->setAlignment(Qt::AlignCenter);
-        column->addWidget(caption);
+        QVBoxLayout *column = content();
 
         CustomTextField2::Options options;
         options.hintText = QStringLiteral("₹");
@@ -199,9 +197,7 @@ private:
             return;
         const double amount = *wire::parseStrictNumber(m_field->text().trimmed());
         m_confirmed(amount);
-        Navigator *navigator = Navigator::of(this);
-        if (navigator && navigator->isTopRoute(this))
-            navigator->pop();
+        close();
     }
 
     std::function<void(double)> m_confirmed;

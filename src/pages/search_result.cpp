@@ -2,10 +2,10 @@
 
 #include "app/accessible_role.h"
 #include "app/navigator.h"
-#include "services/outcome.h"
 #include "blocs/product/product_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
+#include "services/outcome.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
@@ -501,9 +501,7 @@ void SearchProductListScreen::onContinue()
         globalServices().errorSnackBar(QStringLiteral("Please select products before continuing"));
         return;
     }
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop(pickedProducts());
+    Navigator::popIfTop(this, pickedProducts());
 }
 
 // --- card menu -----------------------------------------------------------------------------------------------
@@ -532,8 +530,8 @@ QCoro::Task<> SearchProductListScreen::guardedMenuAction(ProductPtr product, int
 QCoro::Task<> SearchProductListScreen::openProductForm(CreateProductArgs args, bool reloadAfter)
 {
     QPointer<SearchProductListScreen> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator || !navigator->isTopRoute(this))
+    QPointer<Navigator> navigator = Navigator::ifTop(this);
+    if (!navigator)
         co_return;
     auto pushed = navigator->push(QStringLiteral("/create-product"), std::move(args));
     co_await std::move(pushed);

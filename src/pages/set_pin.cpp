@@ -185,34 +185,21 @@ QCoro::Task<> SetPinPage::deleteDialog()
         closeScreen();
 }
 
-void SetPinPage::closeScreen()
-{
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop();
-}
+void SetPinPage::closeScreen() { Navigator::popIfTop(this); }
 
 // --- DeletePinDialog ------------------------------------------------------------------------
 
 DeletePinDialog::DeletePinDialog(const PinService &service, TextController *controller, QWidget *parent)
-    : QWidget(parent), m_service(service), m_controller(controller)
+    : DialogFrame(QStringLiteral("deletePinDialog"), QStringLiteral("Enter your pin"),
+                  {.margins = QMargins(24, 20, 24, 8),
+                   .spacing = 0,
+                   .titleWeight = QFont::DemiBold,
+                   .titleName = QStringLiteral("deletePinTitle"),
+                   .titleGap = 20},
+                  parent),
+      m_service(service), m_controller(controller)
 {
-    setObjectName(QStringLiteral("deletePinDialog"));
-    setAccessibleName(QStringLiteral("Enter your pin"));
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 8);
-    column->setSpacing(0);
-
-    auto *title = new QLabel(QStringLiteral("Enter your pin"), this);
-    title->setObjectName(QStringLiteral("deletePinTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(22);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    column->addWidget(title);
-    column->addSpacing(20);
-
+    QVBoxLayout *column = content();
     auto *field = new PinCodeField(this);
     field->setObjectName(QStringLiteral("deletePinField"));
     field->bind(controller);
@@ -280,11 +267,4 @@ QCoro::Task<> DeletePinDialog::verifyThenDelete(qint64 pin)
     if (m_controller)
         m_controller->clear();
     close(true);
-}
-
-void DeletePinDialog::close(std::any answer)
-{
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop(std::move(answer));
 }

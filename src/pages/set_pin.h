@@ -1,6 +1,7 @@
 #pragma once
 // Sets the first PIN (isChange false), or changes or deletes it (isChange true).
 #include "services/set_or_change_pin.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -42,7 +43,7 @@ private:
 };
 
 // The delete dialog's content: "Enter your pin", a PIN field on the screen's controller, "Delete".
-class DeletePinDialog : public QWidget {
+class DeletePinDialog : public DialogFrame {
     Q_OBJECT
 public:
     DeletePinDialog(const PinService &service, TextController *controller, QWidget *parent = nullptr);
@@ -50,7 +51,6 @@ public:
 private:
     void remove();
     [[nodiscard]] QCoro::Task<> verifyThenDelete(qint64 pin);
-    void close(std::any answer);
 
     PinService m_service;
     QPointer<TextController> m_controller;

@@ -4,6 +4,7 @@
 #include "services/detach.h"
 #include "services/global.h"
 #include "widgets/custom_button.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/pin_code_field.h"
 
 #include <QDebug>
@@ -66,28 +67,18 @@ void CloseIconButton::leaveEvent(QEvent *)
 
 // --- PinDialog ------------------------------------------------------------------------------
 
-PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
+PinDialog::PinDialog(QWidget *parent)
+    : DialogFrame(QStringLiteral("pinDialog"), QStringLiteral("Enter your pin"),
+                  {.margins = QMargins(24, 18, 24, 12),
+                   .spacing = 0,
+                   .titleWeight = QFont::DemiBold,
+                   .titleName = QStringLiteral("pinDialogTitle"),
+                   .titleGap = 20},
+                  parent)
 {
-    setObjectName(QStringLiteral("pinDialog"));
-    setAccessibleName(QStringLiteral("Enter your pin"));
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 18, 24, 12);
-    column->setSpacing(0);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(QStringLiteral("Enter your pin"), this);
-    title->setObjectName(QStringLiteral("pinDialogTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(22);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    titleRow->addWidget(title, 1);
-    auto *closeButton = new CloseIconButton(this);
-    titleRow->addWidget(closeButton, 0, Qt::AlignTop);
-    column->addLayout(titleRow);
-    column->addSpacing(20);
+    // the close icon and Escape answer nothing
+    addCloseButton(new CloseIconButton(this));
+    QVBoxLayout *column = content();
 
     m_field = new PinCodeField(this);
     column->addWidget(m_field, 0, Qt::AlignHCenter);
@@ -98,8 +89,6 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent)
     m_verify->setParent(this);
     column->addWidget(m_verify, 0, Qt::AlignHCenter);
 
-    connect(closeButton, &QAbstractButton::clicked, this, [this] { close(std::nullopt); });
-    Navigator::closesOnEscape(closeButton);
     connect(m_field, &QLineEdit::returnPressed, this, &PinDialog::verify);
     setFocusProxy(m_field);
     m_field->setFocus();
@@ -133,15 +122,6 @@ QCoro::Task<> PinDialog::verifyTyped(qint64 pin)
     close(verified);
     if (!verified)
         globalServices().errorSnackBar(QStringLiteral("Incorrect pin"));
-}
-
-void PinDialog::close(std::optional<bool> answer)
-{
-    Navigator *navigator = Navigator::of(this);
-    // An answer that comes after the dialog was closed (or covered) must not close another route.
-    if (!navigator || !navigator->isTopRoute(this))
-        return;
-    navigator->pop(answer ? std::any(*answer) : std::any());
 }
 
 // --- showPinDialog --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // The PIN dialog: asks for the six-digit PIN and lets the backend check it.
 #include "services/set_or_change_pin.h"
+#include "widgets/dialog_frame.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -21,7 +22,7 @@ public:
 };
 
 // The dialog's content: the title row with its close icon, the PIN field and "Verify".
-class PinDialog : public QWidget {
+class PinDialog : public DialogFrame {
     Q_OBJECT
 public:
     explicit PinDialog(QWidget *parent = nullptr);
@@ -32,8 +33,6 @@ private:
     // One check at a time: Enter or another click while the backend answers sends nothing more.
     void verify();
     [[nodiscard]] QCoro::Task<> verifyTyped(qint64 pin);
-    // Closes this dialog with the answer, when it is still the route on top.
-    void close(std::optional<bool> answer);
 
     PinService m_service;
     PinCodeField *m_field;
