@@ -35,7 +35,6 @@
 
 namespace {
 
-const QString rupee = QStringLiteral("₹ ");
 const QColor readyGreen{0x4C, 0xAF, 0x50};
 const QColor deleteRed{0xF4, 0x43, 0x36};
 
@@ -546,10 +545,11 @@ QList<BillCard *> BillingListScreen::cards() const { return m_cards; }
 BillCard *BillingListScreen::buildCard(const Order &bill)
 {
     const bool purchase = m_orderType == OrderType::purchase;
-    BillCard::Amounts amounts{rupee + checkout::totalbasePrice(bill, m_orderType),
-                              rupee + checkout::totalgstPrice(bill, m_orderType),
-                              purchase ? QStringLiteral("₹ 0") : rupee + checkout::totalDiscount(bill),
-                              rupee + checkout::totalPrice(bill, m_orderType)};
+    BillCard::Amounts amounts{look::rupees(checkout::totalbasePrice(bill, m_orderType)),
+                              look::rupees(checkout::totalgstPrice(bill, m_orderType)),
+                              purchase ? look::rupees(QStringLiteral("0"))
+                                       : look::rupees(checkout::totalDiscount(bill)),
+                              look::rupees(checkout::totalPrice(bill, m_orderType))};
     BillCard::Actions actions;
     actions.open = [this, bill] { detach(openCheckout(bill), "opening checkout"); };
     actions.edit = [this, bill] { detach(editBill(bill), "reopening the bill"); };

@@ -47,15 +47,6 @@ bool blank(const std::optional<QString> &text) { return !text || text->isEmpty()
 
 bool isNullText(const std::optional<QString> &text) { return text && *text == u"null"; }
 
-QLabel *sectionLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(look::labelPixelSize);
-    label->setFont(f);
-    return label;
-}
-
 // The picture box: the product's picture (or the placeholder) with a small green edit badge. A tap only
 // says where pictures are added.
 class ImageBox : public QWidget {
@@ -186,7 +177,8 @@ void CreateProduct::buildForm()
     column->setSpacing(16);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-    column->addWidget(sectionLabel(QStringLiteral("Add Image"), m_content));
+    column->addWidget(
+        look::textLabel(QStringLiteral("Add Image"), look::labelPixelSize, QFont::Normal, m_content));
     auto *image = new ImageBox(m_content);
     m_image = image->view();
     column->addWidget(image);
@@ -240,7 +232,8 @@ void CreateProduct::buildForm()
     m_switch->setObjectName(QStringLiteral("gstSwitch"));
     m_switch->setAccessibleName(QStringLiteral("GST Details"));
     connect(m_switch, &QAbstractButton::toggled, this, &CreateProduct::setGstSwitch);
-    m_switchLabel = sectionLabel(QStringLiteral("GST Details"), m_content);
+    m_switchLabel = look::textLabel(QStringLiteral("GST Details"), look::labelPixelSize, QFont::Normal,
+                                    m_content);
     switchRow->addWidget(m_switch);
     switchRow->addSpacing(10);
     switchRow->addWidget(m_switchLabel);
@@ -615,7 +608,7 @@ void CreateProduct::_addSubProductField(const QString &name, const QString &quan
     column->setSpacing(8);
 
     auto *heading = new QHBoxLayout;
-    row.heading = sectionLabel(QString(), row.widget);
+    row.heading = look::textLabel(QString(), look::labelPixelSize, QFont::Normal, row.widget);
     row.heading->setObjectName(QStringLiteral("subProductHeading"));
     auto *remove = new QToolButton(row.widget);
     remove->setObjectName(QStringLiteral("removeSubProduct"));

@@ -11,6 +11,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/helpers.h"
 #include "widgets/home_card.h"
+#include "widgets/look.h"
 #include "widgets/pin_guard.h"
 #include "widgets/preferences.h"
 #include "widgets/spinner.h"
@@ -36,11 +37,6 @@ void drawMenuBars(QPainter &p, const QRectF &r)
     const qreal x0 = r.width() / 2.0 - 9, x1 = r.width() / 2.0 + 9, c = r.height() / 2.0;
     for (qreal y : {c - 6, c, c + 6})
         p.drawLine(QPointF(x0, y), QPointF(x1, y));
-}
-
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    return plainLabel(text, pixelSize, weight, parent);
 }
 
 } // namespace
@@ -349,7 +345,7 @@ QWidget *HomePage::buildMainView()
     column->addLayout(cards);
     column->addStretch(1);
 
-    auto *createInvoice = textLabel(QStringLiteral("Create Invoice"), 22, QFont::Bold, view);
+    auto *createInvoice = look::textLabel(QStringLiteral("Create Invoice"), 22, QFont::Bold, view);
     createInvoice->setObjectName(QStringLiteral("createInvoice"));
     createInvoice->setAlignment(Qt::AlignCenter);
     column->addWidget(createInvoice);
@@ -384,11 +380,11 @@ QWidget *HomePage::buildErrorView()
     view->setObjectName(QStringLiteral("homeError"));
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
-    auto *title = textLabel(QStringLiteral("Your account could not be loaded"), 22, QFont::Bold, view);
+    auto *title = look::textLabel(QStringLiteral("Your account could not be loaded"), 22, QFont::Bold, view);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(8);
-    m_errorMessage = textLabel(QString(), 16, QFont::Normal, view);
+    m_errorMessage = look::textLabel(QString(), 16, QFont::Normal, view);
     m_errorMessage->setObjectName(QStringLiteral("homeErrorMessage"));
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);

@@ -165,7 +165,7 @@ public:
         QVBoxLayout *column = content();
 
         CustomTextField2::Options options;
-        options.hintText = QStringLiteral("₹");
+        options.hintText = look::rupee;
         options.inputType = InputType::decimal;
         options.validator = amountProblem;
         options.onsubmitted = [this](const QString &) { confirm(); };
@@ -233,7 +233,7 @@ LedgerBubble::LedgerBubble(const Order &entry, QWidget *parent)
             .arg(c.name()));
     auto *inside = new QHBoxLayout(m_bubble);
     inside->setContentsMargins(16, 0, 16, 0);
-    m_amount = plainLabel(QStringLiteral(" ₹ ") + amountOf(entry), 20, QFont::Normal, m_bubble);
+    m_amount = look::textLabel(QLatin1Char(' ') + look::rupees(amountOf(entry)), 20, QFont::Normal, m_bubble);
     m_amount->setObjectName(QStringLiteral("entryAmount"));
     m_amount->setAlignment(Qt::AlignCenter);
     setTextColour(m_amount, c);
@@ -302,11 +302,11 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     headingRow->addWidget(picture);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    QLabel *name = plainLabel(m_arguments.name, 18, QFont::Bold, heading);
+    QLabel *name = look::textLabel(m_arguments.name, 18, QFont::Bold, heading);
     name->setObjectName(QStringLiteral("ledgerName"));
     setTextColour(name, Qt::black);
     names->addWidget(name);
-    QLabel *phone = plainLabel(m_arguments.phoneNumber, 14, QFont::Normal, heading);
+    QLabel *phone = look::textLabel(m_arguments.phoneNumber, 14, QFont::Normal, heading);
     phone->setObjectName(QStringLiteral("ledgerPhone"));
     names->addWidget(phone);
     headingRow->addLayout(names);
@@ -362,9 +362,9 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     m_balanceLine = new QHBoxLayout;
     m_balanceLine->setContentsMargins(20, 0, 20, 0);
     m_balanceLine->setSpacing(0);
-    m_balanceTitle = plainLabel(QString(), 20, QFont::Normal, bottom);
+    m_balanceTitle = look::textLabel(QString(), 20, QFont::Normal, bottom);
     m_balanceTitle->setObjectName(QStringLiteral("balanceTitle"));
-    m_balanceAmount = plainLabel(QString(), 20, QFont::Bold, bottom);
+    m_balanceAmount = look::textLabel(QString(), 20, QFont::Bold, bottom);
     m_balanceAmount->setObjectName(QStringLiteral("balanceAmount"));
     m_balanceGap = new QSpacerItem(10, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_balanceTail = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -515,8 +515,7 @@ void PartyCreditPage::renderBalance(std::optional<double> balance)
     amountFont.setPixelSize(size);
     m_balanceAmount->setFont(amountFont);
     m_balanceTitle->setText(advance ? QStringLiteral("Balance Advance") : QStringLiteral("Balance Due"));
-    m_balanceAmount->setText(advance ? wire::twoDecimals(-value)
-                                     : QStringLiteral("₹ ") + wire::twoDecimals(value));
+    m_balanceAmount->setText(advance ? wire::twoDecimals(-value) : look::rupees(wire::twoDecimals(value)));
     setTextColour(m_balanceTitle, advance ? settleGreen : QColor(Qt::black));
     setTextColour(m_balanceAmount, advance ? settleGreen : creditRed);
     // In advance the two texts spread over the line; due, the amount follows the title after a gap of 10.
@@ -557,7 +556,7 @@ QCoro::Task<> PartyCreditPage::showEntryMenu(Order entry)
 {
     QPointer<PartyCreditPage> self(this);
     auto menu = std::make_unique<EditDeleteMenu>(
-        QStringLiteral("Entry of ₹ ") + amountOf(entry), QStringLiteral("entryMenu"),
+        QStringLiteral("Entry of ") + look::rupees(amountOf(entry)), QStringLiteral("entryMenu"),
         [self, entry](QPointer<EditDeleteMenu> menu) {
             if (self)
                 detach(self->editEntry(std::move(menu), entry), "editing a ledger entry");

@@ -100,7 +100,7 @@ PartyRow::PartyRow(const Party &party, QWidget *parent) : QAbstractButton(parent
     line->addWidget(m_name, 1);
 
     const double balance = party.balance.value_or(0);
-    m_balance = new QLabel(QStringLiteral(" ₹ ") + wire::twoDecimals(balance), this);
+    m_balance = new QLabel(QLatin1Char(' ') + look::rupees(wire::twoDecimals(balance)), this);
     m_balance->setObjectName(QStringLiteral("partyBalance"));
     QFont balanceFont = m_balance->font();
     balanceFont.setPixelSize(16);

@@ -5,6 +5,7 @@
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/form_field.h"
+#include "widgets/look.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_input.h"
@@ -39,17 +40,6 @@ public:
     {
     }
 };
-
-QLabel *centredText(const QString &text, int pixelSize, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    return label;
-}
 
 } // namespace
 
@@ -100,7 +90,9 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     column->addWidget(submitButton, 0, Qt::AlignHCenter);
 
     if (isChange) {
-        column->addWidget(centredText(QStringLiteral("or"), 18, content), 0, Qt::AlignHCenter);
+        QLabel *orText = look::textLabel(QStringLiteral("or"), 18, QFont::Normal, content);
+        orText->setAlignment(Qt::AlignCenter);
+        column->addWidget(orText, 0, Qt::AlignHCenter);
         auto *deleteButton = new RedButton(
             QStringLiteral("DELETE PIN"), [this] { openDeleteDialog(); }, content);
         deleteButton->setObjectName(QStringLiteral("deletePinButton"));

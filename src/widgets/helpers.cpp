@@ -33,17 +33,6 @@ QLabel *currentdate(const QDateTime &time, QWidget *parent)
     return label;
 }
 
-QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    label->setFont(f);
-    return label;
-}
-
 QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent)
 {
     const QString name = party.name.value_or(QString());

@@ -2,9 +2,9 @@
 // The shared look of the form components: colours, radius, sizes and the plain label in one place.
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QLabel;
-class QString;
 class QWidget;
 
 namespace look {
@@ -29,7 +29,15 @@ constexpr int fieldMinHeight = 44;
 constexpr int contentPadH = 10;
 constexpr int contentPadV = 2;
 
-// A plain-text label in the given pixel size and weight.
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent);
+// A label of plain text (never rich text, whatever it holds) at the pixel size and weight, its text in
+// `colour` when one is given.
+QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent = nullptr,
+                  const QColor &colour = QColor());
+// The same in a whole font.
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent = nullptr);
+
+// The rupee sign, and an amount behind it after a space ("₹ 120.00").
+inline const QString rupee = QStringLiteral("₹");
+QString rupees(const QString &amount);
 
 } // namespace look

@@ -5,6 +5,7 @@
 #include "services/global.h"
 #include "widgets/card_menu.h"
 #include "widgets/helpers.h"
+#include "widgets/look.h"
 #include "widgets/text_input.h"
 
 #include <QContextMenuEvent>
@@ -42,7 +43,6 @@ QString gstText(const std::optional<QString> &text) { return text.value_or(QStri
 
 namespace {
 
-const QString rupee = QStringLiteral("₹ ");
 constexpr int shadowMargin = 5;
 
 double round2(double v) { return wire::parseStrictNumber(wire::twoDecimals(v)).value_or(v); }
@@ -91,21 +91,16 @@ private:
     bool m_plus;
 };
 
-QLabel *label(const QString &text, QWidget *parent, int pixelSize = 14, QFont::Weight weight = QFont::Normal)
-{
-    return plainLabel(text, pixelSize, weight, parent);
-}
-
 // A row: its label on the left, its value on the right.
 QLabel *addRow(QVBoxLayout *column, QWidget *parent, const QString &key, const QString &caption,
                const QString &value, QFont::Weight weight = QFont::Normal)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    QLabel *left = label(caption, parent, 14, weight);
+    QLabel *left = look::textLabel(caption, 14, weight, parent);
     left->setObjectName(QStringLiteral("label:") + key);
     left->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.7);"));
-    QLabel *right = label(value, parent, 14, weight == QFont::Normal ? QFont::DemiBold : weight);
+    QLabel *right = look::textLabel(value, 14, weight == QFont::Normal ? QFont::DemiBold : weight, parent);
     right->setObjectName(QStringLiteral("value:") + key);
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(left);
@@ -239,12 +234,12 @@ ProductCardHorizontal::ProductCardHorizontal(Product product, bool isSelecting, 
     const QString rate = cardText::gstText(m_product.GSTRate);
     if (rate != QLatin1String("null")) {
         addRow(column, details, QStringLiteral("Price"), QStringLiteral("Price"),
-               rupee + cardText::gstText(m_product.baseSellingPrice));
+               look::rupees(cardText::gstText(m_product.baseSellingPrice)));
         addRow(column, details, QStringLiteral("GST"), QStringLiteral("GST @") + rate + QStringLiteral("%"),
-               rupee + cardText::gstText(m_product.saleIGST));
+               look::rupees(cardText::gstText(m_product.saleIGST)));
     }
     addRow(column, details, QStringLiteral("Net Price"), QStringLiteral("Net Price"),
-           rupee + wire::numberText(m_product.sellingPrice));
+           look::rupees(wire::numberText(m_product.sellingPrice)));
     column->addStretch(1);
 
     m_stepper = new QWidget(details);
@@ -597,15 +592,17 @@ void ProductCardPurchase::compute()
     QString amount = dash;
     if (taxable) {
         amount = m_type == QLatin1String("purchase")
-                     ? rupee + wire::numberText(*taxable)
-                     : rupee + wire::twoDecimals(*taxable + wire::numberOrZero(m_discount));
+                     ? look::rupees(wire::numberText(*taxable))
+                     : look::rupees(wire::twoDecimals(*taxable + wire::numberOrZero(m_discount)));
     }
     findChild<QLabel *>(QStringLiteral("value:Amount"))->setText(amount);
     findChild<QLabel *>(QStringLiteral("label:Tax"))
         ->setText(QStringLiteral("Tax GST @") + (hasGst ? rate : QStringLiteral("0")) + QStringLiteral("%"));
-    findChild<QLabel *>(QStringLiteral("value:Tax"))->setText(tax ? rupee + wire::numberText(*tax) : dash);
-    findChild<QLabel *>(QStringLiteral("value:Discount"))->setText(rupee + m_discount);
-    findChild<QLabel *>(QStringLiteral("value:Item Total"))->setText(rupee + wire::twoDecimals(m_itemTotal));
+    findChild<QLabel *>(QStringLiteral("value:Tax"))
+        ->setText(tax ? look::rupees(wire::numberText(*tax)) : dash);
+    findChild<QLabel *>(QStringLiteral("value:Discount"))->setText(look::rupees(m_discount));
+    findChild<QLabel *>(QStringLiteral("value:Item Total"))
+        ->setText(look::rupees(wire::twoDecimals(m_itemTotal)));
 }
 
 QString ProductCardPurchase::rowLabel(const QString &row) const
