@@ -1,6 +1,7 @@
 #include "app/navigator.h"
 
 #include "app/accessible_role.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -220,7 +221,7 @@ protected:
             for (int i = 1; i <= 6; ++i) {
                 QPainterPath shadow;
                 shadow.addRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), radius + i, radius + i);
-                p.fillPath(shadow, QColor(0, 0, 0, 10));
+                p.fillPath(shadow, look::ink(10));
             }
             shape.addRoundedRect(card, radius, radius);
         }

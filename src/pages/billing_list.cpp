@@ -51,10 +51,12 @@ std::unique_ptr<DialogFrame> confirmDialog(const QString &name, const QString &t
             .titleWeight = QFont::DemiBold,
             .titleSpacing = 8,
             .minimumWidth = 300,
-            .actionStyle = QStringLiteral(
-                "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-                "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"
-                "QPushButton:disabled { color: rgba(0,0,0,0.38); }")});
+            .actionStyle =
+                QStringLiteral("QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: ")
+                + look::css(look::accent)
+                + QStringLiteral("; }"
+                                 "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"
+                                 "QPushButton:disabled { color: rgba(0,0,0,0.38); }")});
     dialog->setTitleIcon(titleIcon, 24);
     dialog->content()->addWidget(
         look::textLabel(QStringLiteral("Are you sure?"), 16, QFont::Normal, dialog.get()));
@@ -114,7 +116,7 @@ protected:
         p.drawRoundedRect(r, qMin<qreal>(20, r.height() / 2), qMin<qreal>(20, r.height() / 2));
         if (hasFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0x47, 0xFF, 0x1F));
+            p.setBrush(look::tint(look::accent, 0x1F));
             p.drawRoundedRect(r, qMin<qreal>(20, r.height() / 2), qMin<qreal>(20, r.height() / 2));
         }
         p.setPen(m_text);
@@ -192,8 +194,10 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
 
     m_face = new QFrame(this);
     m_face->setObjectName(QStringLiteral("billCardFace"));
-    m_face->setStyleSheet(QStringLiteral("#billCardFace { background: white; border: 1px solid #E0E0E0;"
-                                         " border-radius: 10px; }"));
+    m_face->setStyleSheet(QStringLiteral("#billCardFace { background: white; border: 1px solid ")
+                          + look::css(look::grey300)
+                          + QStringLiteral(";"
+                                           " border-radius: 10px; }"));
     auto *column = new QVBoxLayout(m_face);
     column->setContentsMargins(16, 12, 16, 8);
     column->setSpacing(8);
@@ -214,7 +218,7 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
         amountRow(QStringLiteral("Discount"), amounts.discount, QStringLiteral("discount"), false, m_face));
     auto *divider = new QFrame(m_face);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(QStringLiteral("color: ") + look::css(look::grey300) + QStringLiteral(";"));
     column->addWidget(divider);
     column->addLayout(amountRow(QStringLiteral("Grand Total"), amounts.grandTotal,
                                 QStringLiteral("grandTotal"), true, m_face));

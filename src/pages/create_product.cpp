@@ -105,7 +105,7 @@ private:
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x4C, 0xAF, 0x50));
+        p.setBrush(look::continueGreen);
         p.drawEllipse(QRectF(0, 0, 24, 24));
         icons::pencil().paint(&p, QRect(5, 5, 14, 14));
         return pixmap;
@@ -302,8 +302,10 @@ void CreateProduct::buildForm()
     addRow->setIconSize(QSize(20, 20));
     addRow->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addRow->setCursor(Qt::PointingHandCursor);
-    addRow->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px solid #9E9E9E; border-radius: 10px;"
-                                         " padding: 8px 16px; color: #616161; font-size: 16px; }"));
+    addRow->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px solid ") + look::css(look::fieldBorder)
+                          + QStringLiteral("; border-radius: 10px;"
+                                           " padding: 8px 16px; color: ")
+                          + look::css(look::grey700) + QStringLiteral("; font-size: 16px; }"));
     connect(addRow, &QToolButton::clicked, this, [this] { _addSubProductField(); });
     column->addWidget(addRow, 0, Qt::AlignLeft);
 
@@ -318,8 +320,8 @@ void CreateProduct::buildForm()
     m_suggestions = new QListWidget(m_content);
     m_suggestions->setObjectName(QStringLiteral("productSuggestions"));
     m_suggestions->setAccessibleName(QStringLiteral("Product suggestions"));
-    m_suggestions->setStyleSheet(
-        QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
+    m_suggestions->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid ")
+                                 + look::css(look::grey300) + QStringLiteral("; }"));
     m_suggestions->setIconSize(QSize(24, 24));
     m_suggestions->hide();
     connect(m_suggestions, &QListWidget::itemClicked, this,
@@ -552,7 +554,7 @@ void CreateProduct::showGstMode()
 {
     m_gstSection->setVisible(m_gstSwitch);
     QPalette palette = m_switchLabel->palette();
-    palette.setColor(QPalette::WindowText, m_gstSwitch ? QColor(Qt::black) : QColor(0, 0, 0, 97));
+    palette.setColor(QPalette::WindowText, m_gstSwitch ? look::black : look::ink(97));
     m_switchLabel->setPalette(palette);
     {
         const QSignalBlocker a(m_included), b(m_excluded);
@@ -569,7 +571,7 @@ QCoro::Task<> CreateProduct::_scanBarcode()
     if (!navigator)
         co_return;
     platform::ScanOptions options;
-    options.lineColor = QColor(0x00, 0x00, 0x00);
+    options.lineColor = look::black;
     std::optional<QString> code;
     try {
         code = co_await platform::CameraScanner::instance().scan(navigator, options);
@@ -613,7 +615,7 @@ void CreateProduct::_addSubProductField(const QString &name, const QString &quan
     auto *remove = new QToolButton(row.widget);
     remove->setObjectName(QStringLiteral("removeSubProduct"));
     remove->setAccessibleName(QStringLiteral("Remove sub product"));
-    remove->setIcon(icons::deleteBin(QColor(0xF4, 0x43, 0x36)));
+    remove->setIcon(icons::deleteBin(look::deleteRed));
     remove->setIconSize(QSize(24, 24));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);

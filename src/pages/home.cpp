@@ -81,7 +81,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (isEnabled() && (isDown() || underMouse() || hasFocus()))
-            p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+            p.fillRect(rect(), look::ink(isDown() ? 0x1F : 0x0A));
         const int left = 16;
         const int ph = m_pictureWidth > 40 ? 44 : 36;
         if (!m_pixmap.isNull()) {
@@ -109,7 +109,7 @@ protected:
         p.drawText(QRect(textLeft, top, textArea.width(), tm.height()), Qt::AlignLeft,
                    tm.elidedText(text(), Qt::ElideRight, textArea.width()));
         p.setFont(sf);
-        p.setPen(QColor(0, 0, 0, 0x99));
+        p.setPen(look::ink(0x99));
         p.drawText(QRect(textLeft, top + tm.height() + 2, textArea.width(), sm.height()), Qt::AlignLeft,
                    sm.elidedText(m_subtitle, Qt::ElideRight, textArea.width()));
     }
@@ -148,7 +148,7 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent)
     column->addWidget(logo);
     auto *line = new QWidget(m_panel);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    line->setStyleSheet(QStringLiteral("background: ") + look::css(look::grey300) + QStringLiteral(";"));
     column->addSpacing(8);
     column->addWidget(line);
     column->addSpacing(8);
@@ -212,11 +212,11 @@ QWidget *HomeDrawer::entry(const QString &title) const
 void HomeDrawer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    p.fillRect(rect(), look::ink(0x8A));
     // The panel's edge shadow.
     const int x = m_panel->geometry().right() + 1;
     for (int i = 0; i < 6; ++i)
-        p.fillRect(QRect(x + i, 0, 1, height()), QColor(0, 0, 0, 0x30 - i * 8));
+        p.fillRect(QRect(x + i, 0, 1, height()), look::ink(0x30 - i * 8));
 }
 
 void HomeDrawer::mousePressEvent(QMouseEvent *event)
@@ -319,10 +319,10 @@ QWidget *HomePage::buildMainView()
         QColor colour;
     };
     const CardEntry entries[] = {
-        {"Products", "assets/images/products.png", QColor(0xDC, 0xEB, 0xFF)},
-        {"Party", "assets/images/party.png", QColor(0xDA, 0xF2, 0xE1)},
-        {"Expense", "assets/images/expense.png", QColor(0xFF, 0xE4, 0xDC)},
-        {"Reports", "assets/images/reports.png", QColor(0xEC, 0xE4, 0xFA)},
+        {"Products", "assets/images/products.png", look::productsTile},
+        {"Party", "assets/images/party.png", look::partyTile},
+        {"Expense", "assets/images/expense.png", look::expenseTile},
+        {"Reports", "assets/images/reports.png", look::reportsTile},
     };
     for (int i = 0; i < 4; ++i) {
         const QString title = QString::fromLatin1(entries[i].title);
@@ -356,12 +356,12 @@ QWidget *HomePage::buildMainView()
     invoices->addStretch(1);
     auto *purchase = new HomeCard(
         QStringLiteral("assets/images/purchase.png"), [this] { push(QStringLiteral("/create_purchase")); },
-        QStringLiteral("Purchase"), QColor(0xE5, 0x39, 0x35), view);
+        QStringLiteral("Purchase"), look::purchaseRed, view);
     purchase->setObjectName(QStringLiteral("invoice:Purchase"));
     auto *sale = new HomeCard(
         QStringLiteral("assets/images/sale.png"),
         [this] { push(QStringLiteral("/create_sale"), BillingPageArgs{}); }, QStringLiteral("Sale"),
-        QColor(0x43, 0xA0, 0x47), view);
+        look::saleGreen, view);
     sale->setObjectName(QStringLiteral("invoice:Sale"));
     sale->setToolTip(QStringLiteral("Press and hold for a sale return"));
     sale->setOnLongPress([this] { push(QStringLiteral("/create_sale_return")); });

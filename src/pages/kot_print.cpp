@@ -208,9 +208,11 @@ KotPrintDialog::KotPrintDialog(Order bill, TextController *tableNo, std::optiona
         content()->addWidget(narrow);
         content()->addWidget(wide);
     } else {
-        setStyleSheet(QStringLiteral(
-            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"));
+        setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: ")
+            + look::css(look::accent)
+            + QStringLiteral("; }"
+                             "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"));
         QPushButton *button = addAction(QStringLiteral("Submit"), QStringLiteral("submitButton"));
         connect(button, &QPushButton::clicked, this, [this] { detach(submit(), "printing the KOT"); });
     }

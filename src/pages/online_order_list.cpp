@@ -107,7 +107,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+        p.setPen(QPen(look::grey300, 1));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
@@ -143,8 +143,9 @@ OnlineOrderList::OnlineOrderList(QWidget *parent)
 
     auto *statusFrame = new QFrame(m_listView);
     statusFrame->setObjectName(QStringLiteral("statusFrame"));
-    statusFrame->setStyleSheet(QStringLiteral(
-        "QFrame#statusFrame { border: 1px solid #BDBDBD; border-radius: 10px; background: white; }"));
+    statusFrame->setStyleSheet(QStringLiteral("QFrame#statusFrame { border: 1px solid ")
+                               + look::css(look::grey400)
+                               + QStringLiteral("; border-radius: 10px; background: white; }"));
     auto *statusLayout = new QHBoxLayout(statusFrame);
     statusLayout->setContentsMargins(12, 4, 12, 4);
     m_statusBox = new NamedComboBox(QStringLiteral("Order status"), statusFrame);

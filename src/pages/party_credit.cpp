@@ -516,7 +516,7 @@ void PartyCreditPage::renderBalance(std::optional<double> balance)
     m_balanceAmount->setFont(amountFont);
     m_balanceTitle->setText(advance ? QStringLiteral("Balance Advance") : QStringLiteral("Balance Due"));
     m_balanceAmount->setText(advance ? wire::twoDecimals(-value) : look::rupees(wire::twoDecimals(value)));
-    setTextColour(m_balanceTitle, advance ? settleGreen : QColor(Qt::black));
+    setTextColour(m_balanceTitle, advance ? settleGreen : look::black);
     setTextColour(m_balanceAmount, advance ? settleGreen : creditRed);
     // In advance the two texts spread over the line; due, the amount follows the title after a gap of 10.
     m_balanceGap->changeSize(10, 0, advance ? QSizePolicy::Expanding : QSizePolicy::Fixed,

@@ -127,7 +127,7 @@ void PartyRow::paintEvent(QPaintEvent *)
     if (!isDown() && !underMouse() && !hasFocus())
         return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+    p.fillRect(rect(), look::ink(isDown() ? 0x1F : 0x0A));
 }
 
 void PartyRow::mousePressEvent(QMouseEvent *event)

@@ -18,6 +18,7 @@
 #include "widgets/dialog_frame.h"
 #include "widgets/helpers.h"
 #include "widgets/icons.h"
+#include "widgets/look.h"
 #include "widgets/party_type_ahead.h"
 #include "widgets/report_grid_view.h"
 #include "widgets/text_input.h"
@@ -131,7 +132,10 @@ DialogFrame::Look dialogLook()
 {
     return {.minimumWidth = 420,
             .actionStyle = QStringLiteral("QPushButton { border: none; padding: 8px 12px; font-size: 15px;"
-                                          " color: #2196F3; } QPushButton:hover { background: #EEF5FD; }")};
+                                          " color: ")
+                           + look::css(look::focusBlue)
+                           + QStringLiteral("; } QPushButton:hover { background: ")
+                           + look::css(look::linkHover) + QStringLiteral("; }")};
 }
 
 std::unique_ptr<DialogFrame> reportDialog(const QString &name, const QString &title)
@@ -147,8 +151,11 @@ QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *nam
     card->setIconSize(QSize(24, 24));
     card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; font-size: 16px;"
-                                       " background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"
-                                       "QPushButton:hover { background: #F5F5F5; }"));
+                                       " background: white; border: 1px solid ")
+                        + look::css(look::grey300)
+                        + QStringLiteral("; border-radius: 4px; }"
+                                         "QPushButton:hover { background: ")
+                        + look::css(look::grey100) + QStringLiteral("; }"));
     return card;
 }
 
@@ -243,7 +250,8 @@ void ReportTable::buildMenu()
     m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; padding: 6px 0; }"
                                          "QMenu::item { padding: 10px 24px 10px 16px; font-size: 15px; }"
                                          "QMenu::icon { padding-left: 8px; }"
-                                         "QMenu::item:selected { background: #EEEEEE; color: black; }"));
+                                         "QMenu::item:selected { background: ")
+                          + look::css(look::grey200) + QStringLiteral("; color: black; }"));
     auto add = [this](const QIcon &icon, const QString &label, const QString &value) {
         QAction *action = m_menu->addAction(icon, label);
         action->setObjectName(value);
@@ -265,7 +273,7 @@ void ReportTable::buildMenu()
     m_menuButton = new AppBarButton(QStringLiteral("reportMenuButton"), QStringLiteral("Menu"),
                                     [](QPainter &p, const QRectF &r) {
                                         p.setPen(Qt::NoPen);
-                                        p.setBrush(QColor(0x21, 0x21, 0x21));
+                                        p.setBrush(look::grey900);
                                         const QPointF c = r.center();
                                         for (int i = -1; i <= 1; ++i)
                                             p.drawEllipse(QPointF(c.x(), c.y() + i * 6), 2.2, 2.2);
@@ -500,8 +508,8 @@ void ReportTable::_goToEstimateDialog()
     auto *links = new QHBoxLayout;
     auto link = [box](const QString &caption, const char *name) {
         QPushButton *button = flatButton(caption, QString::fromLatin1(name), box);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; color: #2196F3; font-size: 16px; }"));
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: ")
+                              + look::css(look::focusBlue) + QStringLiteral("; font-size: 16px; }"));
         return button;
     };
     QPushButton *submit = link(QStringLiteral("Submit"), "goToSubmit");

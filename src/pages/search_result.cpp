@@ -12,6 +12,7 @@
 #include "widgets/expiry_filter.h"
 #include "widgets/icons.h"
 #include "widgets/list_area.h"
+#include "widgets/look.h"
 #include "widgets/pin_guard.h"
 #include "widgets/product_card_horizontal.h"
 
@@ -71,7 +72,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF circle = QRectF(rect()).adjusted(4, 3, -4, -5);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x30));
+        p.setBrush(look::ink(0x30));
         p.drawEllipse(circle.translated(0, 2));
         QColor fill = green;
         if (isDown())

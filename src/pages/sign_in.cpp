@@ -165,14 +165,13 @@ void SignInPage::buildForm()
     outer->addStretch(1);
 
     column->addStretch(1);
-    auto *heading = look::textLabel(QStringLiteral("Log in"), 40, QFont::Bold, formColumn,
-                                    QColor(0x0B, 0x1B, 0x3F));
+    auto *heading = look::textLabel(QStringLiteral("Log in"), 40, QFont::Bold, formColumn, look::headingNavy);
     heading->setWordWrap(true);
     heading->setObjectName(QStringLiteral("signInHeading"));
     column->addWidget(heading);
     column->addSpacing(8);
     auto *subtitle = look::textLabel(QStringLiteral("Enter your credentials to access your account"), 16,
-                                     QFont::Normal, formColumn, QColor(0x75, 0x75, 0x75));
+                                     QFont::Normal, formColumn, look::grey600);
     subtitle->setWordWrap(true);
     subtitle->setObjectName(QStringLiteral("signInSubtitle"));
     column->addWidget(subtitle);

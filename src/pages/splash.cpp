@@ -7,6 +7,7 @@
 #include "services/api_v1.h"
 #include "services/cookie_jar.h"
 #include "services/detach.h"
+#include "widgets/look.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -219,20 +220,21 @@ void SplashScreen::alertUpdate()
 // --- UpdateDialog ---------------------------------------------------------------------------
 
 UpdateDialog::UpdateDialog(QWidget *parent)
-    : DialogFrame(QStringLiteral("updateDialog"), QStringLiteral("Update Available"),
-                  {.margins = QMargins(24, 24, 24, 12),
-                   .spacing = 0,
-                   .titleWeight = QFont::DemiBold,
-                   .titleName = QStringLiteral("updateTitle"),
-                   .titleGap = 16,
-                   .minimumWidth = 400,
-                   .actionStyle = QStringLiteral(
-                       "QPushButton { color: #0047FF; font-weight: 600; font-size: 15px; padding: 10px 16px;"
-                       " border: none; border-radius: 4px; background: transparent; }"
-                       "QPushButton:hover { background: rgba(0, 71, 255, 0.08); }"
-                       "QPushButton:pressed { background: rgba(0, 71, 255, 0.16); }"
-                       "QPushButton:focus { background: rgba(0, 71, 255, 0.12); }")},
-                  parent)
+    : DialogFrame(
+        QStringLiteral("updateDialog"), QStringLiteral("Update Available"),
+        {.margins = QMargins(24, 24, 24, 12),
+         .spacing = 0,
+         .titleWeight = QFont::DemiBold,
+         .titleName = QStringLiteral("updateTitle"),
+         .titleGap = 16,
+         .minimumWidth = 400,
+         .actionStyle = QStringLiteral("QPushButton { color: ") + look::css(look::accent)
+                        + QStringLiteral("; font-weight: 600; font-size: 15px; padding: 10px 16px;"
+                                         " border: none; border-radius: 4px; background: transparent; }"
+                                         "QPushButton:hover { background: rgba(0, 71, 255, 0.08); }"
+                                         "QPushButton:pressed { background: rgba(0, 71, 255, 0.16); }"
+                                         "QPushButton:focus { background: rgba(0, 71, 255, 0.12); }")},
+        parent)
 {
     for (const QString &line : {QStringLiteral("A new version of Vantrel is available."),
                                 QStringLiteral("Please update to the latest version.")}) {
@@ -242,7 +244,7 @@ UpdateDialog::UpdateDialog(QWidget *parent)
         f.setPixelSize(16);
         text->setFont(f);
         QPalette pal = text->palette();
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 0x8A));
+        pal.setColor(QPalette::WindowText, look::ink(0x8A));
         text->setPalette(pal);
         content()->addWidget(text);
     }

@@ -25,7 +25,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xBD, 0xBD, 0xBD));
+        p.setBrush(look::grey400);
         p.drawRoundedRect(rect(), 2, 2);
     }
 };
@@ -38,7 +38,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 0);
-        shadow->setColor(QColor(0x9E, 0x9E, 0x9E, 0x80));
+        shadow->setColor(look::sheetShadow);
         setGraphicsEffect(shadow);
     }
 

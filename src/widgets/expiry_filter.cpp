@@ -5,6 +5,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -40,14 +41,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse() || hasFocus())
-            p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+            p.fillRect(rect(), look::ink(isDown() ? 0x1F : 0x0A));
         QFont f = font();
         f.setPixelSize(17);
         f.setWeight(QFont::Medium);
         p.setFont(f);
         p.setPen(Qt::black);
         p.drawText(rect().adjusted(16, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        p.setPen(QPen(QColor(0, 0, 0, 0x8A), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(look::ink(0x8A), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c(width() - 24, height() / 2.0);
         p.drawLine(c + QPointF(-4, -7), c + QPointF(3, 0));
         p.drawLine(c + QPointF(3, 0), c + QPointF(-4, 7));

@@ -5,6 +5,7 @@
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/look.h"
 #include "widgets/pin_code_field.h"
 
 #include <QDebug>
@@ -34,10 +35,10 @@ void CloseIconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hover || hasFocus()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x14));
+        p.setBrush(look::ink(0x14));
         p.drawEllipse(rect().adjusted(2, 2, -2, -2));
     }
-    p.setPen(QPen(QColor(0x42, 0x42, 0x42), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(look::grey800, 2.2, Qt::SolidLine, Qt::RoundCap));
     const QPointF c = QRectF(rect()).center();
     const qreal r = 7;
     p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));

@@ -75,11 +75,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse() || hasFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, isDown() ? 0x24 : 0x0F));
+            p.setBrush(look::ink(isDown() ? 0x24 : 0x0F));
             p.drawEllipse(rect());
         }
         const QPointF c = QRectF(rect()).center();
-        p.setPen(QPen(QColor(0, 0, 0, 0xDE), 2));
+        p.setPen(QPen(look::ink(0xDE), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, 10, 10);
         p.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
@@ -170,9 +170,11 @@ QuantityField::QuantityField(int width, QWidget *parent) : QLineEdit(parent)
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // A "-" gets in so that its message shows; the quantity stays as it was.
     restrictToNumber(this, NumberKeys{.minus = true});
-    setStyleSheet(QStringLiteral("QLineEdit { background: #E0E0E0; border: none; border-radius: 15px;"
-                                 " padding: 0 6px; font-size: 15px; color: black; }"
-                                 "QLineEdit:focus { background: #D6DDF5; }"));
+    setStyleSheet(QStringLiteral("QLineEdit { background: ") + look::css(look::grey300)
+                  + QStringLiteral("; border: none; border-radius: 15px;"
+                                   " padding: 0 6px; font-size: 15px; color: black; }"
+                                   "QLineEdit:focus { background: ")
+                  + look::css(look::focusedFill) + QStringLiteral("; }"));
     connect(this, &QLineEdit::textEdited, this, [this] { m_typing = true; });
 }
 

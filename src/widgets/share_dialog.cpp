@@ -8,6 +8,7 @@
 #include "widgets/close_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/look.h"
 #include "widgets/preferences.h"
 #include "widgets/share_print.h"
 #include "widgets/text_input.h"
@@ -277,12 +278,19 @@ public:
                        .minimumWidth = 340}),
           m_share(std::move(share))
     {
-        setStyleSheet(QStringLiteral(
-            "QLineEdit { border: none; border-bottom: 1px solid #9E9E9E; padding: 8px 0; font-size: 16px;"
-            " background: transparent; }"
-            "QLineEdit:focus { border-bottom: 2px solid #0047FF; }"
-            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); border-radius: 4px; }"));
+        setStyleSheet(
+            QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid ")
+            + look::css(look::fieldBorder)
+            + QStringLiteral("; padding: 8px 0; font-size: 16px;"
+                             " background: transparent; }"
+                             "QLineEdit:focus { border-bottom: 2px solid ")
+            + look::css(look::accent)
+            + QStringLiteral("; }"
+                             "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: ")
+            + look::css(look::accent)
+            + QStringLiteral("; }"
+                             "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); "
+                             "border-radius: 4px; }"));
         QPalette palette = titleLabel()->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         titleLabel()->setPalette(palette);
