@@ -1,6 +1,7 @@
 #include "app/navigator.h"
 
 #include "app/accessible_role.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -220,7 +221,7 @@ protected:
             for (int i = 1; i <= 6; ++i) {
                 QPainterPath shadow;
                 shadow.addRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), radius + i, radius + i);
-                p.fillPath(shadow, QColor(0, 0, 0, 10));
+                p.fillPath(shadow, look::ink(10));
             }
             shape.addRoundedRect(card, radius, radius);
         }
@@ -650,6 +651,21 @@ bool Navigator::isTopRoute(const QWidget *routeWidget) const
         return false;
     const auto &top = d->stack.back();
     return top.content == routeWidget || top.widget == routeWidget;
+}
+
+bool Navigator::popIfTop(const QWidget *route, std::any result)
+{
+    Navigator *navigator = ifTop(route);
+    if (!navigator || !navigator->canPop())
+        return false;
+    navigator->pop(std::move(result));
+    return true;
+}
+
+Navigator *Navigator::ifTop(const QWidget *route)
+{
+    Navigator *navigator = of(route);
+    return navigator && navigator->isTopRoute(route) ? navigator : nullptr;
 }
 
 QRect Navigator::topSheetGeometry() const

@@ -64,6 +64,11 @@ public:
     QWidget *topPage() const;     // top-most page
     QString topRouteName() const; // route name of the top-most route ("" for dialogs/sheets)
     bool isTopRoute(const QWidget *routeWidget) const;
+    // Closes `route` with `result` when it is still the top-most route of the navigator that holds it: an
+    // answer that comes after the user closed or covered it must not close another route. True when it closed.
+    static bool popIfTop(const QWidget *route, std::any result = {});
+    // The navigator that holds `route` while that route is on top; null when none holds it or it is covered.
+    static Navigator *ifTop(const QWidget *route);
     // Where the card of the top-most route lies when that route is a bottom sheet; a null rectangle otherwise.
     QRect topSheetGeometry() const;
     // Position of a route's widget (or of a widget inside it) in the stack, 0 at the bottom; -1 when absent.

@@ -1,4 +1,5 @@
 #include "app/theme.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QFont>
@@ -16,19 +17,19 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Window, pageBackground);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
+    palette.setColor(QPalette::AlternateBase, look::grey100);
     palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 0x99));
+    palette.setColor(QPalette::PlaceholderText, look::ink(0x99));
     palette.setColor(QPalette::Button, pageBackground);
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::Highlight, accent);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, accent);
-    palette.setColor(QPalette::ToolTipBase, QColor(0x61, 0x61, 0x61));
+    palette.setColor(QPalette::ToolTipBase, look::grey700);
     palette.setColor(QPalette::ToolTipText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 0, 0, 0x61));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 0, 0x61));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0, 0, 0, 0x61));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, look::ink(0x61));
+    palette.setColor(QPalette::Disabled, QPalette::Text, look::ink(0x61));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, look::ink(0x61));
     app.setPalette(palette);
 
     QFont font = app.font();

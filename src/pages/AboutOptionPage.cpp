@@ -47,8 +47,8 @@ AboutOptionPage::AboutOptionPage(QWidget *parent) : Page(QStringLiteral("About")
 
 void AboutOptionPage::open(std::unique_ptr<QWidget> page)
 {
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator || !navigator->isTopRoute(this))
+    Navigator *navigator = Navigator::ifTop(this);
+    if (!navigator)
         return;
     detach(pushOwnPage(navigator, std::move(page)), "opening a legal page");
 }

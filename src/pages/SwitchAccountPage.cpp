@@ -37,8 +37,7 @@ SwitchAccountPage::SwitchAccountPage(QWidget *parent)
     column->addWidget(scroll, 1);
 
     auto *add = new CustomButton(QStringLiteral("Add Account"), [this] {
-        if (Navigator *navigator = Navigator::of(this);
-            navigator && navigator->isTopRoute(this) && !m_cubit->switching())
+        if (Navigator *navigator = Navigator::ifTop(this); navigator && !m_cubit->switching())
             navigator->pushAndRemoveAll(QStringLiteral("/sign-in"));
     });
     add->setObjectName(QStringLiteral("addAccountButton"));

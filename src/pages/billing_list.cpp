@@ -11,6 +11,7 @@
 #include "services/global.h"
 #include "services/locator.h"
 #include "widgets/custom_text_field.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/icons.h"
 #include "widgets/list_area.h"
 #include "widgets/look.h"
@@ -35,54 +36,45 @@
 
 namespace {
 
-const QString rupee = QStringLiteral("₹ ");
 const QColor readyGreen{0x4C, 0xAF, 0x50};
 const QColor deleteRed{0xF4, 0x43, 0x36};
 
-// A dialog with a title row, a text and two actions; the actions close it with false and true.
-class ConfirmDialog : public QWidget {
-public:
-    ConfirmDialog(const QString &name, const QString &title, const QIcon &titleIcon, const QString &no,
-                  const QString &yes, QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(name);
-        setMinimumWidth(300);
-        setStyleSheet(QStringLiteral(
-            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"
-            "QPushButton:disabled { color: rgba(0,0,0,0.38); }"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 20, 16, 8);
-        column->setSpacing(16);
-        auto *heading = new QHBoxLayout;
-        heading->setSpacing(8);
-        if (!titleIcon.isNull()) {
-            auto *icon = new QLabel(this);
-            icon->setPixmap(titleIcon.pixmap(24, 24));
-            heading->addWidget(icon);
-        }
-        heading->addWidget(look::textLabel(title, 20, QFont::DemiBold, this));
-        heading->addStretch(1);
-        column->addLayout(heading);
-        column->addWidget(look::textLabel(QStringLiteral("Are you sure?"), 16, QFont::Normal, this));
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        m_no = kot::flatButton(no, QStringLiteral("noButton"), this);
-        m_yes = kot::flatButton(yes, QStringLiteral("yesButton"), this);
-        Navigator::closesOnEscape(m_no);
-        actions->addWidget(m_no);
-        actions->addWidget(m_yes);
-        column->addLayout(actions);
-    }
+// A dialog with a title row, a text and two actions, "noButton" and "yesButton".
+std::unique_ptr<DialogFrame> confirmDialog(const QString &name, const QString &title, const QIcon &titleIcon,
+                                           const QString &no, const QString &yes)
+{
+    auto dialog = std::make_unique<DialogFrame>(
+        name, title,
+        DialogFrame::Look{
+            .margins = QMargins(24, 20, 16, 8),
+            .spacing = 16,
+            .titlePixelSize = 20,
+            .titleWeight = QFont::DemiBold,
+            .titleSpacing = 8,
+            .minimumWidth = 300,
+            .actionStyle =
+                QStringLiteral("QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: ")
+                + look::css(look::accent)
+                + QStringLiteral("; }"
+                                 "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"
+                                 "QPushButton:disabled { color: rgba(0,0,0,0.38); }")});
+    dialog->setTitleIcon(titleIcon, 24);
+    dialog->content()->addWidget(
+        look::textLabel(QStringLiteral("Are you sure?"), 16, QFont::Normal, dialog.get()));
+    Navigator::closesOnEscape(dialog->addAction(no, QStringLiteral("noButton"), DialogFrame::Role::dismiss));
+    dialog->addAction(yes, QStringLiteral("yesButton"));
+    return dialog;
+}
 
-    QPushButton *noButton() const { return m_no; }
-    QPushButton *yesButton() const { return m_yes; }
+QPushButton *noButtonOf(const DialogFrame *dialog)
+{
+    return dialog->findChild<QPushButton *>(QStringLiteral("noButton"));
+}
 
-private:
-    QPushButton *m_no;
-    QPushButton *m_yes;
-};
+QPushButton *yesButtonOf(const DialogFrame *dialog)
+{
+    return dialog->findChild<QPushButton *>(QStringLiteral("yesButton"));
+}
 
 // A rounded pill with bold text; filled, or white with an outline.
 class Pill : public QAbstractButton {
@@ -125,7 +117,7 @@ protected:
         p.drawRoundedRect(r, qMin<qreal>(20, r.height() / 2), qMin<qreal>(20, r.height() / 2));
         if (hasFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0x47, 0xFF, 0x1F));
+            p.setBrush(look::tint(look::accent, 0x1F));
             p.drawRoundedRect(r, qMin<qreal>(20, r.height() / 2), qMin<qreal>(20, r.height() / 2));
         }
         p.setPen(m_text);
@@ -164,21 +156,21 @@ QHBoxLayout *amountRow(const QString &caption, const QString &amount, const QStr
 }
 
 // One update at a time; the dialog closes once the backend has taken it and stays open otherwise.
-[[nodiscard]] QCoro::Task<> confirmReady(QPointer<ConfirmDialog> dialog, QPointer<BillingCubit> holder,
+[[nodiscard]] QCoro::Task<> confirmReady(QPointer<DialogFrame> dialog, QPointer<BillingCubit> holder,
                                          Order ready)
 {
     if (!dialog || !holder)
         co_return;
-    dialog->yesButton()->setEnabled(false);
+    dialog->showLoading(true);
     const Done updated = co_await holder->updateBillingOrder(std::move(ready));
     if (!dialog)
         co_return;
     if (updated) {
-        kot::closeIfOnTop(dialog);
+        dialog->close();
         co_return;
     }
     qWarning() << "marking the bill ready failed:" << updated.failure().what;
-    dialog->yesButton()->setEnabled(true);
+    dialog->showLoading(false);
 }
 
 bool hasTable(const Order &bill)
@@ -203,8 +195,10 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
 
     m_face = new QFrame(this);
     m_face->setObjectName(QStringLiteral("billCardFace"));
-    m_face->setStyleSheet(QStringLiteral("#billCardFace { background: white; border: 1px solid #E0E0E0;"
-                                         " border-radius: 10px; }"));
+    m_face->setStyleSheet(QStringLiteral("#billCardFace { background: white; border: 1px solid ")
+                          + look::css(look::grey300)
+                          + QStringLiteral(";"
+                                           " border-radius: 10px; }"));
     auto *column = new QVBoxLayout(m_face);
     column->setContentsMargins(16, 12, 16, 8);
     column->setSpacing(8);
@@ -225,7 +219,7 @@ BillCard::BillCard(const Order &bill, Amounts amounts, bool showTable, bool show
         amountRow(QStringLiteral("Discount"), amounts.discount, QStringLiteral("discount"), false, m_face));
     auto *divider = new QFrame(m_face);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(QStringLiteral("color: ") + look::css(look::grey300) + QStringLiteral(";"));
     column->addWidget(divider);
     column->addLayout(amountRow(QStringLiteral("Grand Total"), amounts.grandTotal,
                                 QStringLiteral("grandTotal"), true, m_face));
@@ -377,8 +371,7 @@ BillingListScreen::BillingListScreen(OrderType orderType, QWidget *parent)
     // Back leaves the pending bills for the first screen, whatever lies below.
     disconnect(backButton(), &QAbstractButton::clicked, this, nullptr);
     connect(backButton(), &QAbstractButton::clicked, this, [this] {
-        Navigator *navigator = Navigator::of(this);
-        if (navigator && navigator->isTopRoute(this))
+        if (Navigator *navigator = Navigator::ifTop(this))
             navigator->pushAndRemoveAll(QStringLiteral("/home"));
     });
 
@@ -557,10 +550,11 @@ QList<BillCard *> BillingListScreen::cards() const { return m_cards; }
 BillCard *BillingListScreen::buildCard(const Order &bill)
 {
     const bool purchase = m_orderType == OrderType::purchase;
-    BillCard::Amounts amounts{rupee + checkout::totalbasePrice(bill, m_orderType),
-                              rupee + checkout::totalgstPrice(bill, m_orderType),
-                              purchase ? QStringLiteral("₹ 0") : rupee + checkout::totalDiscount(bill),
-                              rupee + checkout::totalPrice(bill, m_orderType)};
+    BillCard::Amounts amounts{look::rupees(checkout::totalbasePrice(bill, m_orderType)),
+                              look::rupees(checkout::totalgstPrice(bill, m_orderType)),
+                              purchase ? look::rupees(QStringLiteral("0"))
+                                       : look::rupees(checkout::totalDiscount(bill)),
+                              look::rupees(checkout::totalPrice(bill, m_orderType))};
     BillCard::Actions actions;
     actions.open = [this, bill] { detach(openCheckout(bill), "opening checkout"); };
     actions.edit = [this, bill] { detach(editBill(bill), "reopening the bill"); };
@@ -639,14 +633,12 @@ QCoro::Task<> BillingListScreen::markReady(Order bill)
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !_billingCubit)
         co_return;
-    auto dialog = std::make_unique<ConfirmDialog>(QStringLiteral("readyDialog"),
-                                                  QStringLiteral("Confirmation"), QIcon(),
-                                                  QStringLiteral("Cancel"), QStringLiteral("OK"));
-    QPointer<ConfirmDialog> content(dialog.get());
-    connect(dialog->noButton(), &QPushButton::clicked, dialog.get(),
-            [content] { kot::closeIfOnTop(content); });
+    auto dialog = confirmDialog(QStringLiteral("readyDialog"), QStringLiteral("Confirmation"), QIcon(),
+                                QStringLiteral("Cancel"), QStringLiteral("OK"));
+    QPointer<DialogFrame> content(dialog.get());
+    connect(noButtonOf(dialog.get()), &QPushButton::clicked, dialog.get(), [content] { content->close(); });
     QPointer<BillingCubit> cubit(_billingCubit);
-    connect(dialog->yesButton(), &QPushButton::clicked, dialog.get(), [content, cubit, bill]() mutable {
+    connect(yesButtonOf(dialog.get()), &QPushButton::clicked, dialog.get(), [content, cubit, bill]() mutable {
         if (!content || !cubit)
             return;
         bill.orderReady = true;
@@ -660,23 +652,17 @@ QCoro::Task<bool> BillingListScreen::_showDialog()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return false;
-    auto dialog = std::make_unique<ConfirmDialog>(QStringLiteral("deleteDialog"), QStringLiteral("Delete"),
-                                                  icons::deleteBin(deleteRed), QStringLiteral("No"),
-                                                  QStringLiteral("Yes"));
-    QPointer<ConfirmDialog> content(dialog.get());
+    auto dialog = confirmDialog(QStringLiteral("deleteDialog"), QStringLiteral("Delete"),
+                                icons::deleteBin(deleteRed), QStringLiteral("No"), QStringLiteral("Yes"));
+    QPointer<DialogFrame> content(dialog.get());
     QPointer<BillingListScreen> self(this);
-    connect(dialog->noButton(), &QPushButton::clicked, dialog.get(), [content, self] {
+    connect(noButtonOf(dialog.get()), &QPushButton::clicked, dialog.get(), [content, self] {
         if (self)
             self->startTimerIfWanted();
-        Navigator *nav = content ? Navigator::of(content) : nullptr;
-        if (nav && nav->isTopRoute(content))
-            nav->pop(false);
+        content->close(false);
     });
-    connect(dialog->yesButton(), &QPushButton::clicked, dialog.get(), [content] {
-        Navigator *nav = content ? Navigator::of(content) : nullptr;
-        if (nav && nav->isTopRoute(content))
-            nav->pop(true);
-    });
+    connect(yesButtonOf(dialog.get()), &QPushButton::clicked, dialog.get(),
+            [content] { content->close(true); });
     const std::any answer = co_await navigator->showDialog(std::move(dialog), false);
     const bool *yes = std::any_cast<bool>(&answer);
     co_return yes &&*yes;

@@ -132,9 +132,7 @@ void ChangePassword::render()
                        else
                            globalServices().errorSnackBar(failed);
                        m_result = done.accepted;
-                       Navigator *navigator = Navigator::of(this);
-                       if (navigator && navigator->isTopRoute(this))
-                           navigator->pop();
+                       Navigator::popIfTop(this);
                    },
                },
                m_cubit->state());

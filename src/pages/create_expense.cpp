@@ -153,9 +153,7 @@ void CreateExpensePage::render()
                        if (m_closing)
                            return;
                        m_closing = true;
-                       Navigator *navigator = Navigator::of(this);
-                       if (navigator && navigator->isTopRoute(this))
-                           navigator->pop(true);
+                       Navigator::popIfTop(this, true);
                    },
                },
                m_expenseCubit->state());

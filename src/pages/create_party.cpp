@@ -139,9 +139,7 @@ void CreatePartyPage::render()
                            return;
                        m_closing = true;
                        globalServices().successSnackBar(QStringLiteral("Party created"));
-                       Navigator *navigator = Navigator::of(this);
-                       if (navigator && navigator->isTopRoute(this))
-                           navigator->pop(true);
+                       Navigator::popIfTop(this, true);
                    },
                },
                state);

@@ -45,15 +45,6 @@ bool blank(const std::optional<QString> &text) { return !text || text->isEmpty()
 
 bool isNullText(const std::optional<QString> &text) { return text && *text == u"null"; }
 
-QLabel *sectionLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(look::labelPixelSize);
-    label->setFont(f);
-    return label;
-}
-
 // The picture box: the product's picture (or the placeholder) with a small green edit badge. A tap only
 // says where pictures are added.
 class ImageBox : public QWidget {
@@ -112,7 +103,7 @@ private:
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x4C, 0xAF, 0x50));
+        p.setBrush(look::continueGreen);
         p.drawEllipse(QRectF(0, 0, 24, 24));
         icons::pencil().paint(&p, QRect(5, 5, 14, 14));
         return pixmap;
@@ -184,7 +175,8 @@ void CreateProduct::buildForm()
     column->setSpacing(16);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-    column->addWidget(sectionLabel(QStringLiteral("Add Image"), m_content));
+    column->addWidget(
+        look::textLabel(QStringLiteral("Add Image"), look::labelPixelSize, QFont::Normal, m_content));
     auto *image = new ImageBox(m_content);
     m_image = image->view();
     column->addWidget(image);
@@ -238,7 +230,8 @@ void CreateProduct::buildForm()
     m_switch->setObjectName(QStringLiteral("gstSwitch"));
     m_switch->setAccessibleName(QStringLiteral("GST Details"));
     connect(m_switch, &QAbstractButton::toggled, this, &CreateProduct::setGstSwitch);
-    m_switchLabel = sectionLabel(QStringLiteral("GST Details"), m_content);
+    m_switchLabel = look::textLabel(QStringLiteral("GST Details"), look::labelPixelSize, QFont::Normal,
+                                    m_content);
     switchRow->addWidget(m_switch);
     switchRow->addSpacing(10);
     switchRow->addWidget(m_switchLabel);
@@ -307,8 +300,10 @@ void CreateProduct::buildForm()
     addRow->setIconSize(QSize(20, 20));
     addRow->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addRow->setCursor(Qt::PointingHandCursor);
-    addRow->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px solid #9E9E9E; border-radius: 10px;"
-                                         " padding: 8px 16px; color: #616161; font-size: 16px; }"));
+    addRow->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px solid ") + look::css(look::fieldBorder)
+                          + QStringLiteral("; border-radius: 10px;"
+                                           " padding: 8px 16px; color: ")
+                          + look::css(look::grey700) + QStringLiteral("; font-size: 16px; }"));
     connect(addRow, &QToolButton::clicked, this, [this] { _addSubProductField(); });
     column->addWidget(addRow, 0, Qt::AlignLeft);
 
@@ -323,8 +318,8 @@ void CreateProduct::buildForm()
     m_suggestions = new QListWidget(m_content);
     m_suggestions->setObjectName(QStringLiteral("productSuggestions"));
     m_suggestions->setAccessibleName(QStringLiteral("Product suggestions"));
-    m_suggestions->setStyleSheet(
-        QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
+    m_suggestions->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid ")
+                                 + look::css(look::grey300) + QStringLiteral("; }"));
     m_suggestions->setIconSize(QSize(24, 24));
     m_suggestions->hide();
     connect(m_suggestions, &QListWidget::itemClicked, this,
@@ -546,7 +541,7 @@ void CreateProduct::showGstMode()
 {
     m_gstSection->setVisible(m_gstSwitch);
     QPalette palette = m_switchLabel->palette();
-    palette.setColor(QPalette::WindowText, m_gstSwitch ? QColor(Qt::black) : QColor(0, 0, 0, 97));
+    palette.setColor(QPalette::WindowText, m_gstSwitch ? look::black : look::ink(97));
     m_switchLabel->setPalette(palette);
     {
         const QSignalBlocker a(m_included), b(m_excluded);
@@ -563,7 +558,7 @@ QCoro::Task<> CreateProduct::_scanBarcode()
     if (!navigator)
         co_return;
     platform::ScanOptions options;
-    options.lineColor = QColor(0x00, 0x00, 0x00);
+    options.lineColor = look::black;
     std::optional<QString> code;
     try {
         code = co_await platform::CameraScanner::instance().scan(navigator, options);
@@ -602,12 +597,12 @@ void CreateProduct::_addSubProductField(const QString &name, const QString &quan
     column->setSpacing(8);
 
     auto *heading = new QHBoxLayout;
-    row.heading = sectionLabel(QString(), row.widget);
+    row.heading = look::textLabel(QString(), look::labelPixelSize, QFont::Normal, row.widget);
     row.heading->setObjectName(QStringLiteral("subProductHeading"));
     auto *remove = new QToolButton(row.widget);
     remove->setObjectName(QStringLiteral("removeSubProduct"));
     remove->setAccessibleName(QStringLiteral("Remove sub product"));
-    remove->setIcon(icons::deleteBin(QColor(0xF4, 0x43, 0x36)));
+    remove->setIcon(icons::deleteBin(look::deleteRed));
     remove->setIconSize(QSize(24, 24));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
@@ -821,7 +816,5 @@ QCoro::Task<> CreateProduct::onSaveProduct()
     if (!_productCubit)
         _productCubit = new ProductCubit(this);
     detach(_productCubit->createProduct(_formInput), "saving the product");
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop();
+    Navigator::popIfTop(this);
 }

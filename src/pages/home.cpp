@@ -10,6 +10,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/helpers.h"
 #include "widgets/home_card.h"
+#include "widgets/look.h"
 #include "widgets/pin_guard.h"
 #include "widgets/preferences.h"
 #include "widgets/spinner.h"
@@ -35,11 +36,6 @@ void drawMenuBars(QPainter &p, const QRectF &r)
     const qreal x0 = r.width() / 2.0 - 9, x1 = r.width() / 2.0 + 9, c = r.height() / 2.0;
     for (qreal y : {c - 6, c, c + 6})
         p.drawLine(QPointF(x0, y), QPointF(x1, y));
-}
-
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    return plainLabel(text, pixelSize, weight, parent);
 }
 
 } // namespace
@@ -84,7 +80,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (isEnabled() && (isDown() || underMouse() || hasFocus()))
-            p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+            p.fillRect(rect(), look::ink(isDown() ? 0x1F : 0x0A));
         const int left = 16;
         const int ph = m_pictureWidth > 40 ? 44 : 36;
         if (!m_pixmap.isNull()) {
@@ -112,7 +108,7 @@ protected:
         p.drawText(QRect(textLeft, top, textArea.width(), tm.height()), Qt::AlignLeft,
                    tm.elidedText(text(), Qt::ElideRight, textArea.width()));
         p.setFont(sf);
-        p.setPen(QColor(0, 0, 0, 0x99));
+        p.setPen(look::ink(0x99));
         p.drawText(QRect(textLeft, top + tm.height() + 2, textArea.width(), sm.height()), Qt::AlignLeft,
                    sm.elidedText(m_subtitle, Qt::ElideRight, textArea.width()));
     }
@@ -151,7 +147,7 @@ HomeDrawer::HomeDrawer(QWidget *parent) : QWidget(parent)
     column->addWidget(logo);
     auto *line = new QWidget(m_panel);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    line->setStyleSheet(QStringLiteral("background: ") + look::css(look::grey300) + QStringLiteral(";"));
     column->addSpacing(8);
     column->addWidget(line);
     column->addSpacing(8);
@@ -215,11 +211,11 @@ QWidget *HomeDrawer::entry(const QString &title) const
 void HomeDrawer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    p.fillRect(rect(), look::ink(0x8A));
     // The panel's edge shadow.
     const int x = m_panel->geometry().right() + 1;
     for (int i = 0; i < 6; ++i)
-        p.fillRect(QRect(x + i, 0, 1, height()), QColor(0, 0, 0, 0x30 - i * 8));
+        p.fillRect(QRect(x + i, 0, 1, height()), look::ink(0x30 - i * 8));
 }
 
 void HomeDrawer::mousePressEvent(QMouseEvent *event)
@@ -322,10 +318,10 @@ QWidget *HomePage::buildMainView()
         QColor colour;
     };
     const CardEntry entries[] = {
-        {"Products", "assets/images/products.png", QColor(0xDC, 0xEB, 0xFF)},
-        {"Party", "assets/images/party.png", QColor(0xDA, 0xF2, 0xE1)},
-        {"Expense", "assets/images/expense.png", QColor(0xFF, 0xE4, 0xDC)},
-        {"Reports", "assets/images/reports.png", QColor(0xEC, 0xE4, 0xFA)},
+        {"Products", "assets/images/products.png", look::productsTile},
+        {"Party", "assets/images/party.png", look::partyTile},
+        {"Expense", "assets/images/expense.png", look::expenseTile},
+        {"Reports", "assets/images/reports.png", look::reportsTile},
     };
     for (int i = 0; i < 4; ++i) {
         const QString title = QString::fromLatin1(entries[i].title);
@@ -348,7 +344,7 @@ QWidget *HomePage::buildMainView()
     column->addLayout(cards);
     column->addStretch(1);
 
-    auto *createInvoice = textLabel(QStringLiteral("Create Invoice"), 22, QFont::Bold, view);
+    auto *createInvoice = look::textLabel(QStringLiteral("Create Invoice"), 22, QFont::Bold, view);
     createInvoice->setObjectName(QStringLiteral("createInvoice"));
     createInvoice->setAlignment(Qt::AlignCenter);
     column->addWidget(createInvoice);
@@ -359,12 +355,12 @@ QWidget *HomePage::buildMainView()
     invoices->addStretch(1);
     auto *purchase = new HomeCard(
         QStringLiteral("assets/images/purchase.png"), [this] { push(QStringLiteral("/create_purchase")); },
-        QStringLiteral("Purchase"), QColor(0xE5, 0x39, 0x35), view);
+        QStringLiteral("Purchase"), look::purchaseRed, view);
     purchase->setObjectName(QStringLiteral("invoice:Purchase"));
     auto *sale = new HomeCard(
         QStringLiteral("assets/images/sale.png"),
         [this] { push(QStringLiteral("/create_sale"), BillingPageArgs{}); }, QStringLiteral("Sale"),
-        QColor(0x43, 0xA0, 0x47), view);
+        look::saleGreen, view);
     sale->setObjectName(QStringLiteral("invoice:Sale"));
     sale->setToolTip(QStringLiteral("Press and hold for a sale return"));
     sale->setOnLongPress([this] { push(QStringLiteral("/create_sale_return")); });
@@ -383,11 +379,11 @@ QWidget *HomePage::buildErrorView()
     view->setObjectName(QStringLiteral("homeError"));
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
-    auto *title = textLabel(QStringLiteral("Your account could not be loaded"), 22, QFont::Bold, view);
+    auto *title = look::textLabel(QStringLiteral("Your account could not be loaded"), 22, QFont::Bold, view);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(8);
-    m_errorMessage = textLabel(QString(), 16, QFont::Normal, view);
+    m_errorMessage = look::textLabel(QString(), 16, QFont::Normal, view);
     m_errorMessage->setObjectName(QStringLiteral("homeErrorMessage"));
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
@@ -479,7 +475,7 @@ void HomePage::resizeEvent(QResizeEvent *event)
 
 void HomePage::push(const QString &route, std::any argument)
 {
-    if (Navigator *navigator = Navigator::of(this); navigator && navigator->isTopRoute(this))
+    if (Navigator *navigator = Navigator::ifTop(this))
         detach(
             [](QPointer<Navigator> nav, QString r, std::any a) -> QCoro::Task<> {
                 if (!nav)
@@ -519,8 +515,8 @@ QCoro::Task<> HomePage::openSetPin()
     if (!pinSet.ok()) // the entry can be tapped again
         co_return;
     m_drawer->setPinSet(*pinSet);
-    QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator || !navigator->isTopRoute(this))
+    QPointer<Navigator> navigator = Navigator::ifTop(this);
+    if (!navigator)
         co_return;
     auto pushed = navigator->push(QStringLiteral("set-pin"), *pinSet);
     co_await std::move(pushed);
@@ -539,9 +535,9 @@ QCoro::Task<> HomePage::refreshPinEntry()
 QCoro::Task<> HomePage::changePassword()
 {
     QPointer<HomePage> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
+    QPointer<Navigator> navigator = Navigator::ifTop(this);
     const auto *rendered = std::get_if<HomeRender>(&m_homeCubit->state());
-    if (!navigator || !rendered || !navigator->isTopRoute(this))
+    if (!navigator || !rendered)
         co_return;
     auto pushed = navigator->push(QStringLiteral("changepassword"), rendered->user);
     co_await std::move(pushed);

@@ -3,6 +3,7 @@
 #include "app/navigator.h"
 #include "services/detach.h"
 #include "widgets/custom_text_field2.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/helpers.h"
 #include "widgets/icons.h"
 #include "widgets/look.h"
@@ -10,11 +11,8 @@
 #include "widgets/preferences.h"
 
 #include <QDebug>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -24,39 +22,6 @@ namespace {
 
 const QStringList kotHeadings{QStringLiteral("Item"), QStringLiteral("Qty")};
 
-// The small grey handle at the top of the sheet.
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget *parent) : QWidget(parent) { setFixedSize(40, 4); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xBD, 0xBD, 0xBD));
-        p.drawRoundedRect(rect(), 2, 2);
-    }
-};
-
-// White with the top corners rounded.
-class SheetFrame : public QWidget {
-public:
-    explicit SheetFrame(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const QRectF r = rect();
-        path.addRoundedRect(r, 20, 20);
-        path.addRect(r.adjusted(0, 20, 0, 0));
-        p.fillPath(path.simplified(), Qt::white);
-    }
-};
 
 } // namespace
 
@@ -82,23 +47,6 @@ QCoro::Task<bool> printKot(Roll roll, QString kotId, QPointer<TextController> ta
     if (!recorded)
         qWarning() << "KOT: the print could not be recorded:" << recorded.failure().what;
     co_return true;
-}
-
-void closeIfOnTop(QWidget *route)
-{
-    Navigator *navigator = Navigator::of(route);
-    if (navigator && navigator->isTopRoute(route))
-        navigator->pop();
-}
-
-QPushButton *flatButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFlat(true);
-    return button;
 }
 
 QString tableNumberOf(const Order &bill)
@@ -149,49 +97,50 @@ namespace {
 
 KotPrintDialog::KotPrintDialog(Order bill, TextController *tableNo, std::optional<QString> paperSize,
                                std::function<void()> refreshPage, QWidget *parent)
-    : QWidget(parent), m_bill(std::move(bill)), m_tableNo(tableNo), m_paperSize(std::move(paperSize)),
+    : DialogFrame(QStringLiteral("kotPrintDialog"), QString(),
+                  {.margins = QMargins(24, 20, 24, 16),
+                   .spacing = 8,
+                   .minimumWidth = 320,
+                   .actionAlignment = Qt::AlignHCenter},
+                  parent),
+      m_bill(std::move(bill)), m_tableNo(tableNo), m_paperSize(std::move(paperSize)),
       m_refreshPage(std::move(refreshPage))
 {
-    setObjectName(QStringLiteral("kotPrintDialog"));
-    setMinimumWidth(320);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(8);
-
     CustomTextField2::Options options;
     options.hintText = QStringLiteral("Enter Table No (optional)");
     options.inputType = InputType::number;
     options.onsubmitted = [this](const QString &) { detach(submit(), "saving the table number"); };
     m_field = new CustomTextField2(tableNo, {}, options, this);
     m_field->setObjectName(QStringLiteral("tableNoField"));
-    column->addWidget(m_field);
+    content()->addWidget(m_field);
 
     if (!m_paperSize) {
         setStyleSheet(QStringLiteral(
             "QPushButton { text-align: left; padding: 12px 8px; border: none; font-size: 16px; }"
             "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
-        auto *narrow = kot::flatButton(QStringLiteral("58mm"), QStringLiteral("tile58mm"), this);
-        auto *wide = kot::flatButton(QStringLiteral("80mm"), QStringLiteral("tile80mm"), this);
+        auto *narrow = flatButton(QStringLiteral("58mm"), QStringLiteral("tile58mm"), this);
+        auto *wide = flatButton(QStringLiteral("80mm"), QStringLiteral("tile80mm"), this);
         connect(narrow, &QPushButton::clicked, this,
                 [this] { detach(chooseTile(kot::Roll::mm57), "printing the KOT"); });
         connect(wide, &QPushButton::clicked, this,
                 [this] { detach(chooseTile(kot::Roll::mm80), "printing the KOT"); });
-        column->addWidget(narrow);
-        column->addWidget(wide);
+        content()->addWidget(narrow);
+        content()->addWidget(wide);
     } else {
-        setStyleSheet(QStringLiteral(
-            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"));
-        auto *button = kot::flatButton(QStringLiteral("Submit"), QStringLiteral("submitButton"), this);
+        setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: ")
+            + look::css(look::accent)
+            + QStringLiteral("; }"
+                             "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); }"));
+        QPushButton *button = addAction(QStringLiteral("Submit"), QStringLiteral("submitButton"));
         connect(button, &QPushButton::clicked, this, [this] { detach(submit(), "printing the KOT"); });
-        column->addWidget(button, 0, Qt::AlignHCenter);
     }
     setFocusProxy(m_field);
 }
 
 QCoro::Task<> KotPrintDialog::chooseTile(kot::Roll roll)
 {
-    if (m_busy)
+    if (loading())
         co_return;
     QSettings().setValue(preferences::defaultKot,
                          roll == kot::Roll::mm80 ? QStringLiteral("80mm") : QStringLiteral("57mm"));
@@ -211,9 +160,9 @@ QCoro::Task<> KotPrintDialog::submit()
 QCoro::Task<> KotPrintDialog::act(std::optional<kot::Roll> print)
 {
     // One action at a time: a double click would send a second ticket to the kitchen.
-    if (m_busy)
+    if (loading())
         co_return;
-    m_busy = true;
+    showLoading(true);
     QPointer<KotPrintDialog> self(this);
     const std::function<void()> refresh = m_refreshPage;
     const QString table = m_field->text();
@@ -225,42 +174,30 @@ QCoro::Task<> KotPrintDialog::act(std::optional<kot::Roll> print)
     if (!saved) {
         qWarning() << "KOT: the table number could not be saved with the bill:" << saved.failure().what;
         if (self)
-            m_busy = false;
+            showLoading(false);
         co_return;
     }
     if (self)
-        kot::closeIfOnTop(self);
+        close();
     if (refresh)
         refresh();
 }
 
 // --- history sheet --------------------------------------------------------------------------------------------
 
-KotHistorySheet::KotHistorySheet(const Kot &kot, QWidget *parent) : QWidget(parent)
+KotHistorySheet::KotHistorySheet(const Kot &kot, QWidget *parent)
+    : DialogFrame(QStringLiteral("kotHistorySheet"), QStringLiteral("KOT History"),
+                  {.margins = QMargins(16, 10, 16, 10),
+                   .spacing = 0,
+                   .titleWeight = QFont::Bold,
+                   .titleAlignment = Qt::AlignCenter,
+                   .titleName = QStringLiteral("kotHistoryTitle"),
+                   .titleGap = 20,
+                   .shape = Shape::sheet},
+                  parent)
 {
-    setObjectName(QStringLiteral("kotHistorySheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new SheetFrame(this);
-    auto *shadow = new QGraphicsDropShadowEffect(frame);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0x9E, 0x9E, 0x9E, 0x80));
-    frame->setGraphicsEffect(shadow);
-    outer->addWidget(frame);
-
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(16, 10, 16, 10);
-    column->setSpacing(0);
-    column->addWidget(new DragHandle(frame), 0, Qt::AlignHCenter);
-    column->addSpacing(10);
-    QLabel *title = look::textLabel(QStringLiteral("KOT History"), 22, QFont::Bold, frame);
-    title->setObjectName(QStringLiteral("kotHistoryTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    column->addSpacing(20);
-
-    auto *scroll = new QScrollArea(frame);
+    QVBoxLayout *column = content();
+    auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("kotHistoryList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -299,7 +236,7 @@ KotHistorySheet::KotHistorySheet(const Kot &kot, QWidget *parent) : QWidget(pare
     list->setAutoFillBackground(false); // the sheet's white shows through
     column->addWidget(scroll, 1);
     if (kot.item.size() < 5) {
-        auto *closing = new QWidget(frame);
+        auto *closing = new QWidget(this);
         closing->setObjectName(QStringLiteral("kotHistoryEnd"));
         closing->setFixedHeight(50);
         column->addWidget(closing);

@@ -8,6 +8,7 @@
 #include "models/kot.h"
 #include "models/order.h"
 #include "models/wire.h"
+#include "widgets/dialog_frame.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -20,7 +21,6 @@
 #include <optional>
 
 class CustomTextField2;
-class QPushButton;
 class TextController;
 
 namespace kot {
@@ -35,25 +35,19 @@ enum class Roll { mm57, mm80 };
 // The table number the print dialog starts with: the bill's, with "-1", "null" and none shown as empty.
 QString tableNumberOf(const Order &bill);
 
-// Pieces the pending-bills screen and its KOT dialogs share.
-// Closes the route when it is still the one on top (an answer may come after the user closed it).
-void closeIfOnTop(QWidget *route);
-// A flat button with its caption as accessible name; the dialog's style sheet gives its look.
-QPushButton *flatButton(const QString &caption, const QString &name, QWidget *parent);
-
 } // namespace kot
 
 // The print dialog's content: the table-number field, then either the two paper tiles (no size chosen yet) or
 // "Submit" (print on the chosen size). Each action saves the table number with the bill, closes the dialog once
 // the backend has taken it and reloads the list.
-class KotPrintDialog : public QWidget {
+class KotPrintDialog : public DialogFrame {
     Q_OBJECT
 public:
     KotPrintDialog(Order bill, TextController *tableNo, std::optional<QString> paperSize,
                    std::function<void()> refreshPage, QWidget *parent = nullptr);
 
     CustomTextField2 *field() const { return m_field; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return loading(); }
 
     // The tiles store their size ("58mm" stores "57mm") and print on it; submit prints on the stored size, if any.
     [[nodiscard]] QCoro::Task<> chooseTile(kot::Roll roll);
@@ -67,11 +61,10 @@ private:
     std::optional<QString> m_paperSize;
     std::function<void()> m_refreshPage;
     CustomTextField2 *m_field = nullptr;
-    bool m_busy = false;
 };
 
 // The history sheet: every line of the ticket in stored order, markers included.
-class KotHistorySheet : public QWidget {
+class KotHistorySheet : public DialogFrame {
     Q_OBJECT
 public:
     explicit KotHistorySheet(const Kot &kot, QWidget *parent = nullptr);

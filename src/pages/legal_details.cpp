@@ -1,5 +1,6 @@
 #include "pages/legal_details.h"
 
+#include "widgets/look.h"
 #include "widgets/page.h"
 
 #include <QLabel>
@@ -62,15 +63,10 @@ QString asSentences(QString text)
 
 QLabel *paragraph(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = look::textLabel(text, font, color, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
     return label;
 }
 

@@ -41,17 +41,6 @@ QFont cardFont(qreal pixels, bool bold)
     return f;
 }
 
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
-
 // One line, cut with an ellipsis to the width it gets.
 class ElidedLabel : public QLabel {
 public:
@@ -118,7 +107,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+        p.setPen(QPen(look::grey300, 1));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
@@ -154,8 +143,9 @@ OnlineOrderList::OnlineOrderList(QWidget *parent)
 
     auto *statusFrame = new QFrame(m_listView);
     statusFrame->setObjectName(QStringLiteral("statusFrame"));
-    statusFrame->setStyleSheet(QStringLiteral(
-        "QFrame#statusFrame { border: 1px solid #BDBDBD; border-radius: 10px; background: white; }"));
+    statusFrame->setStyleSheet(QStringLiteral("QFrame#statusFrame { border: 1px solid ")
+                               + look::css(look::grey400)
+                               + QStringLiteral("; border-radius: 10px; background: white; }"));
     auto *statusLayout = new QHBoxLayout(statusFrame);
     statusLayout->setContentsMargins(12, 4, 12, 4);
     m_statusBox = new NamedComboBox(QStringLiteral("Order status"), statusFrame);
@@ -187,7 +177,7 @@ OnlineOrderList::OnlineOrderList(QWidget *parent)
     dates->addWidget(m_endBox, 1);
     column->addWidget(m_dateRow);
 
-    m_empty = label(QStringLiteral("No data found!"), cardFont(18, true), Qt::black, m_listView);
+    m_empty = look::textLabel(QStringLiteral("No data found!"), cardFont(18, true), Qt::black, m_listView);
     m_empty->setObjectName(QStringLiteral("noOrders"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
@@ -371,7 +361,7 @@ QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget 
     auto *number = new ElidedLabel(QStringLiteral("#") + id, cardFont(16 * u, true), card);
     number->setObjectName(QStringLiteral("orderId"));
     head->addWidget(number, 1);
-    auto *date = label(dateOf(order), cardFont(13 * u, false), grey, card);
+    auto *date = look::textLabel(dateOf(order), cardFont(13 * u, false), grey, card);
     date->setObjectName(QStringLiteral("orderDate"));
     head->addWidget(date);
     column->addLayout(head);
@@ -382,12 +372,12 @@ QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget 
         column->addWidget(name);
         auto *figures = new QHBoxLayout;
         const qint64 quantity = line.quantity.value_or(0);
-        auto *qty = label(QStringLiteral("qty: ") + QString::number(quantity), cardFont(13 * u, false), grey,
-                          card);
+        auto *qty = look::textLabel(QStringLiteral("qty: ") + QString::number(quantity),
+                                    cardFont(13 * u, false), grey, card);
         qty->setObjectName(QStringLiteral("lineQuantity"));
-        auto *price = label(QStringLiteral("Price: ₹")
-                                + QString::number(quantity * line.productPrice.value_or(0)),
-                            cardFont(13 * u, false), grey, card);
+        auto *price = look::textLabel(QStringLiteral("Price: ") + look::rupee
+                                          + QString::number(quantity * line.productPrice.value_or(0)),
+                                      cardFont(13 * u, false), grey, card);
         price->setObjectName(QStringLiteral("linePrice"));
         figures->addWidget(qty);
         figures->addStretch(1);
@@ -395,8 +385,9 @@ QWidget *OnlineOrderList::cardInfo(const OnlineOrder &order, int index, QWidget 
         column->addLayout(figures);
     }
 
-    auto *total = label(QStringLiteral("Total price: ₹") + QString::number(totalOf(order)),
-                        cardFont(15 * u, true), Qt::black, card);
+    auto *total = look::textLabel(QStringLiteral("Total price: ") + look::rupee
+                                      + QString::number(totalOf(order)),
+                                  cardFont(15 * u, true), Qt::black, card);
     total->setObjectName(QStringLiteral("orderTotal"));
     column->addWidget(total, 0, Qt::AlignRight);
 

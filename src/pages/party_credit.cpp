@@ -10,6 +10,7 @@
 #include "services/global.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/edit_delete_menu.h"
 #include "widgets/helpers.h"
 #include "widgets/list_area.h"
@@ -147,24 +148,21 @@ private:
 // The two amount sheets: a title, the field with the hint "₹" and "Confirm". Confirm (or Enter in the field)
 // hands over the typed amount when it is a number above 0 and closes the sheet; otherwise the field says why
 // and the sheet stays open with its text.
-class AmountSheet : public QWidget {
+class AmountSheet : public DialogFrame {
 public:
     AmountSheet(const QString &title, int titleSize, const QString &name, TextController *controller,
                 std::function<void(double)> confirmed)
-        : m_confirmed(std::move(confirmed))
+        : DialogFrame(name, title,
+                      {.titlePixelSize = titleSize,
+                       .titleWeight = QFont::Bold,
+                       .titleAlignment = Qt::AlignCenter,
+                       .titleName = QStringLiteral("amountSheetTitle")}),
+          m_confirmed(std::move(confirmed))
     {
-        setObjectName(name);
-        setAccessibleName(title);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 20, 24, 12);
-        column->setSpacing(12);
-        QLabel *caption = plainLabel(title, titleSize, QFont::Bold, this);
-        caption->setObjectName(QStringLiteral("amountSheetTitle"));
-        caption->setAlignment(Qt::AlignCenter);
-        column->addWidget(caption);
+        QVBoxLayout *column = content();
 
         CustomTextField2::Options options;
-        options.hintText = QStringLiteral("₹");
+        options.hintText = look::rupee;
         options.inputType = InputType::decimal;
         options.validator = amountProblem;
         options.onsubmitted = [this](const QString &) { confirm(); };
@@ -196,9 +194,7 @@ private:
             return;
         const double amount = *wire::parseStrictNumber(m_field->text().trimmed());
         m_confirmed(amount);
-        Navigator *navigator = Navigator::of(this);
-        if (navigator && navigator->isTopRoute(this))
-            navigator->pop();
+        close();
     }
 
     std::function<void(double)> m_confirmed;
@@ -234,7 +230,7 @@ LedgerBubble::LedgerBubble(const Order &entry, QWidget *parent)
             .arg(c.name()));
     auto *inside = new QHBoxLayout(m_bubble);
     inside->setContentsMargins(16, 0, 16, 0);
-    m_amount = plainLabel(QStringLiteral(" ₹ ") + amountOf(entry), 20, QFont::Normal, m_bubble);
+    m_amount = look::textLabel(QLatin1Char(' ') + look::rupees(amountOf(entry)), 20, QFont::Normal, m_bubble);
     m_amount->setObjectName(QStringLiteral("entryAmount"));
     m_amount->setAlignment(Qt::AlignCenter);
     setTextColour(m_amount, c);
@@ -303,11 +299,11 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     headingRow->addWidget(picture);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    QLabel *name = plainLabel(m_arguments.name, 18, QFont::Bold, heading);
+    QLabel *name = look::textLabel(m_arguments.name, 18, QFont::Bold, heading);
     name->setObjectName(QStringLiteral("ledgerName"));
     setTextColour(name, Qt::black);
     names->addWidget(name);
-    QLabel *phone = plainLabel(m_arguments.phoneNumber, 14, QFont::Normal, heading);
+    QLabel *phone = look::textLabel(m_arguments.phoneNumber, 14, QFont::Normal, heading);
     phone->setObjectName(QStringLiteral("ledgerPhone"));
     names->addWidget(phone);
     headingRow->addLayout(names);
@@ -363,9 +359,9 @@ PartyCreditPage::PartyCreditPage(ScreenArguments arguments, QWidget *parent)
     m_balanceLine = new QHBoxLayout;
     m_balanceLine->setContentsMargins(20, 0, 20, 0);
     m_balanceLine->setSpacing(0);
-    m_balanceTitle = plainLabel(QString(), 20, QFont::Normal, bottom);
+    m_balanceTitle = look::textLabel(QString(), 20, QFont::Normal, bottom);
     m_balanceTitle->setObjectName(QStringLiteral("balanceTitle"));
-    m_balanceAmount = plainLabel(QString(), 20, QFont::Bold, bottom);
+    m_balanceAmount = look::textLabel(QString(), 20, QFont::Bold, bottom);
     m_balanceAmount->setObjectName(QStringLiteral("balanceAmount"));
     m_balanceGap = new QSpacerItem(10, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_balanceTail = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -511,9 +507,8 @@ void PartyCreditPage::renderBalance(std::optional<double> balance)
     amountFont.setPixelSize(size);
     m_balanceAmount->setFont(amountFont);
     m_balanceTitle->setText(advance ? QStringLiteral("Balance Advance") : QStringLiteral("Balance Due"));
-    m_balanceAmount->setText(advance ? wire::twoDecimals(-value)
-                                     : QStringLiteral("₹ ") + wire::twoDecimals(value));
-    setTextColour(m_balanceTitle, advance ? settleGreen : QColor(Qt::black));
+    m_balanceAmount->setText(advance ? wire::twoDecimals(-value) : look::rupees(wire::twoDecimals(value)));
+    setTextColour(m_balanceTitle, advance ? settleGreen : look::black);
     setTextColour(m_balanceAmount, advance ? settleGreen : creditRed);
     // In advance the two texts spread over the line; due, the amount follows the title after a gap of 10.
     m_balanceGap->changeSize(10, 0, advance ? QSizePolicy::Expanding : QSizePolicy::Fixed,
@@ -553,7 +548,7 @@ QCoro::Task<> PartyCreditPage::showEntryMenu(Order entry)
 {
     QPointer<PartyCreditPage> self(this);
     auto menu = std::make_unique<EditDeleteMenu>(
-        QStringLiteral("Entry of ₹ ") + amountOf(entry), QStringLiteral("entryMenu"),
+        QStringLiteral("Entry of ") + look::rupees(amountOf(entry)), QStringLiteral("entryMenu"),
         [self, entry](QPointer<EditDeleteMenu> menu) {
             if (self)
                 detach(self->editEntry(std::move(menu), entry), "editing a ledger entry");

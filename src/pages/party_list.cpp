@@ -100,7 +100,7 @@ PartyRow::PartyRow(const Party &party, QWidget *parent) : QAbstractButton(parent
     line->addWidget(m_name, 1);
 
     const double balance = party.balance.value_or(0);
-    m_balance = new QLabel(QStringLiteral(" ₹ ") + wire::twoDecimals(balance), this);
+    m_balance = new QLabel(QLatin1Char(' ') + look::rupees(wire::twoDecimals(balance)), this);
     m_balance->setObjectName(QStringLiteral("partyBalance"));
     QFont balanceFont = m_balance->font();
     balanceFont.setPixelSize(16);
@@ -127,7 +127,7 @@ void PartyRow::paintEvent(QPaintEvent *)
     if (!isDown() && !underMouse() && !hasFocus())
         return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+    p.fillRect(rect(), look::ink(isDown() ? 0x1F : 0x0A));
 }
 
 void PartyRow::mousePressEvent(QMouseEvent *event)

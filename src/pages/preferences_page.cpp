@@ -26,7 +26,7 @@ QWidget *rowText(const QString &title, const QString &subtitle, QWidget *parent)
     tf.setPixelSize(16);
     tf.setWeight(QFont::DemiBold);
     t->setFont(tf);
-    t->setStyleSheet(QStringLiteral("color: #000000;"));
+    t->setStyleSheet(QStringLiteral("color: ") + look::css(look::black) + QStringLiteral(";"));
     auto *s = new QLabel(subtitle, box);
     s->setWordWrap(true);
     QFont sf = s->font();
@@ -42,7 +42,8 @@ QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E6E6; border: none;"));
+    line->setStyleSheet(QStringLiteral("background: ") + look::css(look::ruleGrey)
+                        + QStringLiteral("; border: none;"));
     return line;
 }
 
@@ -73,7 +74,7 @@ DefaultPreferences::DefaultPreferences(QWidget *parent) : Page(QStringLiteral("P
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 0x30));
+    shadow->setColor(look::ink(0x30));
     card->setGraphicsEffect(shadow);
     auto *rows = new QVBoxLayout(card);
     rows->setContentsMargins(20, 6, 20, 6);

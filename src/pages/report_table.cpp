@@ -15,8 +15,10 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/helpers.h"
 #include "widgets/icons.h"
+#include "widgets/look.h"
 #include "widgets/party_type_ahead.h"
 #include "widgets/report_grid_view.h"
 #include "widgets/text_input.h"
@@ -125,49 +127,21 @@ QIcon addCircleIcon()
     });
 }
 
-// The dialogs' frame: a title above the content, the actions in a row at the bottom right.
-class ReportDialog : public QWidget {
-public:
-    ReportDialog(const QString &objectName, const QString &title)
-    {
-        setObjectName(objectName);
-        setAccessibleName(title);
-        setMinimumWidth(420);
-        m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(24, 20, 24, 12);
-        m_column->setSpacing(12);
-        auto *caption = new QLabel(title, this);
-        caption->setObjectName(QStringLiteral("dialogTitle"));
-        QFont f = caption->font();
-        f.setPixelSize(22);
-        caption->setFont(f);
-        m_column->addWidget(caption);
-        m_actions = new QHBoxLayout;
-        m_actions->addStretch(1);
-    }
+// The dialogs' look: a title above the content, the actions in a row at the bottom right.
+DialogFrame::Look dialogLook()
+{
+    return {.minimumWidth = 420,
+            .actionStyle = QStringLiteral("QPushButton { border: none; padding: 8px 12px; font-size: 15px;"
+                                          " color: ")
+                           + look::css(look::focusBlue)
+                           + QStringLiteral("; } QPushButton:hover { background: ")
+                           + look::css(look::linkHover) + QStringLiteral("; }")};
+}
 
-    QVBoxLayout *column() const { return m_column; }
-
-    QPushButton *addAction(const QString &caption, const char *name)
-    {
-        auto *button = new QPushButton(caption, this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAccessibleName(caption);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; padding: 8px 12px; font-size: 15px;"
-                           " color: #2196F3; } QPushButton:hover { background: #EEF5FD; }"));
-        m_actions->addWidget(button);
-        return button;
-    }
-
-    void finish() { m_column->addLayout(m_actions); }
-
-private:
-    QVBoxLayout *m_column;
-    QHBoxLayout *m_actions;
-};
+std::unique_ptr<DialogFrame> reportDialog(const QString &name, const QString &title)
+{
+    return std::make_unique<DialogFrame>(name, title, dialogLook());
+}
 
 QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *name, QWidget *parent)
 {
@@ -177,8 +151,11 @@ QPushButton *choiceCard(const QIcon &icon, const QString &title, const char *nam
     card->setIconSize(QSize(24, 24));
     card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; font-size: 16px;"
-                                       " background: white; border: 1px solid #E0E0E0; border-radius: 4px; }"
-                                       "QPushButton:hover { background: #F5F5F5; }"));
+                                       " background: white; border: 1px solid ")
+                        + look::css(look::grey300)
+                        + QStringLiteral("; border-radius: 4px; }"
+                                         "QPushButton:hover { background: ")
+                        + look::css(look::grey100) + QStringLiteral("; }"));
     return card;
 }
 
@@ -238,7 +215,7 @@ void ReportTable::render()
                    [](const ReportLookupLoading &) {},
                    [this](const ReportKotFound &found) {
                        if (m_lookupDialog)
-                           kot::closeIfOnTop(m_lookupDialog);
+                           Navigator::popIfTop(m_lookupDialog);
                        // a sale made straight at checkout carries no KOT id, sent as "" or absent
                        if (found.kotId.isEmpty() || found.kotId == QLatin1String("null"))
                            globalServices().infoSnackBar(QStringLiteral("kot id not available"));
@@ -273,7 +250,8 @@ void ReportTable::buildMenu()
     m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; padding: 6px 0; }"
                                          "QMenu::item { padding: 10px 24px 10px 16px; font-size: 15px; }"
                                          "QMenu::icon { padding-left: 8px; }"
-                                         "QMenu::item:selected { background: #EEEEEE; color: black; }"));
+                                         "QMenu::item:selected { background: ")
+                          + look::css(look::grey200) + QStringLiteral("; color: black; }"));
     auto add = [this](const QIcon &icon, const QString &label, const QString &value) {
         QAction *action = m_menu->addAction(icon, label);
         action->setObjectName(value);
@@ -295,7 +273,7 @@ void ReportTable::buildMenu()
     m_menuButton = new AppBarButton(QStringLiteral("reportMenuButton"), QStringLiteral("Menu"),
                                     [](QPainter &p, const QRectF &r) {
                                         p.setPen(Qt::NoPen);
-                                        p.setBrush(QColor(0x21, 0x21, 0x21));
+                                        p.setBrush(look::grey900);
                                         const QPointF c = r.center();
                                         for (int i = -1; i <= 1; ++i)
                                             p.drawEllipse(QPointF(c.x(), c.y() + i * 6), 2.2, 2.2);
@@ -358,9 +336,8 @@ QCoro::Task<> ReportTable::openPage(QString route, std::any argument)
 
 void ReportTable::_showFilterDialog()
 {
-    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("filterTypeDialog"),
-                                                 QStringLiteral("Select Filter Type: "));
-    QWidget *content = dialog.get();
+    auto dialog = reportDialog(QStringLiteral("filterTypeDialog"), QStringLiteral("Select Filter Type: "));
+    DialogFrame *content = dialog.get();
     auto *choices = new QWidget(content);
     choices->setFixedHeight(150);
     auto *list = new QVBoxLayout(choices);
@@ -368,7 +345,7 @@ void ReportTable::_showFilterDialog()
     QPushButton *party = choiceCard(peopleIcon(), QStringLiteral("Party"), "partyFilterChoice", choices);
     list->addWidget(party);
     connect(party, &QPushButton::clicked, this, [this, content] {
-        kot::closeIfOnTop(content);
+        content->close();
         _showFilterByPartyDialog();
     });
     if (m_cubit->type() != saleReturnType) {
@@ -376,22 +353,22 @@ void ReportTable::_showFilterDialog()
                                        "paymentModeFilterChoice", choices);
         list->addWidget(mode);
         connect(mode, &QPushButton::clicked, this, [this, content] {
-            kot::closeIfOnTop(content);
+            content->close();
             _showFilterByPaymentModeDialog();
         });
     }
     list->addStretch(1);
-    dialog->column()->addWidget(choices);
+    dialog->content()->addWidget(choices);
     if (filters().any()) {
-        QPushButton *remove = dialog->addAction(QStringLiteral("Remove Filter"), "removeFilterButton");
+        QPushButton *remove = dialog->addAction(QStringLiteral("Remove Filter"),
+                                                QStringLiteral("removeFilterButton"));
         connect(remove, &QPushButton::clicked, this, [this, content] {
             removeFilters();
-            kot::closeIfOnTop(content);
+            content->close();
         });
     }
-    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), "cancelButton");
-    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
-    dialog->finish();
+    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, [content] { content->close(); });
     detach(showDialog(std::move(dialog), true), "the filter dialog");
 }
 
@@ -399,9 +376,9 @@ void ReportTable::_showFilterByPartyDialog()
 {
     if (!_typeAheadController)
         _typeAheadController = new TextController(this);
-    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("partyFilterDialog"),
-                                                 QStringLiteral("Enter party name to filter"));
-    QWidget *content = dialog.get();
+    auto dialog = reportDialog(QStringLiteral("partyFilterDialog"),
+                               QStringLiteral("Enter party name to filter"));
+    DialogFrame *content = dialog.get();
     // every credit party of the report's side is offered, whatever was typed
     PartyTypeAhead::Search search = [type = m_cubit->type()](QString) {
         return ReportTableCubit::creditParties(type);
@@ -421,19 +398,18 @@ void ReportTable::_showFilterByPartyDialog()
     add->setCursor(Qt::PointingHandCursor);
     connect(add, &QToolButton::clicked, this, [this] { detach(openPartyForm(), "opening the party form"); });
     row->addWidget(add);
-    dialog->column()->addLayout(row);
+    dialog->content()->addLayout(row);
     connect(field, &PartyTypeAhead::chosen, this, [this, content](const Party &party) {
-        kot::closeIfOnTop(content);
+        content->close();
         setPartyFilter(party.name.value_or(QString()));
     });
-    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), "cancelButton");
-    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
-    QPushButton *clear = dialog->addAction(QStringLiteral("clear"), "clearButton");
+    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, [content] { content->close(); });
+    QPushButton *clear = dialog->addAction(QStringLiteral("clear"), QStringLiteral("clearButton"));
     connect(clear, &QPushButton::clicked, this, [this, content] {
         m_cubit->clearPartyFilter();
-        kot::closeIfOnTop(content);
+        content->close();
     });
-    dialog->finish();
     detach(showDialog(std::move(dialog), false), "the party filter dialog");
 }
 
@@ -448,9 +424,9 @@ void ReportTable::_showFilterByPaymentModeDialog()
 {
     // the grid follows the filter at once, so it never shows rows of a filter no longer set
     m_cubit->clearPaymentModeFilter();
-    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("paymentModeDialog"),
-                                                 QStringLiteral("Select Payment Method to filter"));
-    QWidget *content = dialog.get();
+    auto dialog = reportDialog(QStringLiteral("paymentModeDialog"),
+                               QStringLiteral("Select Payment Method to filter"));
+    DialogFrame *content = dialog.get();
     auto chosen = std::make_shared<bool>(false);
     auto *modes = new CustomDropDownField(
         QStringList{QStringLiteral("Cash"), QStringLiteral("Bank Transfer"), QStringLiteral("UPI"),
@@ -461,18 +437,17 @@ void ReportTable::_showFilterByPaymentModeDialog()
         },
         CustomDropDownField::Options{.hintText = QStringLiteral("Payment Mode")}, content);
     modes->setObjectName(QStringLiteral("paymentModeField"));
-    dialog->column()->addWidget(modes);
-    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), "cancelButton");
-    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
-    QPushButton *submit = dialog->addAction(QStringLiteral("Submit"), "submitButton");
+    dialog->content()->addWidget(modes);
+    QPushButton *cancel = dialog->addAction(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, [content] { content->close(); });
+    QPushButton *submit = dialog->addAction(QStringLiteral("Submit"), QStringLiteral("submitButton"));
     connect(submit, &QPushButton::clicked, this, [content, chosen] {
         if (!*chosen) {
             globalServices().errorSnackBar(QStringLiteral("Please select a payment mode"));
             return;
         }
-        kot::closeIfOnTop(content);
+        content->close();
     });
-    dialog->finish();
     detach(showDialog(std::move(dialog), false), "the payment mode dialog");
 }
 
@@ -480,9 +455,8 @@ void ReportTable::_showFilterByPaymentModeDialog()
 
 void ReportTable::_showKotHistoryDialog()
 {
-    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("kotHistoryDialog"),
-                                                 QStringLiteral("Enter Invoice no."));
-    QWidget *content = dialog.get();
+    auto dialog = reportDialog(QStringLiteral("kotHistoryDialog"), QStringLiteral("Enter Invoice no."));
+    DialogFrame *content = dialog.get();
     auto *box = new QWidget(content);
     box->setFixedHeight(150);
     auto *column = new QVBoxLayout(box);
@@ -501,8 +475,7 @@ void ReportTable::_showKotHistoryDialog()
     submit->setObjectName(QStringLiteral("kotHistorySubmit"));
     connect(field->lineEdit(), &QLineEdit::returnPressed, submit, &QAbstractButton::click);
     column->addWidget(submit, 0, Qt::AlignHCenter);
-    dialog->column()->addWidget(box);
-    dialog->finish();
+    dialog->content()->addWidget(box);
     detach(showDialog(std::move(dialog), true), "the KOT history dialog");
 }
 
@@ -515,10 +488,9 @@ QCoro::Task<> ReportTable::kotHistory(QPointer<QWidget> dialog)
 void ReportTable::_goToEstimateDialog()
 {
     const bool estimate = m_cubit->type() == estimateType;
-    auto dialog = std::make_unique<ReportDialog>(QStringLiteral("goToDialog"),
-                                                 estimate ? QStringLiteral("Go to Estimate")
-                                                          : QStringLiteral("Go to Sale"));
-    QWidget *content = dialog.get();
+    auto dialog = reportDialog(QStringLiteral("goToDialog"),
+                               estimate ? QStringLiteral("Go to Estimate") : QStringLiteral("Go to Sale"));
+    DialogFrame *content = dialog.get();
     auto *box = new QWidget(content);
     box->setFixedHeight(100);
     auto *column = new QVBoxLayout(box);
@@ -535,13 +507,9 @@ void ReportTable::_goToEstimateDialog()
     column->addSpacing(20);
     auto *links = new QHBoxLayout;
     auto link = [box](const QString &caption, const char *name) {
-        auto *button = new QPushButton(caption, box);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAccessibleName(caption);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; color: #2196F3; font-size: 16px; }"));
+        QPushButton *button = flatButton(caption, QString::fromLatin1(name), box);
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: ")
+                              + look::css(look::focusBlue) + QStringLiteral("; font-size: 16px; }"));
         return button;
     };
     QPushButton *submit = link(QStringLiteral("Submit"), "goToSubmit");
@@ -553,9 +521,8 @@ void ReportTable::_goToEstimateDialog()
     links->addStretch(1);
     column->addLayout(links);
     connect(submit, &QPushButton::clicked, this, [this] { detach(goToEstimate(), "the go-to look-up"); });
-    connect(cancel, &QPushButton::clicked, this, [content] { kot::closeIfOnTop(content); });
-    dialog->column()->addWidget(box);
-    dialog->finish();
+    connect(cancel, &QPushButton::clicked, this, [content] { content->close(); });
+    dialog->content()->addWidget(box);
     QLineEdit *edit = field->lineEdit();
     QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
     detach(showDialog(std::move(dialog), true), "the go-to dialog");

@@ -13,6 +13,7 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_date_picker.h"
 #include "widgets/form_field.h"
+#include "widgets/look.h"
 #include "widgets/pin_validation.h"
 
 #include <QCheckBox>
@@ -134,7 +135,7 @@ ReportsPage::ReportsPage(QWidget *parent)
     column->addStretch(1);
     m_view = new CustomButton(
         QStringLiteral("View"), [this] { detach(submit(), "viewing a report"); },
-        CustomButton::Options{.textStyle = TextStyle{.fontSize = 18, .color = QColor(Qt::white)},
+        CustomButton::Options{.textStyle = TextStyle{.fontSize = 18, .color = look::white},
                               .buttonType = ButtonType::normal},
         body());
     m_view->setObjectName(QStringLiteral("viewButton"));

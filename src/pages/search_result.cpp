@@ -12,6 +12,7 @@
 #include "widgets/expiry_filter.h"
 #include "widgets/icons.h"
 #include "widgets/list_area.h"
+#include "widgets/look.h"
 #include "widgets/pin_guard.h"
 #include "widgets/product_card_horizontal.h"
 
@@ -71,7 +72,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF circle = QRectF(rect()).adjusted(4, 3, -4, -5);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x30));
+        p.setBrush(look::ink(0x30));
         p.drawEllipse(circle.translated(0, 2));
         QColor fill = green;
         if (isDown())
@@ -496,9 +497,7 @@ void SearchProductListScreen::onContinue()
         globalServices().errorSnackBar(QStringLiteral("Please select products before continuing"));
         return;
     }
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop(pickedProducts());
+    Navigator::popIfTop(this, pickedProducts());
 }
 
 // --- card menu -----------------------------------------------------------------------------------------------
@@ -527,8 +526,8 @@ QCoro::Task<> SearchProductListScreen::guardedMenuAction(ProductPtr product, int
 QCoro::Task<> SearchProductListScreen::openProductForm(CreateProductArgs args, bool reloadAfter)
 {
     QPointer<SearchProductListScreen> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator || !navigator->isTopRoute(this))
+    QPointer<Navigator> navigator = Navigator::ifTop(this);
+    if (!navigator)
         co_return;
     auto pushed = navigator->push(QStringLiteral("/create-product"), std::move(args));
     co_await std::move(pushed);

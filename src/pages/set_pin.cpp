@@ -9,6 +9,7 @@
 #include "services/set_or_change_pin.h"
 #include "widgets/custom_button.h"
 #include "widgets/form_field.h"
+#include "widgets/look.h"
 #include "widgets/pin_code_field.h"
 #include "widgets/snack_bar.h"
 #include "widgets/text_input.h"
@@ -42,17 +43,6 @@ public:
     {
     }
 };
-
-QLabel *centredText(const QString &text, int pixelSize, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    return label;
-}
 
 } // namespace
 
@@ -103,7 +93,9 @@ SetPinPage::SetPinPage(bool isChange, QWidget *parent)
     column->addWidget(submitButton, 0, Qt::AlignHCenter);
 
     if (isChange) {
-        column->addWidget(centredText(QStringLiteral("or"), 18, content), 0, Qt::AlignHCenter);
+        QLabel *orText = look::textLabel(QStringLiteral("or"), 18, QFont::Normal, content);
+        orText->setAlignment(Qt::AlignCenter);
+        column->addWidget(orText, 0, Qt::AlignHCenter);
         auto *deleteButton = new RedButton(
             QStringLiteral("DELETE PIN"), [this] { openDeleteDialog(); }, content);
         deleteButton->setObjectName(QStringLiteral("deletePinButton"));
@@ -189,34 +181,21 @@ QCoro::Task<> SetPinPage::deleteDialog()
         closeScreen();
 }
 
-void SetPinPage::closeScreen()
-{
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop();
-}
+void SetPinPage::closeScreen() { Navigator::popIfTop(this); }
 
 // --- DeletePinDialog ------------------------------------------------------------------------
 
 DeletePinDialog::DeletePinDialog(TextController *controller, QWidget *parent)
-    : QWidget(parent), m_cubit(new DeletePinCubit(this)), m_controller(controller)
+    : DialogFrame(QStringLiteral("deletePinDialog"), QStringLiteral("Enter your pin"),
+                  {.margins = QMargins(24, 20, 24, 8),
+                   .spacing = 0,
+                   .titleWeight = QFont::DemiBold,
+                   .titleName = QStringLiteral("deletePinTitle"),
+                   .titleGap = 20},
+                  parent),
+      m_cubit(new DeletePinCubit(this)), m_controller(controller)
 {
-    setObjectName(QStringLiteral("deletePinDialog"));
-    setAccessibleName(QStringLiteral("Enter your pin"));
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 8);
-    column->setSpacing(0);
-
-    auto *title = new QLabel(QStringLiteral("Enter your pin"), this);
-    title->setObjectName(QStringLiteral("deletePinTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(22);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    column->addWidget(title);
-    column->addSpacing(20);
-
+    QVBoxLayout *column = content();
     auto *field = new PinCodeField(this);
     field->setObjectName(QStringLiteral("deletePinField"));
     field->bind(controller);
@@ -268,11 +247,4 @@ void DeletePinDialog::render()
                    },
                },
                m_cubit->state());
-}
-
-void DeletePinDialog::close(std::any answer)
-{
-    Navigator *navigator = Navigator::of(this);
-    if (navigator && navigator->isTopRoute(this))
-        navigator->pop(std::move(answer));
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Sets the first PIN (isChange false), or changes or deletes it (isChange true).
+#include "widgets/dialog_frame.h"
 #include "widgets/page.h"
 
 #include <qcoro/qcorotask.h>
@@ -45,7 +46,7 @@ private:
 };
 
 // The delete dialog's content: "Enter your pin", a PIN field on the screen's controller, "Delete".
-class DeletePinDialog : public QWidget {
+class DeletePinDialog : public DialogFrame {
     Q_OBJECT
 public:
     explicit DeletePinDialog(TextController *controller, QWidget *parent = nullptr);
@@ -53,7 +54,6 @@ public:
 private:
     void remove();
     void render();
-    void close(std::any answer);
 
     DeletePinCubit *m_cubit;
     QPointer<TextController> m_controller;

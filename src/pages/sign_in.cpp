@@ -87,22 +87,6 @@ protected:
     }
 };
 
-QLabel *textLabel(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color,
-                  QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 } // namespace
 
 SignInPage::SignInPage(QWidget *parent)
@@ -181,13 +165,14 @@ void SignInPage::buildForm()
     outer->addStretch(1);
 
     column->addStretch(1);
-    auto *heading = textLabel(QStringLiteral("Log in"), 40, QFont::Bold, QColor(0x0B, 0x1B, 0x3F),
-                              formColumn);
+    auto *heading = look::textLabel(QStringLiteral("Log in"), 40, QFont::Bold, formColumn, look::headingNavy);
+    heading->setWordWrap(true);
     heading->setObjectName(QStringLiteral("signInHeading"));
     column->addWidget(heading);
     column->addSpacing(8);
-    auto *subtitle = textLabel(QStringLiteral("Enter your credentials to access your account"), 16,
-                               QFont::Normal, QColor(0x75, 0x75, 0x75), formColumn);
+    auto *subtitle = look::textLabel(QStringLiteral("Enter your credentials to access your account"), 16,
+                                     QFont::Normal, formColumn, look::grey600);
+    subtitle->setWordWrap(true);
     subtitle->setObjectName(QStringLiteral("signInSubtitle"));
     column->addWidget(subtitle);
     column->addSpacing(36);
@@ -204,9 +189,8 @@ void SignInPage::buildForm()
 
     auto *passwordRow = new QHBoxLayout;
     passwordRow->setContentsMargins(0, 0, 0, 0);
-    auto *passwordCaption = textLabel(QStringLiteral("Password"), look::labelPixelSize, QFont::Normal,
-                                      Qt::black, formColumn);
-    passwordCaption->setWordWrap(false);
+    auto *passwordCaption = look::textLabel(QStringLiteral("Password"), look::labelPixelSize, QFont::Normal,
+                                            formColumn, Qt::black);
     passwordRow->addWidget(passwordCaption);
     passwordRow->addStretch(1);
     auto *forgot = new LinkButton(QStringLiteral("Forgot Password?"), formColumn);

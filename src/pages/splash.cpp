@@ -7,6 +7,7 @@
 #include "platform/url_opener.h"
 #include "services/api_v1.h"
 #include "services/detach.h"
+#include "widgets/look.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -160,8 +161,8 @@ void SplashScreen::showUnreachable()
 
 void SplashScreen::replace()
 {
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator || !navigator->isTopRoute(this))
+    Navigator *navigator = Navigator::ifTop(this);
+    if (!navigator)
         return;
     navigator->pushReplacement(m_signedIn ? QStringLiteral("/home") : QStringLiteral("/sign-in"));
 }
@@ -179,25 +180,23 @@ void SplashScreen::alertUpdate()
 
 // --- UpdateDialog ---------------------------------------------------------------------------
 
-UpdateDialog::UpdateDialog(QWidget *parent) : QWidget(parent)
+UpdateDialog::UpdateDialog(QWidget *parent)
+    : DialogFrame(
+        QStringLiteral("updateDialog"), QStringLiteral("Update Available"),
+        {.margins = QMargins(24, 24, 24, 12),
+         .spacing = 0,
+         .titleWeight = QFont::DemiBold,
+         .titleName = QStringLiteral("updateTitle"),
+         .titleGap = 16,
+         .minimumWidth = 400,
+         .actionStyle = QStringLiteral("QPushButton { color: ") + look::css(look::accent)
+                        + QStringLiteral("; font-weight: 600; font-size: 15px; padding: 10px 16px;"
+                                         " border: none; border-radius: 4px; background: transparent; }"
+                                         "QPushButton:hover { background: rgba(0, 71, 255, 0.08); }"
+                                         "QPushButton:pressed { background: rgba(0, 71, 255, 0.16); }"
+                                         "QPushButton:focus { background: rgba(0, 71, 255, 0.12); }")},
+        parent)
 {
-    setObjectName(QStringLiteral("updateDialog"));
-    setAccessibleName(QStringLiteral("Update Available"));
-    setMinimumWidth(400);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 12);
-    column->setSpacing(0);
-
-    auto *title = new QLabel(QStringLiteral("Update Available"), this);
-    title->setObjectName(QStringLiteral("updateTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(22);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    column->addWidget(title);
-    column->addSpacing(16);
-
     for (const QString &line : {QStringLiteral("A new version of Vantrel is available."),
                                 QStringLiteral("Please update to the latest version.")}) {
         auto *text = new QLabel(line, this);
@@ -206,26 +205,13 @@ UpdateDialog::UpdateDialog(QWidget *parent) : QWidget(parent)
         f.setPixelSize(16);
         text->setFont(f);
         QPalette pal = text->palette();
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 0x8A));
+        pal.setColor(QPalette::WindowText, look::ink(0x8A));
         text->setPalette(pal);
-        column->addWidget(text);
+        content()->addWidget(text);
     }
-    column->addSpacing(20);
+    content()->addSpacing(20);
 
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto *update = new QPushButton(QStringLiteral("Update"), this);
-    update->setObjectName(QStringLiteral("updateButton"));
-    update->setCursor(Qt::PointingHandCursor);
-    update->setFlat(true);
-    update->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #0047FF; font-weight: 600; font-size: 15px; padding: 10px 16px; border: none;"
-        " border-radius: 4px; background: transparent; }"
-        "QPushButton:hover { background: rgba(0, 71, 255, 0.08); }"
-        "QPushButton:pressed { background: rgba(0, 71, 255, 0.16); }"
-        "QPushButton:focus { background: rgba(0, 71, 255, 0.12); }"));
-    actions->addWidget(update);
-    column->addLayout(actions);
+    QPushButton *update = addAction(QStringLiteral("Update"), QStringLiteral("updateButton"));
 
     // The dialog stays whether the page opened or not.
     connect(update, &QPushButton::clicked, this, [] { platform::launchUrl(SplashScreen::productPage()); });

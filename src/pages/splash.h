@@ -3,6 +3,7 @@
 // checks that this build is the version the backend announces, installs the session machinery of the client,
 // and six seconds later gives way to "/home" (a cookie is stored for the backend) or "/sign-in". A backend
 // that announces any other version blocks the application behind the update dialog.
+#include "widgets/dialog_frame.h"
 #include "widgets/page.h"
 
 #include <QPointer>
@@ -59,7 +60,7 @@ private:
 };
 
 // The update dialog's content: "Update Available", two lines, and "Update", which opens the product page.
-class UpdateDialog : public QWidget {
+class UpdateDialog : public DialogFrame {
     Q_OBJECT
 public:
     explicit UpdateDialog(QWidget *parent = nullptr);

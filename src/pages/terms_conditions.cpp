@@ -1,6 +1,7 @@
 #include "pages/terms_conditions.h"
 
 #include "pages/legal_details.h"
+#include "widgets/look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -55,7 +56,7 @@ TermsAndConditionsPage::TermsAndConditionsPage(QWidget *parent)
     QVBoxLayout *column = legal::scrollingColumn(this, 20);
     QFont f = font();
     f.setPixelSize(15);
-    auto *body = legal::paragraph(text(), f, QColor(0x61, 0x61, 0x61), column->parentWidget());
+    auto *body = legal::paragraph(text(), f, look::grey700, column->parentWidget());
     body->setObjectName(QStringLiteral("termsText"));
     column->addWidget(body);
     column->addStretch(1);

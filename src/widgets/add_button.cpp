@@ -1,4 +1,5 @@
 #include "widgets/add_button.h"
+#include "widgets/look.h"
 
 #include <QPainter>
 
@@ -22,7 +23,7 @@ void FloatingAddButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 40));
+    p.setBrush(look::ink(40));
     p.drawEllipse(QRectF(rect()).adjusted(2, 4, -2, 0));
     QColor fill(0x4C, 0xAF, 0x50);
     if (isDown())

@@ -5,6 +5,7 @@
 #include "models/wire.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
+#include "widgets/dialog_frame.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -110,20 +111,19 @@ std::optional<DiscountOutcome> applyDiscount(const OrderItemInput &line, const Q
 
 AddDiscountDialog::AddDiscountDialog(OrderItemInput line, const Product &catalogue, DiscountDialogKind kind,
                                      QWidget *parent)
-    : QWidget(parent), m_line(std::move(line))
+    : DialogFrame(QStringLiteral("addDiscountDialog"),
+                  kind == DiscountDialogKind::sale ? QStringLiteral("Discount") : QString(),
+                  // the style's own margins and spacing
+                  {.margins = QMargins(-1, -1, -1, -1),
+                   .spacing = -1,
+                   .titlePixelSize = 24,
+                   .titleWeight = QFont::Bold,
+                   .titleGap = kind == DiscountDialogKind::sale ? 8 : 0},
+                  parent),
+      m_line(std::move(line))
 {
-    setObjectName(QStringLiteral("addDiscountDialog"));
-    auto *column = new QVBoxLayout(this);
+    QVBoxLayout *column = content();
     const bool gst = m_line.product && carriesGst(*m_line.product);
-    if (kind == DiscountDialogKind::sale) {
-        auto *title = new QLabel(QStringLiteral("Discount"), this);
-        QFont font = title->font();
-        font.setPixelSize(24);
-        font.setBold(true);
-        title->setFont(font);
-        column->addWidget(title);
-        column->addSpacing(8);
-    }
     const Validator number = [](const QString &text) -> std::optional<QString> {
         if (!text.isEmpty() && !wire::parseStrictNumber(text))
             return notANumber;
@@ -174,13 +174,7 @@ void AddDiscountDialog::submit()
             m_total->validate();
         return;
     }
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        return;
-    if (outcome->changed)
-        navigator->pop(outcome->line);
-    else
-        navigator->pop();
+    close(outcome->changed ? std::any(outcome->line) : std::any());
 }
 
 QCoro::Task<std::optional<OrderItemInput>> showaddDiscountDialouge(Navigator *navigator, OrderItemInput line,

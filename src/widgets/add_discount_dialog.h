@@ -5,6 +5,7 @@
 // amounts and selling price, and records the reduction as the line's discount.
 #include "models/input/order_item_input.h"
 #include "models/product.h"
+#include "widgets/dialog_frame.h"
 
 #include <QString>
 #include <QWidget>
@@ -41,7 +42,7 @@ struct DiscountOutcome {
 std::optional<DiscountOutcome> applyDiscount(const OrderItemInput &line, const QString &taxableText,
                                              const QString &totalText);
 
-class AddDiscountDialog : public QWidget {
+class AddDiscountDialog : public DialogFrame {
     Q_OBJECT
 public:
     // catalogue: the product as the backend holds it, for the hints only.
@@ -50,7 +51,7 @@ public:
 
     CustomTextField *taxableField() const { return m_taxable; }
     CustomTextField *totalField() const { return m_total; } // null for a product without GST
-    // Pops the navigator with the rewritten line (an OrderItemInput), or stays open on a text that is no number.
+    // Closes with the rewritten line (an OrderItemInput), or stays open on a text that is no number.
     void submit();
 
 private:

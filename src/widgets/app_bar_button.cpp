@@ -1,4 +1,5 @@
 #include "widgets/app_bar_button.h"
+#include "widgets/look.h"
 
 #include <QPainter>
 
@@ -20,7 +21,7 @@ void AppBarButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown() || underMouse() || hasFocus()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
+        p.setBrush(look::ink(isDown() ? 0x29 : 0x0F));
         p.drawEllipse(rect().adjusted(2, 2, -2, -2));
     }
     if (m_glyph)

@@ -1,6 +1,7 @@
 #include "widgets/arrow_row.h"
 
 #include "widgets/icons.h"
+#include "widgets/look.h"
 
 #include <QPainter>
 
@@ -22,13 +23,13 @@ void ArrowRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown() || underMouse() || hasFocus())
-        p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+        p.fillRect(rect(), look::ink(isDown() ? 0x1F : 0x0A));
     int textLeft = 20;
     if (!m_look.avatar.isNull()) {
         const int size = 44;
         const QRect circle(16, (height() - size) / 2, size, size);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xBD, 0xBD, 0xBD));
+        p.setBrush(look::grey400);
         p.drawEllipse(circle);
         m_look.avatar.paint(&p, circle.adjusted(10, 10, -10, -10));
         textLeft = circle.right() + 16;
@@ -41,5 +42,5 @@ void ArrowRow::paintEvent(QPaintEvent *)
     const QRect textArea(textLeft, 0, width() - textLeft - 56, height());
     p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, textArea.width()));
-    icons::chevronRight(QColor(0x61, 0x61, 0x61)).paint(&p, QRect(width() - 44, (height() - 24) / 2, 24, 24));
+    icons::chevronRight(look::grey700).paint(&p, QRect(width() - 44, (height() - 24) / 2, 24, 24));
 }

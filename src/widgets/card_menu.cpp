@@ -1,4 +1,5 @@
 #include "widgets/card_menu.h"
+#include "widgets/look.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>
@@ -108,10 +109,10 @@ void paintCardFace(QWidget *card, bool highlighted, int inset)
     const QRectF face = QRectF(card->rect()).adjusted(inset, inset - 2, -inset, -inset - 2);
     p.setPen(Qt::NoPen);
     for (int i = 5; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 6 + (5 - i) * 3));
+        p.setBrush(look::ink(6 + (5 - i) * 3));
         p.drawRoundedRect(face.adjusted(-i * 0.6, -i * 0.3, i * 0.6, i * 0.9), 10 + i * 0.6, 10 + i * 0.6);
     }
-    p.setBrush(highlighted ? QColor(0xF7, 0xF9, 0xFF) : QColor(Qt::white));
+    p.setBrush(highlighted ? look::highlightFill : look::white);
     p.drawRoundedRect(face, 10, 10);
 }
 
@@ -139,10 +140,10 @@ void DotsButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     if (isDown() || underMouse() || hasFocus()) {
-        p.setBrush(QColor(0, 0, 0, isDown() ? 0x24 : 0x0F));
+        p.setBrush(look::ink(isDown() ? 0x24 : 0x0F));
         p.drawEllipse(rect());
     }
-    p.setBrush(QColor(0, 0, 0, 0x8A));
+    p.setBrush(look::ink(0x8A));
     const QPointF c = QRectF(rect()).center();
     for (int dy : {-6, 0, 6})
         p.drawEllipse(QPointF(c.x(), c.y() + dy), 2.2, 2.2);
@@ -155,12 +156,18 @@ CardMenu::CardMenu(QWidget *anchor, const QStringList &titles, std::function<voi
     setObjectName(QStringLiteral("cardMenuPopup"));
     setAccessibleName(anchor->accessibleName());
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(QStringLiteral(
-        "QFrame#cardMenuPopup { background: white; border: 1px solid #DDDDDD; border-radius: 6px; }"
-        "QPushButton { background: transparent; border: none; text-align: left; padding: 0 20px;"
-        " min-height: 44px; min-width: 140px; font-size: 15px; color: black; }"
-        "QPushButton:hover, QPushButton:focus { background: #F0F0F0; }"
-        "QPushButton#menu\\:Delete { color: #D32F2F; }"));
+    setStyleSheet(
+        QStringLiteral("QFrame#cardMenuPopup { background: white; border: 1px solid ")
+        + look::css(look::menuBorder)
+        + QStringLiteral(
+            "; border-radius: 6px; }"
+            "QPushButton { background: transparent; border: none; text-align: left; padding: 0 20px;"
+            " min-height: 44px; min-width: 140px; font-size: 15px; color: black; }"
+            "QPushButton:hover, QPushButton:focus { background: ")
+        + look::css(look::hoverGrey)
+        + QStringLiteral("; }"
+                         "QPushButton#menu\\:Delete { color: ")
+        + look::css(look::errorRed) + QStringLiteral("; }"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(0);

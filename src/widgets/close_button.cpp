@@ -1,4 +1,5 @@
 #include "widgets/close_button.h"
+#include "widgets/look.h"
 
 #include <QPainter>
 
@@ -19,10 +20,10 @@ void CloseButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown() || underMouse() || hasFocus()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, isDown() ? 0x29 : 0x0F));
+        p.setBrush(look::ink(isDown() ? 0x29 : 0x0F));
         p.drawEllipse(rect().adjusted(2, 2, -2, -2));
     }
-    p.setPen(QPen(QColor(0, 0, 0, 0xDE), 2));
+    p.setPen(QPen(look::ink(0xDE), 2));
     const QPointF c = QRectF(rect()).center();
     p.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
     p.drawLine(c + QPointF(-6, 6), c + QPointF(6, -6));

@@ -106,7 +106,7 @@ QColor CustomButton::captionColor() const
 {
     if (m_options.textStyle && m_options.textStyle->color)
         return *m_options.textStyle->color;
-    return m_options.buttonType == ButtonType::outlined ? m_fill : QColor(Qt::white);
+    return m_options.buttonType == ButtonType::outlined ? m_fill : look::white;
 }
 
 QSize CustomButton::sizeHint() const
@@ -198,7 +198,7 @@ void CustomButton::paintEvent(QPaintEvent *)
     const bool outlined = m_options.buttonType == ButtonType::outlined;
     const QColor fg = captionColor();
 
-    QColor fill = outlined ? QColor(Qt::transparent) : m_fill;
+    QColor fill = outlined ? look::transparent : m_fill;
     if (!isEnabled() && !outlined)
         fill.setAlphaF(0.38);
     p.setPen(Qt::NoPen);
@@ -216,7 +216,7 @@ void CustomButton::paintEvent(QPaintEvent *)
             veil = 0.08;
     }
     if (veil > 0) {
-        QColor v = outlined ? m_fill : QColor(Qt::white);
+        QColor v = outlined ? m_fill : look::white;
         v.setAlphaF(veil);
         p.setBrush(v);
         p.drawRoundedRect(r, look::radius, look::radius);

@@ -171,7 +171,7 @@ void CustomDatePicker::openPicker()
     auto greyOutOfRange = [cal, first = firstDate(), last = lastDate()](int year, int month) {
         cal->setDateTextFormat(QDate(), QTextCharFormat());
         QTextCharFormat off;
-        off.setForeground(QColor(0xBD, 0xBD, 0xBD));
+        off.setForeground(look::grey400);
         const QDate start = QDate(year, month, 1).addDays(-7);
         for (QDate d = start; d <= start.addDays(49); d = d.addDays(1)) {
             if (d < first || d > last)
@@ -189,7 +189,7 @@ void CustomDatePicker::openPicker()
     cal->setPalette(pal);
     // Weekends look like any other day (the calendar would paint them red).
     QTextCharFormat weekend;
-    weekend.setForeground(QColor(0x21, 0x21, 0x21));
+    weekend.setForeground(look::grey900);
     cal->setWeekdayTextFormat(Qt::Saturday, weekend);
     cal->setWeekdayTextFormat(Qt::Sunday, weekend);
     if (auto *prev = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
@@ -197,7 +197,7 @@ void CustomDatePicker::openPicker()
     if (auto *next = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
         next->setIcon(icons::chevronRight(Qt::white));
     QTextCharFormat header;
-    header.setForeground(QColor(0x21, 0x21, 0x21));
+    header.setForeground(look::grey900);
     header.setFontWeight(QFont::DemiBold);
     cal->setHeaderTextFormat(header);
     cal->setStyleSheet(

@@ -23,11 +23,17 @@ public:
         f.setPixelSize(look::fieldPixelSize);
         setFont(f);
         setItemDelegate(new QStyledItemDelegate(this));
-        view()->setStyleSheet(QStringLiteral(
-            "QAbstractItemView { background: white; border: 1px solid #E0E0E0; outline: 0; font-size: 16px; }"
-            "QAbstractItemView::item { min-height: 40px; padding: 0px 12px; border: 0px; color: black; }"
-            "QAbstractItemView::item:hover { background: #F0F0F0; }"
-            "QAbstractItemView::item:selected { background: #E3EBFF; color: black; }"));
+        view()->setStyleSheet(
+            QStringLiteral("QAbstractItemView { background: white; border: 1px solid ")
+            + look::css(look::grey300)
+            + QStringLiteral(
+                "; outline: 0; font-size: 16px; }"
+                "QAbstractItemView::item { min-height: 40px; padding: 0px 12px; border: 0px; color: black; }"
+                "QAbstractItemView::item:hover { background: ")
+            + look::css(look::hoverGrey)
+            + QStringLiteral("; }"
+                             "QAbstractItemView::item:selected { background: ")
+            + look::css(look::selectedBlue) + QStringLiteral("; color: black; }"));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
@@ -52,7 +58,7 @@ protected:
             line = error ? look::errorRed : look::focusBlue;
             width = 2.0;
         } else {
-            line = error ? look::errorRed : QColor(0, 0, 0, isEnabled() ? 97 : 31);
+            line = error ? look::errorRed : look::ink(isEnabled() ? 97 : 31);
         }
         const qreal inset = width / 2.0 + 0.5;
         p.setPen(QPen(line, width));
@@ -65,7 +71,7 @@ protected:
             p.setPen(look::hintGrey);
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, placeholderText());
         } else {
-            p.setPen(isEnabled() ? QColor(Qt::black) : QColor(0, 0, 0, 97));
+            p.setPen(isEnabled() ? look::black : look::ink(97));
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                        fontMetrics().elidedText(shownText, Qt::ElideRight, textRect.width()));
         }
@@ -78,7 +84,7 @@ protected:
         arrow.lineTo(c.x(), c.y() + 2.5);
         arrow.closeSubpath();
         p.setPen(Qt::NoPen);
-        p.setBrush(isEnabled() ? QColor(0x61, 0x61, 0x61) : QColor(0, 0, 0, 60));
+        p.setBrush(isEnabled() ? look::grey700 : look::ink(60));
         p.drawPath(arrow);
     }
 

@@ -2,9 +2,9 @@
 
 #include "app/navigator.h"
 #include "widgets/close_button.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/pin_guard.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,37 +16,26 @@ constexpr int growMs = 200;
 
 EditDeleteMenu::EditDeleteMenu(const QString &accessibleName, const QString &name, Action edit, Action remove,
                                QWidget *parent)
-    : QWidget(parent)
+    : DialogFrame(name, QString(), {.margins = QMargins(8, 8, 8, 16), .spacing = 0, .minimumWidth = 280},
+                  parent)
 {
-    setObjectName(name);
     setAccessibleName(accessibleName);
-    setMinimumWidth(280);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 16);
-    column->setSpacing(0);
-    auto *top = new QHBoxLayout;
-    top->addStretch(1);
-    m_close = new CloseButton(this);
-    m_close->setObjectName(name + QStringLiteral("Close"));
-    top->addWidget(m_close);
-    column->addLayout(top);
+    auto *close = new CloseButton(this);
+    close->setObjectName(name + QStringLiteral("Close"));
+    m_close = addCloseButton(close);
+    QVBoxLayout *column = content();
     m_edit = row(QStringLiteral("Edit"), name + QStringLiteral("Edit"));
     column->addWidget(m_edit);
     m_delete = row(QStringLiteral("Delete"), name + QStringLiteral("Delete"));
     column->addWidget(m_delete);
 
-    connect(m_close, &QAbstractButton::clicked, this, [this] { closeMenu(QPointer<EditDeleteMenu>(this)); });
     connect(m_edit, &QAbstractButton::clicked, this, [this, edit = std::move(edit)] { run(edit); });
     connect(m_delete, &QAbstractButton::clicked, this, [this, remove = std::move(remove)] { run(remove); });
 }
 
 QAbstractButton *EditDeleteMenu::row(const QString &text, const QString &name)
 {
-    auto *button = new QPushButton(text, this);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFlat(true);
+    QPushButton *button = flatButton(text, name, this);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { text-align: left; border: none; padding: 14px 16px; font-size: 16px; color: black; }"
         "QPushButton:hover, QPushButton:focus { background: rgba(0, 0, 0, 15); }"));
@@ -83,7 +72,5 @@ void EditDeleteMenu::closeMenu(const QPointer<EditDeleteMenu> &menu)
 {
     if (!menu)
         return;
-    Navigator *navigator = Navigator::of(menu);
-    if (navigator && navigator->isTopRoute(menu))
-        navigator->pop();
+    menu->close();
 }

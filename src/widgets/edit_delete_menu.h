@@ -2,6 +2,8 @@
 // The menu of a list entry that can be edited or deleted: an alert that grows in over 200 ms, a close icon in
 // its corner, the rows "Edit" and "Delete" and no buttons; the icon or a tap outside closes it. While one
 // row's action is under way (its PIN check, its form), taps on either row are ignored.
+#include "widgets/dialog_frame.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
@@ -13,7 +15,7 @@
 class Navigator;
 class QAbstractButton;
 
-class EditDeleteMenu : public QWidget {
+class EditDeleteMenu : public DialogFrame {
     Q_OBJECT
 public:
     using Action = std::function<void(QPointer<EditDeleteMenu>)>;

@@ -1,6 +1,7 @@
 #include "widgets/expense_card_horizontal.h"
 
 #include "widgets/card_menu.h"
+#include "widgets/look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,12 +15,8 @@ constexpr int shadowInset = 5;
 
 QLabel *line(const QString &text, QWidget *parent, const char *name, int pixelSize = 15)
 {
-    auto *l = new QLabel(text, parent);
+    QLabel *l = look::textLabel(text, pixelSize, QFont::Normal, parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    l->setFont(f);
     return l;
 }
 
@@ -61,7 +58,8 @@ ExpenseCardHorizontal::ExpenseCardHorizontal(Expense expense, std::function<void
     auto *amountRow = new QHBoxLayout;
     amountRow->setSpacing(0);
     amountRow->addWidget(line(QStringLiteral("Net Amount :"), this, "expenseAmountLabel"));
-    m_amount = line(QStringLiteral(" ₹") + wire::numberText(m_expense.amount), this, "expenseAmount");
+    m_amount = line(QLatin1Char(' ') + look::rupee + wire::numberText(m_expense.amount), this,
+                    "expenseAmount");
     QFont bold = m_amount->font();
     bold.setBold(true);
     m_amount->setFont(bold);

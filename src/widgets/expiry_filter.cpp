@@ -2,9 +2,10 @@
 
 #include "app/navigator.h"
 #include "services/detach.h"
-#include "widgets/close_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/look.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -40,25 +41,35 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse() || hasFocus())
-            p.fillRect(rect(), QColor(0, 0, 0, isDown() ? 0x1F : 0x0A));
+            p.fillRect(rect(), look::ink(isDown() ? 0x1F : 0x0A));
         QFont f = font();
         f.setPixelSize(17);
         f.setWeight(QFont::Medium);
         p.setFont(f);
         p.setPen(Qt::black);
         p.drawText(rect().adjusted(16, 0, -48, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        p.setPen(QPen(QColor(0, 0, 0, 0x8A), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(look::ink(0x8A), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c(width() - 24, height() / 2.0);
         p.drawLine(c + QPointF(-4, -7), c + QPointF(3, 0));
         p.drawLine(c + QPointF(3, 0), c + QPointF(-4, 7));
     }
 };
 
-void closeIfOnTop(QWidget *dialogContent)
+// The two dialogs' frame: the title, a close icon that closes only this dialog, and the body at a fixed height.
+std::unique_ptr<DialogFrame> filterFrame(const char *name, const QString &title, QWidget *body,
+                                         int bodyHeight)
 {
-    Navigator *navigator = Navigator::of(dialogContent);
-    if (navigator && navigator->isTopRoute(dialogContent))
-        navigator->pop();
+    auto frame = std::make_unique<DialogFrame>(QString::fromLatin1(name), title,
+                                               DialogFrame::Look{.margins = QMargins(8, 12, 8, 12),
+                                                                 .spacing = 8,
+                                                                 .titlePixelSize = 20,
+                                                                 .titleWeight = QFont::Bold,
+                                                                 .titleIndent = 16,
+                                                                 .minimumWidth = 360});
+    frame->addCloseButton();
+    body->setFixedHeight(bodyHeight);
+    frame->content()->addWidget(body);
+    return frame;
 }
 
 [[nodiscard]] QCoro::Task<> showExpiryDialog(QPointer<Navigator> navigator,
@@ -67,8 +78,7 @@ void closeIfOnTop(QWidget *dialogContent)
     if (!navigator)
         co_return;
     auto *content = new ExpiryFilterContent(std::move(onDaysChosen));
-    auto frame = std::make_unique<FilterDialogFrame>(QStringLiteral("Select Expiry days"), content, 350);
-    frame->setObjectName(QString::fromLatin1(expiryDialogName));
+    auto frame = filterFrame(expiryDialogName, QStringLiteral("Select Expiry days"), content, 350);
     auto shown = navigator->showDialog(std::move(frame), false);
     co_await std::move(shown);
 }
@@ -140,36 +150,6 @@ void ExpiryFilterContent::choose(int days)
         radio->setChecked(true);
 }
 
-// --- dialog frame --------------------------------------------------------------------------------------------
-
-FilterDialogFrame::FilterDialogFrame(const QString &title, QWidget *body, int bodyHeight, QWidget *parent)
-    : QWidget(parent)
-{
-    setAccessibleName(title);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 12, 8, 12);
-    column->setSpacing(8);
-    auto *header = new QHBoxLayout;
-    auto *caption = new QLabel(title, this);
-    caption->setObjectName(QStringLiteral("dialogTitle"));
-    QFont f = caption->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::Bold);
-    caption->setFont(f);
-    header->addSpacing(16);
-    header->addWidget(caption, 1);
-    auto *close = new CloseButton(this);
-    m_close = close;
-    connect(close, &QAbstractButton::clicked, this, [this] { closeIfOnTop(this); });
-    Navigator::closesOnEscape(close);
-    header->addWidget(close);
-    column->addLayout(header);
-    body->setParent(this);
-    body->setFixedHeight(bodyHeight);
-    column->addWidget(body);
-    setMinimumWidth(360);
-}
-
 // --- the two dialogs -------------------------------------------------------------------------------------------
 
 namespace expiryFilter {
@@ -187,8 +167,7 @@ QCoro::Task<> showFilterDialog(QPointer<Navigator> navigator, std::function<void
     QObject::connect(expiry, &QAbstractButton::clicked, expiry, [navigator, onDaysChosen] {
         detach(showExpiryDialog(navigator, onDaysChosen), "showing the expiry days");
     });
-    auto frame = std::make_unique<FilterDialogFrame>(QStringLiteral("Filter"), body, 150);
-    frame->setObjectName(QString::fromLatin1(filterDialogName));
+    auto frame = filterFrame(filterDialogName, QStringLiteral("Filter"), body, 150);
     auto shown = navigator->showDialog(std::move(frame), false);
     co_await std::move(shown);
 }

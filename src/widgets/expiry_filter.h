@@ -34,17 +34,6 @@ private:
     QWidget *m_submit = nullptr;
 };
 
-// A dialog's frame: its title, a close icon that closes only this dialog, and the body below at a fixed height.
-class FilterDialogFrame : public QWidget {
-    Q_OBJECT
-public:
-    FilterDialogFrame(const QString &title, QWidget *body, int bodyHeight, QWidget *parent = nullptr);
-    QWidget *closeButton() const { return m_close; }
-
-private:
-    QWidget *m_close;
-};
-
 namespace expiryFilter {
 
 // Opens "Filter"; its "Expiry" row opens "Select Expiry days". `onDaysChosen` gets the submitted days; it is

@@ -33,17 +33,6 @@ QLabel *currentdate(const QDateTime &time, QWidget *parent)
     return label;
 }
 
-QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    label->setFont(f);
-    return label;
-}
-
 QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent)
 {
     const QString name = party.name.value_or(QString());
@@ -57,7 +46,7 @@ QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent)
 
     auto *icon = new QLabel(tile);
     icon->setObjectName(QStringLiteral("partySuggestionIcon"));
-    icon->setPixmap(icons::person(QColor(0, 0, 0, 138)).pixmap(QSize(24, 24), tile->devicePixelRatioF()));
+    icon->setPixmap(icons::person(look::ink(138)).pixmap(QSize(24, 24), tile->devicePixelRatioF()));
     icon->setFixedSize(40, 24);
     row->addWidget(icon);
     row->addSpacing(16);
@@ -68,7 +57,7 @@ QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent)
     f.setPixelSize(16);
     title->setFont(f);
     QPalette pal = title->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 222));
+    pal.setColor(QPalette::WindowText, look::ink(222));
     title->setPalette(pal);
     row->addWidget(title, 1);
     return tile;

@@ -18,8 +18,5 @@ QString currentdateText(const QDateTime &time);
 // The same text as a label in grey (black at 45 %), 13 pixels.
 QLabel *currentdate(const QDateTime &time, QWidget *parent = nullptr);
 
-// A label of plain text (never rich text, whatever it holds) at the pixel size and weight.
-QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWidget *parent = nullptr);
-
 // The suggestion row of the party search fields: a person icon and the party's name ("" without one).
 QWidget *buildPartySuggestionTile(const Party &party, QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "widgets/home_card.h"
 
 #include "app/assets.h"
+#include "widgets/look.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -67,7 +68,7 @@ void HomeCard::paintEvent(QPaintEvent *)
     // A soft shadow under the card stands for its elevation.
     for (int i = 3; i >= 1; --i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 10 * (4 - i)));
+        p.setBrush(look::ink(10 * (4 - i)));
         p.drawRoundedRect(card.adjusted(-i / 2.0, i / 2.0, i / 2.0, i), 12 + i, 12 + i);
     }
     QColor fill = m_colour;
@@ -79,7 +80,7 @@ void HomeCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(card, 12, 12);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(0x00, 0x47, 0xFF), 2));
+        p.setPen(QPen(look::accent, 2));
         p.drawRoundedRect(card.adjusted(1, 1, -1, -1), 11, 11);
     }
 
@@ -95,7 +96,7 @@ void HomeCard::paintEvent(QPaintEvent *)
     f.setPixelSize(16);
     f.setWeight(QFont::DemiBold);
     p.setFont(f);
-    p.setPen(QColor(0, 0, 0, 0xDE));
+    p.setPen(look::ink(0xDE));
     const QRect titleRect(0, height() - titleHeight, width(), titleHeight);
     p.drawText(titleRect, Qt::AlignCenter, QFontMetrics(f).elidedText(text(), Qt::ElideRight, width()));
 }
@@ -172,7 +173,7 @@ void MyTabIndicator::drawControl(ControlElement element, const QStyleOption *opt
     }
     if (tab && element == CE_TabBarTabLabel) {
         QStyleOptionTab label(*tab);
-        const QColor ink = (tab->state & State_Selected) ? QColor(Qt::white) : QColor(0, 0, 0, 0xDE);
+        const QColor ink = (tab->state & State_Selected) ? look::white : look::ink(0xDE);
         label.palette.setColor(QPalette::WindowText, ink);
         label.palette.setColor(QPalette::ButtonText, ink);
         QProxyStyle::drawControl(element, &label, painter, widget);

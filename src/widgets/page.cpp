@@ -52,11 +52,7 @@ Page::Page(const QString &title, QWidget *parent) : QWidget(parent)
 
     m_back = new AppBarButton(QStringLiteral("backButton"), QStringLiteral("Back"), drawBackArrow, m_appBar);
     m_back->hide();
-    connect(m_back, &QAbstractButton::clicked, this, [this] {
-        Navigator *navigator = Navigator::of(this);
-        if (navigator && navigator->isTopRoute(this))
-            navigator->pop();
-    });
+    connect(m_back, &QAbstractButton::clicked, this, [this] { Navigator::popIfTop(this); });
     bar->addWidget(m_back);
     bar->addSpacing(20);
 
@@ -129,8 +125,7 @@ void Page::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator || !navigator->isTopRoute(this)) {
+    if (!Navigator::ifTop(this)) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "services/detach.h"
 #include "widgets/helpers.h"
+#include "widgets/look.h"
 #include "widgets/pauses.h"
 
 #include <QEvent>
@@ -94,7 +95,8 @@ void PartyTypeAhead::showSuggestions(const QList<Party> &parties)
         m_box->setObjectName(QStringLiteral("partySuggestions"));
         m_box->setAccessibleName(QStringLiteral("Suggestions"));
         m_box->setFrameShape(QFrame::StyledPanel);
-        m_box->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid #E0E0E0; }"));
+        m_box->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid ")
+                             + look::css(look::grey300) + QStringLiteral("; }"));
         m_box->installEventFilter(this);
         connect(m_box, &QListWidget::itemClicked, this,
                 [this](QListWidgetItem *item) { choose(m_box->row(item)); });

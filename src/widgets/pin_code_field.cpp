@@ -78,13 +78,13 @@ void PinCodeField::paintEvent(QPaintEvent *)
         const bool isActive = i == active;
         QPainterPath shape;
         shape.addRoundedRect(cell.adjusted(1, 1, -1, -1), cellRadius, cellRadius);
-        p.fillPath(shape, isEnabled() ? QColor(Qt::white) : QColor(0xF2, 0xF2, 0xF2));
-        QPen pen(isActive ? look::accent : (i < filled ? QColor(0x61, 0x61, 0x61) : look::fieldBorder),
+        p.fillPath(shape, isEnabled() ? look::white : look::disabledFill);
+        QPen pen(isActive ? look::accent : (i < filled ? look::grey700 : look::fieldBorder),
                  isActive ? 2.0 : 1.2);
         p.setPen(pen);
         p.drawPath(shape);
         if (i < filled) {
-            p.setPen(QColor(0x21, 0x21, 0x21));
+            p.setPen(look::grey900);
             // The star sits a little high in most fonts; centre its visual middle.
             p.drawText(cell.translated(0, 5), Qt::AlignCenter, QStringLiteral("*"));
         } else if (isActive) {

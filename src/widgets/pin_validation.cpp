@@ -7,6 +7,8 @@
 #include "services/global.h"
 #include "services/set_or_change_pin.h"
 #include "widgets/custom_button.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/look.h"
 #include "widgets/pin_code_field.h"
 
 #include <QHBoxLayout>
@@ -34,10 +36,10 @@ void CloseIconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hover || hasFocus()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x14));
+        p.setBrush(look::ink(0x14));
         p.drawEllipse(rect().adjusted(2, 2, -2, -2));
     }
-    p.setPen(QPen(QColor(0x42, 0x42, 0x42), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(look::grey800, 2.2, Qt::SolidLine, Qt::RoundCap));
     const QPointF c = QRectF(rect()).center();
     const qreal r = 7;
     p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
@@ -67,28 +69,19 @@ void CloseIconButton::leaveEvent(QEvent *)
 
 // --- PinDialog ------------------------------------------------------------------------------
 
-PinDialog::PinDialog(QWidget *parent) : QWidget(parent), m_cubit(new PinCheckCubit(this))
+PinDialog::PinDialog(QWidget *parent)
+    : DialogFrame(QStringLiteral("pinDialog"), QStringLiteral("Enter your pin"),
+                  {.margins = QMargins(24, 18, 24, 12),
+                   .spacing = 0,
+                   .titleWeight = QFont::DemiBold,
+                   .titleName = QStringLiteral("pinDialogTitle"),
+                   .titleGap = 20},
+                  parent),
+      m_cubit(new PinCheckCubit(this))
 {
-    setObjectName(QStringLiteral("pinDialog"));
-    setAccessibleName(QStringLiteral("Enter your pin"));
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 18, 24, 12);
-    column->setSpacing(0);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(QStringLiteral("Enter your pin"), this);
-    title->setObjectName(QStringLiteral("pinDialogTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(22);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    titleRow->addWidget(title, 1);
-    auto *closeButton = new CloseIconButton(this);
-    titleRow->addWidget(closeButton, 0, Qt::AlignTop);
-    column->addLayout(titleRow);
-    column->addSpacing(20);
+    // the close icon and Escape answer nothing
+    addCloseButton(new CloseIconButton(this));
+    QVBoxLayout *column = content();
 
     m_field = new PinCodeField(this);
     column->addWidget(m_field, 0, Qt::AlignHCenter);
@@ -99,8 +92,6 @@ PinDialog::PinDialog(QWidget *parent) : QWidget(parent), m_cubit(new PinCheckCub
     m_verify->setParent(this);
     column->addWidget(m_verify, 0, Qt::AlignHCenter);
 
-    connect(closeButton, &QAbstractButton::clicked, this, [this] { close(std::nullopt); });
-    Navigator::closesOnEscape(closeButton);
     connect(m_field, &QLineEdit::returnPressed, this, &PinDialog::verify);
     connect(m_cubit, &CubitBase::changed, this, &PinDialog::render);
     setFocusProxy(m_field);
@@ -130,15 +121,6 @@ void PinDialog::render()
                    },
                },
                m_cubit->state());
-}
-
-void PinDialog::close(std::optional<bool> answer)
-{
-    Navigator *navigator = Navigator::of(this);
-    // An answer that comes after the dialog was closed (or covered) must not close another route.
-    if (!navigator || !navigator->isTopRoute(this))
-        return;
-    navigator->pop(answer ? std::any(*answer) : std::any());
 }
 
 // --- showPinDialog --------------------------------------------------------------------------

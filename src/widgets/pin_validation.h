@@ -1,5 +1,7 @@
 #pragma once
 // The PIN dialog: asks for the six-digit PIN and lets the backend check it.
+#include "widgets/dialog_frame.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QAbstractButton>
@@ -20,7 +22,7 @@ public:
 };
 
 // The dialog's content: the title row with its close icon, the PIN field and "Verify".
-class PinDialog : public QWidget {
+class PinDialog : public DialogFrame {
     Q_OBJECT
 public:
     explicit PinDialog(QWidget *parent = nullptr);
@@ -31,8 +33,6 @@ private:
     // One check at a time: Enter or another click while the backend answers sends nothing more.
     void verify();
     void render();
-    // Closes this dialog with the answer, when it is still the route on top.
-    void close(std::optional<bool> answer);
 
     PinCheckCubit *m_cubit;
     PinCodeField *m_field;

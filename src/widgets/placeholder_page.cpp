@@ -1,4 +1,5 @@
 #include "widgets/placeholder_page.h"
+#include "widgets/look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -25,7 +26,7 @@ PlaceholderPage::PlaceholderPage(const QString &screenName, std::any argument, Q
     noteFont.setPixelSize(16);
     note->setFont(noteFont);
     QPalette notePalette = note->palette();
-    notePalette.setColor(QPalette::WindowText, QColor(0, 0, 0, 0x8A));
+    notePalette.setColor(QPalette::WindowText, look::ink(0x8A));
     note->setPalette(notePalette);
 
     layout->addStretch(1);

@@ -5,6 +5,7 @@
 #include "services/global.h"
 #include "widgets/card_menu.h"
 #include "widgets/helpers.h"
+#include "widgets/look.h"
 #include "widgets/text_input.h"
 
 #include <QContextMenuEvent>
@@ -42,7 +43,6 @@ QString gstText(const std::optional<QString> &text) { return text.value_or(QStri
 
 namespace {
 
-const QString rupee = QStringLiteral("₹ ");
 constexpr int shadowMargin = 5;
 
 double round2(double v) { return wire::parseStrictNumber(wire::twoDecimals(v)).value_or(v); }
@@ -75,11 +75,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (isDown() || underMouse() || hasFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, isDown() ? 0x24 : 0x0F));
+            p.setBrush(look::ink(isDown() ? 0x24 : 0x0F));
             p.drawEllipse(rect());
         }
         const QPointF c = QRectF(rect()).center();
-        p.setPen(QPen(QColor(0, 0, 0, 0xDE), 2));
+        p.setPen(QPen(look::ink(0xDE), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, 10, 10);
         p.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
@@ -91,21 +91,16 @@ private:
     bool m_plus;
 };
 
-QLabel *label(const QString &text, QWidget *parent, int pixelSize = 14, QFont::Weight weight = QFont::Normal)
-{
-    return plainLabel(text, pixelSize, weight, parent);
-}
-
 // A row: its label on the left, its value on the right.
 QLabel *addRow(QVBoxLayout *column, QWidget *parent, const QString &key, const QString &caption,
                const QString &value, QFont::Weight weight = QFont::Normal)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    QLabel *left = label(caption, parent, 14, weight);
+    QLabel *left = look::textLabel(caption, 14, weight, parent);
     left->setObjectName(QStringLiteral("label:") + key);
     left->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.7);"));
-    QLabel *right = label(value, parent, 14, weight == QFont::Normal ? QFont::DemiBold : weight);
+    QLabel *right = look::textLabel(value, 14, weight == QFont::Normal ? QFont::DemiBold : weight, parent);
     right->setObjectName(QStringLiteral("value:") + key);
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(left);
@@ -175,9 +170,11 @@ QuantityField::QuantityField(int width, QWidget *parent) : QLineEdit(parent)
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // A "-" gets in so that its message shows; the quantity stays as it was.
     restrictToNumber(this, NumberKeys{.minus = true});
-    setStyleSheet(QStringLiteral("QLineEdit { background: #E0E0E0; border: none; border-radius: 15px;"
-                                 " padding: 0 6px; font-size: 15px; color: black; }"
-                                 "QLineEdit:focus { background: #D6DDF5; }"));
+    setStyleSheet(QStringLiteral("QLineEdit { background: ") + look::css(look::grey300)
+                  + QStringLiteral("; border: none; border-radius: 15px;"
+                                   " padding: 0 6px; font-size: 15px; color: black; }"
+                                   "QLineEdit:focus { background: ")
+                  + look::css(look::focusedFill) + QStringLiteral("; }"));
     connect(this, &QLineEdit::textEdited, this, [this] { m_typing = true; });
 }
 
@@ -239,12 +236,12 @@ ProductCardHorizontal::ProductCardHorizontal(Product product, bool isSelecting, 
     const QString rate = cardText::gstText(m_product.GSTRate);
     if (rate != QLatin1String("null")) {
         addRow(column, details, QStringLiteral("Price"), QStringLiteral("Price"),
-               rupee + cardText::gstText(m_product.baseSellingPrice));
+               look::rupees(cardText::gstText(m_product.baseSellingPrice)));
         addRow(column, details, QStringLiteral("GST"), QStringLiteral("GST @") + rate + QStringLiteral("%"),
-               rupee + cardText::gstText(m_product.saleIGST));
+               look::rupees(cardText::gstText(m_product.saleIGST)));
     }
     addRow(column, details, QStringLiteral("Net Price"), QStringLiteral("Net Price"),
-           rupee + wire::numberText(m_product.sellingPrice));
+           look::rupees(wire::numberText(m_product.sellingPrice)));
     column->addStretch(1);
 
     m_stepper = new QWidget(details);
@@ -597,15 +594,17 @@ void ProductCardPurchase::compute()
     QString amount = dash;
     if (taxable) {
         amount = m_type == QLatin1String("purchase")
-                     ? rupee + wire::numberText(*taxable)
-                     : rupee + wire::twoDecimals(*taxable + wire::numberOrZero(m_discount));
+                     ? look::rupees(wire::numberText(*taxable))
+                     : look::rupees(wire::twoDecimals(*taxable + wire::numberOrZero(m_discount)));
     }
     findChild<QLabel *>(QStringLiteral("value:Amount"))->setText(amount);
     findChild<QLabel *>(QStringLiteral("label:Tax"))
         ->setText(QStringLiteral("Tax GST @") + (hasGst ? rate : QStringLiteral("0")) + QStringLiteral("%"));
-    findChild<QLabel *>(QStringLiteral("value:Tax"))->setText(tax ? rupee + wire::numberText(*tax) : dash);
-    findChild<QLabel *>(QStringLiteral("value:Discount"))->setText(rupee + m_discount);
-    findChild<QLabel *>(QStringLiteral("value:Item Total"))->setText(rupee + wire::twoDecimals(m_itemTotal));
+    findChild<QLabel *>(QStringLiteral("value:Tax"))
+        ->setText(tax ? look::rupees(wire::numberText(*tax)) : dash);
+    findChild<QLabel *>(QStringLiteral("value:Discount"))->setText(look::rupees(m_discount));
+    findChild<QLabel *>(QStringLiteral("value:Item Total"))
+        ->setText(look::rupees(wire::twoDecimals(m_itemTotal)));
 }
 
 QString ProductCardPurchase::rowLabel(const QString &row) const

@@ -7,6 +7,8 @@
 #include "services/detach.h"
 #include "widgets/close_button.h"
 #include "widgets/custom_button.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/look.h"
 #include "widgets/preferences.h"
 #include "widgets/share_print.h"
 #include "widgets/text_input.h"
@@ -63,57 +65,27 @@ void backToFirst(const QPointer<Navigator> &navigator, int delayMs)
     timer->start();
 }
 
-void closeIfOnTop(QWidget *route)
-{
-    Navigator *navigator = Navigator::of(route);
-    if (navigator && navigator->isTopRoute(route))
-        navigator->pop();
-}
-
-// A flat button with an accent caption: the rows of the size chooser and the number dialog's actions.
-QPushButton *textButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFlat(true);
-    return button;
-}
-
 // --- the share dialog ----------------------------------------------------------------------------------------
 
-class ShareDialog : public QWidget {
+class ShareDialog : public DialogFrame {
 public:
     ShareDialog(ShareOrder order, User user, bool saved, Navigator *navigator)
-        : m_order(std::move(order)), m_user(std::move(user)), m_saved(saved), m_navigator(navigator)
+        : DialogFrame(QStringLiteral("shareDialog"),
+                      !saved || order.viewOnly ? QStringLiteral("Share Invoice") : QString(),
+                      {.margins = QMargins(24, 12, 16, 20),
+                       .spacing = 0,
+                       .titlePixelSize = 24,
+                       .titleName = QStringLiteral("shareTitle"),
+                       .titleGap = 10}),
+          m_order(std::move(order)), m_user(std::move(user)), m_saved(saved), m_navigator(navigator)
     {
-        setObjectName(QStringLiteral("shareDialog"));
         setFocusPolicy(Qt::StrongFocus);
-        const bool titled = !saved || m_order.viewOnly;
-        const QString title = QStringLiteral("Share Invoice");
-
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 12, 16, 20);
-        column->setSpacing(0);
-        auto *header = new QHBoxLayout;
-        if (titled) {
-            auto *caption = new QLabel(title, this);
-            caption->setObjectName(QStringLiteral("shareTitle"));
-            QFont f = caption->font();
-            f.setPixelSize(24);
-            caption->setFont(f);
-            header->addWidget(caption, 1);
-        } else {
-            header->addStretch(1);
-        }
+        const bool titled = titleLabel() != nullptr;
         auto *close = new CloseButton(this);
         close->setObjectName(QStringLiteral("shareClose"));
-        connect(close, &QAbstractButton::clicked, this, [this] { closeDialog(); });
-        header->addWidget(close);
-        column->addLayout(header);
+        addCloseButton(close, closedByUser);
+        QVBoxLayout *column = content();
 
-        column->addSpacing(10);
         QString message;
         if (saved) {
             ensureAssets();
@@ -135,7 +107,8 @@ public:
         } else {
             column->addSpacing(20);
         }
-        setAccessibleName(titled ? title : message);
+        if (!titled)
+            setAccessibleName(message);
 
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
@@ -159,11 +132,7 @@ public:
     // Still on the route stack: the checkout screen below it is alive.
     bool isLive() const { return m_live; }
 
-    void closeDialog()
-    {
-        if (m_navigator && m_navigator->isTopRoute(this))
-            m_navigator->pop(closedByUser);
-    }
+    void closeDialog() { close(closedByUser); }
 
 protected:
     bool event(QEvent *event) override
@@ -215,7 +184,8 @@ bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive
 
 // --- the size chooser ------------------------------------------------------------------------------------------
 
-[[nodiscard]] QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<QWidget> chooser, BillSize size)
+[[nodiscard]] QCoro::Task<> printChosen(QPointer<ShareDialog> share, QPointer<DialogFrame> chooser,
+                                        BillSize size)
 {
     if (!live(share))
         co_return;
@@ -229,7 +199,7 @@ bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive
     if (saved && made && live(share))
         backToFirst(navigator, 0);
     else if (chooser)
-        closeIfOnTop(chooser);
+        chooser->close();
 }
 
 [[nodiscard]] QCoro::Task<> showSizeChooser(QPointer<ShareDialog> share)
@@ -237,28 +207,26 @@ bool live(const QPointer<ShareDialog> &dialog) { return dialog && dialog->isLive
     const QPointer<Navigator> navigator = share->navigator();
     if (!navigator)
         co_return;
-    auto chooser = std::make_unique<QWidget>();
-    chooser->setObjectName(QStringLiteral("billSizeChooser"));
+    auto chooser = std::make_unique<DialogFrame>(
+        QStringLiteral("billSizeChooser"), QString(),
+        DialogFrame::Look{.margins = QMargins(0, 12, 0, 12), .spacing = 0, .minimumWidth = 280});
     chooser->setAccessibleName(QStringLiteral("Bill size"));
     chooser->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 12px 24px; border: none;"
                        " font-size: 16px; color: black; }"
                        "QPushButton:hover, QPushButton:focus { background: rgba(0,0,0,0.06); }"));
-    auto *column = new QVBoxLayout(chooser.get());
-    column->setContentsMargins(0, 12, 0, 12);
-    column->setSpacing(0);
-    const QPointer<QWidget> self(chooser.get());
+    QVBoxLayout *column = chooser->content();
+    const QPointer<DialogFrame> self(chooser.get());
     const std::pair<const char *, BillSize> choices[] = {
         {"58mm", BillSize::mm57}, {"80mm", BillSize::mm80}, {"A4", BillSize::a4}};
     for (const auto &[caption, size] : choices) {
         const QString text = QString::fromLatin1(caption);
-        auto *row = textButton(text, QStringLiteral("billSize:") + text, chooser.get());
+        QPushButton *row = flatButton(text, QStringLiteral("billSize:") + text, chooser.get());
         QObject::connect(row, &QPushButton::clicked, row, [share, self, size] {
             detach(printChosen(share, self, size), "printing the chosen bill");
         });
         column->addWidget(row);
     }
-    chooser->setMinimumWidth(280);
     auto shown = navigator->showDialog(std::move(chooser), true);
     co_await std::move(shown);
 }
@@ -296,33 +264,36 @@ void sendInvoice(ShareDialog &share, const QString &number)
     platform::launchUrl(QUrl::fromEncoded(address.toLatin1(), QUrl::StrictMode));
 }
 
-class NumberDialog : public QWidget {
+class NumberDialog : public DialogFrame {
 public:
-    explicit NumberDialog(QPointer<ShareDialog> share) : m_share(std::move(share))
+    explicit NumberDialog(QPointer<ShareDialog> share)
+        : DialogFrame(QStringLiteral("whatsappNumberDialog"),
+                      QStringLiteral("Enter Whatsapp number\n(10-digit number only)"),
+                      {.margins = QMargins(24, 24, 24, 12),
+                       .spacing = 16,
+                       .titlePixelSize = 17,
+                       .titleWeight = QFont::Bold,
+                       .titleAlignment = Qt::AlignCenter,
+                       .titleName = QStringLiteral("whatsappTitle"),
+                       .minimumWidth = 340}),
+          m_share(std::move(share))
     {
-        setObjectName(QStringLiteral("whatsappNumberDialog"));
-        const QString title = QStringLiteral("Enter Whatsapp number\n(10-digit number only)");
-        setAccessibleName(title);
-        setStyleSheet(QStringLiteral(
-            "QLineEdit { border: none; border-bottom: 1px solid #9E9E9E; padding: 8px 0; font-size: 16px;"
-            " background: transparent; }"
-            "QLineEdit:focus { border-bottom: 2px solid #0047FF; }"
-            "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: #0047FF; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); border-radius: 4px; }"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 12);
-        column->setSpacing(16);
-        auto *caption = new QLabel(title, this);
-        caption->setObjectName(QStringLiteral("whatsappTitle"));
-        caption->setAlignment(Qt::AlignCenter);
-        QFont f = caption->font();
-        f.setPixelSize(17);
-        f.setWeight(QFont::Bold);
-        caption->setFont(f);
-        QPalette palette = caption->palette();
+        setStyleSheet(
+            QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid ")
+            + look::css(look::fieldBorder)
+            + QStringLiteral("; padding: 8px 0; font-size: 16px;"
+                             " background: transparent; }"
+                             "QLineEdit:focus { border-bottom: 2px solid ")
+            + look::css(look::accent)
+            + QStringLiteral("; }"
+                             "QPushButton { border: none; padding: 10px 12px; font-size: 15px; color: ")
+            + look::css(look::accent)
+            + QStringLiteral("; }"
+                             "QPushButton:hover, QPushButton:focus { background: rgba(0,71,255,0.08); "
+                             "border-radius: 4px; }"));
+        QPalette palette = titleLabel()->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
-        caption->setPalette(palette);
-        column->addWidget(caption);
+        titleLabel()->setPalette(palette);
 
         m_field = new QLineEdit(this);
         m_field->setObjectName(QStringLiteral("whatsappNumberField"));
@@ -330,19 +301,14 @@ public:
         m_field->setAccessibleName(QStringLiteral("Enter 10-digit number"));
         restrictToNumber(m_field, NumberKeys{.point = false});
         connect(m_field, &QLineEdit::returnPressed, this, [this] { send(false); });
-        column->addWidget(m_field);
+        content()->addWidget(m_field);
 
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        auto *yes = textButton(QStringLiteral("Yes"), QStringLiteral("whatsappYes"), this);
+        QPushButton *yes = addAction(QStringLiteral("Yes"), QStringLiteral("whatsappYes"));
         connect(yes, &QPushButton::clicked, this, [this] { send(true); });
-        auto *cancel = textButton(QStringLiteral("Cancel"), QStringLiteral("whatsappCancel"), this);
-        connect(cancel, &QPushButton::clicked, this, [this] { closeIfOnTop(this); });
+        QPushButton *cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("whatsappCancel"),
+                                        Role::dismiss);
+        connect(cancel, &QPushButton::clicked, this, [this] { close(); });
         Navigator::closesOnEscape(cancel);
-        actions->addWidget(yes);
-        actions->addWidget(cancel);
-        column->addLayout(actions);
-        setMinimumWidth(340);
     }
 
     QLineEdit *field() const { return m_field; }

@@ -135,7 +135,7 @@ FieldLineEdit::FieldLineEdit(Outline outline, QWidget *parent) : QLineEdit(paren
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Qt::black);
     pal.setColor(QPalette::PlaceholderText, look::hintGrey);
-    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 0, 97));
+    pal.setColor(QPalette::Disabled, QPalette::Text, look::ink(97));
     setPalette(pal);
     m_formatting = new Formatting(this);
     setValidator(m_formatting);
@@ -238,10 +238,10 @@ void FieldLineEdit::paintEvent(QPaintEvent *event)
         color = look::errorRed;
         width = m_outline == Outline::grey ? 1.5 : 1.0;
     } else if (m_outline == Outline::grey) {
-        color = QColor(0x9E, 0x9E, 0x9E);
+        color = look::fieldBorder;
         width = 1.5;
     } else {
-        color = QColor(0, 0, 0, isEnabled() ? 97 : 31);
+        color = look::ink(isEnabled() ? 97 : 31);
         width = 1.0;
     }
     p.setPen(QPen(color, width));

@@ -20,17 +20,16 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track(4, 7, width() - 8, 18);
     p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? QColor(look::accent.red(), look::accent.green(), look::accent.blue(), 0x80)
-                           : QColor(0, 0, 0, 0x40));
+    p.setBrush(isChecked() ? look::tint(look::accent, 0x80) : look::ink(0x40));
     p.drawRoundedRect(track, 9, 9);
     const qreal d = 24;
     const QRectF thumb(isChecked() ? width() - d - 1 : 1, (height() - d) / 2.0, d, d);
     if (hasFocus()) {
-        p.setBrush(QColor(look::accent.red(), look::accent.green(), look::accent.blue(), 0x30));
+        p.setBrush(look::tint(look::accent, 0x30));
         p.drawEllipse(thumb.adjusted(-4, -4, 4, 4));
     }
-    p.setBrush(QColor(0, 0, 0, 0x30));
+    p.setBrush(look::ink(0x30));
     p.drawEllipse(thumb.translated(0, 1));
-    p.setBrush(isChecked() ? look::accent : QColor(0xFA, 0xFA, 0xFA));
+    p.setBrush(isChecked() ? look::accent : look::grey50);
     p.drawEllipse(thumb);
 }

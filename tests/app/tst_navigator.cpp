@@ -1,10 +1,12 @@
 #include "app/navigator.h"
 #include "route_outcome.h"
 #include "screen_fixture.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -426,6 +428,107 @@ private Q_SLOTS:
         QTRY_VERIFY(outcome->done);
         QVERIFY(!outcome->value.has_value());
         QCOMPARE(navigator->top(), page(QStringLiteral("/root")));
+    }
+
+    // An answer that comes late closes its own route only: covered by another route it closes nothing, and
+    // the first route and widgets outside any navigator are never closed.
+    void popIfTopClosesOnlyTheRouteOnTop()
+    {
+        auto below = track(navigator->showDialog(dialogContent(QStringLiteral("below")), false));
+        QPointer<QWidget> belowContent = navigator->top();
+        auto above = track(navigator->showBottomSheet(dialogContent(QStringLiteral("above")), false));
+        QWidget *aboveContent = navigator->top();
+
+        QVERIFY(!Navigator::ifTop(belowContent));
+        QVERIFY(!Navigator::popIfTop(belowContent, 1));
+        QCOMPARE(navigator->depth(), 3);
+        QCOMPARE(navigator->top(), aboveContent);
+
+        QCOMPARE(Navigator::ifTop(aboveContent), navigator.get());
+        QVERIFY(Navigator::popIfTop(aboveContent, 2));
+        QTRY_VERIFY(above->done);
+        QCOMPARE(std::any_cast<int>(above->value), 2);
+        QVERIFY(!below->done);
+
+        QVERIFY(Navigator::popIfTop(belowContent, 1));
+        QTRY_VERIFY(below->done);
+        QCOMPARE(std::any_cast<int>(below->value), 1);
+        QTRY_VERIFY(belowContent.isNull());
+
+        QVERIFY(!Navigator::popIfTop(navigator->top()));
+        QWidget loose;
+        QVERIFY(!Navigator::popIfTop(&loose));
+        QVERIFY(!Navigator::popIfTop(nullptr));
+        QCOMPARE(navigator->depth(), 1);
+    }
+
+    void dialogFrameClosesWithItsCloseIcon_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("click on the icon") << false;
+        QTest::newRow("Escape in its field") << true;
+    }
+
+    // A frame that a click outside does not close still closes by its icon, and Escape presses the icon.
+    void dialogFrameClosesWithItsCloseIcon()
+    {
+        QFETCH(bool, escape);
+        auto frame = std::make_unique<DialogFrame>(QStringLiteral("frame"), QStringLiteral("Pick one"),
+                                                   DialogFrame::Look{});
+        auto *field = new QLineEdit(frame.get());
+        frame->content()->addWidget(field);
+        QAbstractButton *close = frame->addCloseButton(nullptr, QStringLiteral("closed"));
+        QCOMPARE(frame->titleLabel()->text(), QStringLiteral("Pick one"));
+        QCOMPARE(frame->accessibleName(), QStringLiteral("Pick one"));
+        auto outcome = track(navigator->showDialog(std::move(frame), false));
+
+        QWidget *overlay = navigator->top()->parentWidget()->parentWidget();
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, barrierPoint(navigator.get()));
+        QCOMPARE(navigator->depth(), 2);
+        if (escape) {
+            field->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(close, Qt::LeftButton);
+        }
+        QCOMPARE(navigator->depth(), 1);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(std::any_cast<QString>(outcome->value), QStringLiteral("closed"));
+    }
+
+    // While a frame loads, its accept actions take no click, so nothing is sent twice; its dismiss actions
+    // stay, and an action added meanwhile starts taken away too.
+    void dialogFrameLoadingTakesAwayItsAcceptActions()
+    {
+        auto frame = std::make_unique<DialogFrame>(QStringLiteral("frame"), QStringLiteral("Confirm"),
+                                                   DialogFrame::Look{});
+        QPushButton *ok = frame->addAction(QStringLiteral("OK"), QStringLiteral("ok"));
+        QPushButton *cancel = frame->addAction(QStringLiteral("Cancel"), QStringLiteral("cancel"),
+                                               DialogFrame::Role::dismiss);
+        QCOMPARE(ok->accessibleName(), QStringLiteral("OK"));
+        DialogFrame *shown = frame.get();
+        int taps = 0;
+        connect(ok, &QPushButton::clicked, this, [&taps] { ++taps; });
+        connect(cancel, &QPushButton::clicked, shown, [shown] { shown->close(QStringLiteral("cancelled")); });
+        auto outcome = track(navigator->showDialog(std::move(frame), false));
+
+        shown->showLoading(true);
+        QVERIFY(shown->loading());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(taps, 0);
+        QPushButton *late = shown->addAction(QStringLiteral("Again"), QStringLiteral("again"));
+        QVERIFY(!late->isEnabled());
+
+        shown->showLoading(false);
+        QVERIFY(late->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+
+        shown->showLoading(true);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(std::any_cast<QString>(outcome->value), QStringLiteral("cancelled"));
     }
 
     void navigatorGoneCompletesWaitingPushes()
