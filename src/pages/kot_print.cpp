@@ -22,7 +22,6 @@ namespace {
 
 const QStringList kotHeadings{QStringLiteral("Item"), QStringLiteral("Qty")};
 
-
 } // namespace
 
 namespace kot {

@@ -1,9 +1,9 @@
 #include "blocs/home/home_cubit.h"
 
-#include "services/api_v1.h"
-#include "services/outcome.h"
 #include "provider/billing.h"
+#include "services/api_v1.h"
 #include "services/auth.h"
+#include "services/outcome.h"
 #include "services/set_or_change_pin.h"
 #include "services/user.h"
 
