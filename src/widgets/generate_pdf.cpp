@@ -348,7 +348,7 @@ QString generatePdf(const Order &order, const QString &businessName, bool conver
         return saveAndOpen(QStringLiteral("Invoice.pdf"),
                            renderInvoicePdf(order, businessName, convert, createdText, dlText, gstText,
                                             numberLine, orderType, subText, user));
-    } catch (const DocumentError &e) {
+    } catch (const DocumentError &e) { // the document could not be drawn or saved: no request is made here
         qWarning().noquote() << "The invoice was not made:" << e.what();
         return {};
     }

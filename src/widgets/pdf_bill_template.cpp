@@ -185,7 +185,7 @@ QString generate(PdfUI::Roll roll, const QDateTime &time, const QString &gstTota
     try {
         return saveAndOpen(QStringLiteral("Invoice.pdf"), PdfUI::render(roll, time, gstTotal, invoiceNumber,
                                                                         order, subtotal, grandTotal, user));
-    } catch (const DocumentError &e) {
+    } catch (const DocumentError &e) { // the document could not be drawn or saved: no request is made here
         qWarning().noquote() << "The bill was not made:" << e.what();
         return {};
     }

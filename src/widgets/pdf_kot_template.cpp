@@ -90,7 +90,7 @@ QString generate(PdfKotUI::Roll roll, const QDateTime &time, const QStringList &
     try {
         return saveAndOpen(QStringLiteral("KOT.pdf"),
                            PdfKotUI::render(roll, time, headings, lines, tableNo, user));
-    } catch (const DocumentError &e) {
+    } catch (const DocumentError &e) { // the document could not be drawn or saved: no request is made here
         qWarning().noquote() << "The KOT was not made:" << e.what();
         return {};
     }
