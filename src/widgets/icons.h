@@ -10,7 +10,7 @@ QIcon person(const QColor &color = look::grey700);
 QIcon search(const QColor &color = look::grey700);
 QIcon chevronLeft(const QColor &color);
 QIcon chevronRight(const QColor &color);
-QIcon calendar(const QColor &color = QColor(0x61, 0x61, 0x61));
+QIcon calendar(const QColor &color = look::grey700);
 QIcon history(const QColor &color);
 QIcon print(const QColor &color);
 QIcon deleteBin(const QColor &color);

@@ -31,7 +31,7 @@ CustomButton *barButton(const QString &text, ButtonType type, qreal fontSize, QW
     options.buttonType = type;
     options.margin = 10;
     if (fontSize > 0)
-        options.textStyle = TextStyle{fontSize, QFont::Bold, QColor(Qt::white)};
+        options.textStyle = TextStyle{fontSize, QFont::Bold, look::white};
     auto *button = new CustomButton(
         text, [] {}, options, parent);
     return button;

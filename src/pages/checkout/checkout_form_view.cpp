@@ -9,6 +9,7 @@
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/helpers.h"
+#include "widgets/look.h"
 #include "widgets/party_type_ahead.h"
 #include "widgets/text_input.h"
 #include "widgets/toggle_switch.h"
@@ -55,7 +56,7 @@ QIcon plusIcon()
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x61, 0x61, 0x61));
+    p.setBrush(look::grey700);
     p.drawRect(QRectF(10, 22, 28, 4));
     p.drawRect(QRectF(22, 10, 4, 28));
     return QIcon(pixmap);
@@ -92,11 +93,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(0xEE, 0xEE, 0xEE));
+        p.setBrush(look::grey200);
         p.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
         const QColor tone = m_active ? addGreen : disabledGrey;
         circleIcon(tone, true).paint(&p, QRect(14, (height() - 24) / 2, 24, 24));
-        p.setPen(m_active ? QColor(Qt::black) : disabledGrey);
+        p.setPen(m_active ? look::black : disabledGrey);
         p.drawText(rect().adjusted(46, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
@@ -161,7 +162,8 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
     m_totalsCard = new QFrame(m_left);
     m_totalsCard->setObjectName(QStringLiteral("totalsCard"));
     m_totalsCard->setStyleSheet(
-        QStringLiteral("#totalsCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"));
+        QStringLiteral("#totalsCard { background: white; border: 1px solid %1; border-radius: 10px; }")
+            .arg(look::css(look::grey300)));
     auto *card = new QVBoxLayout(m_totalsCard);
     card->setContentsMargins(16, 12, 16, 12);
     card->setSpacing(6);
@@ -172,7 +174,7 @@ CheckoutFormView::CheckoutFormView(CheckoutCubit &cubit, QWidget *parent) : QWid
         if (grand) {
             auto *line = new QFrame(m_totalsCard);
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+            line->setStyleSheet(QStringLiteral("color: %1;").arg(look::css(look::grey400)));
             card->addWidget(line);
         }
         auto *row = new QHBoxLayout;
@@ -320,7 +322,7 @@ void CheckoutFormView::render(const CheckoutState &state)
     const QString values[] = {state.totalbasePrice(), state.totalgstPrice(), state.totalDiscount(),
                               state.totalPrice()};
     for (int i = 0; i < m_totals.size(); ++i)
-        m_totals[i].second->setText(QStringLiteral("₹ ") + values[i]);
+        m_totals[i].second->setText(look::rupees(values[i]));
 
     m_convertRow->setVisible(state.orderType == OrderType::estimate && state.order.estimateNum.has_value());
     {
