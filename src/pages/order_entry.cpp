@@ -196,8 +196,7 @@ QCoro::Task<> OrderEntryPage::scanWithCamera()
             addScanned(*product);
     }
     // Only the loader itself is closed, whatever else the user opened meanwhile.
-    if (navigator && loader && navigator->top() == loader)
-        navigator->pop();
+    Navigator::popIfTop(loader);
 }
 
 void OrderEntryPage::continueToCheckout(const QString &emptyMessage)

@@ -24,12 +24,6 @@ namespace {
                                        EstimateService::conversionBody(order, invoiceNum));
 }
 
-[[nodiscard]] QCoro::Task<int> count()
-{
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/estimatesNum"));
-    co_return svc::wholeCount(reply.body, "numEstimates");
-}
-
 [[nodiscard]] QCoro::Task<Order> single(QString estimateNum)
 {
     const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/estimate/")
@@ -87,7 +81,8 @@ QCoro::Task<Done> EstimateService::convertEstimateToSales(Order order, QString i
 
 QCoro::Task<Outcome<int>> EstimateService::getNumberOfEstimates() const
 {
-    co_return co_await attempt(count(), "Reading the count of estimates");
+    co_return co_await attempt(svc::countAt(QStringLiteral("/estimatesNum"), "numEstimates"),
+                               "Reading the count of estimates");
 }
 
 QCoro::Task<Outcome<Order>> EstimateService::getEstimate(QString estimateNum) const

@@ -11,12 +11,6 @@ namespace {
                                        PurchaseService::purchaseBody(order, invoiceNum));
 }
 
-[[nodiscard]] QCoro::Task<int> count()
-{
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/purchasesNum"));
-    co_return svc::wholeCount(reply.body, "numPurchases");
-}
-
 } // namespace
 
 const PurchaseService &PurchaseService::shared()
@@ -45,5 +39,6 @@ QCoro::Task<Done> PurchaseService::createPurchaseOrder(Order order, QString invo
 
 QCoro::Task<Outcome<int>> PurchaseService::getNumberOfPurchases() const
 {
-    co_return co_await attempt(count(), "Reading the count of purchases");
+    co_return co_await attempt(svc::countAt(QStringLiteral("/purchasesNum"), "numPurchases"),
+                               "Reading the count of purchases");
 }

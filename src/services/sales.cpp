@@ -11,12 +11,6 @@ namespace {
                                        SalesService::saleBody(order, invoiceNum));
 }
 
-[[nodiscard]] QCoro::Task<int> count()
-{
-    const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/salesNum"));
-    co_return svc::wholeCount(reply.body, "numSales");
-}
-
 [[nodiscard]] QCoro::Task<Order> single(QString invoiceNum)
 {
     const ApiReply reply = co_await ApiV1Service::getRequest(QStringLiteral("/salesOrder/")
@@ -57,7 +51,8 @@ QCoro::Task<Done> SalesService::createSalesOrder(Order order, QString invoiceNum
 
 QCoro::Task<Outcome<int>> SalesService::getNumberOfSales() const
 {
-    co_return co_await attempt(count(), "Reading the count of sales");
+    co_return co_await attempt(svc::countAt(QStringLiteral("/salesNum"), "numSales"),
+                               "Reading the count of sales");
 }
 
 QCoro::Task<Outcome<Order>> SalesService::getSingleSaleOrder(QString invoiceNum) const

@@ -46,13 +46,14 @@ const Json &objectAt(const Json &body, const char *key)
     return *value;
 }
 
-int wholeCount(const Json &body, const char *key)
+QCoro::Task<int> countAt(QString path, const char *key)
 {
-    const Json &value = objectAt(body, key);
+    const ApiReply reply = co_await ApiV1Service::getRequest(std::move(path));
+    const Json &value = objectAt(reply.body, key);
     if (value.is_number_integer()) {
         const auto n = value.get<long long>();
         if (n >= 0 && n < std::numeric_limits<int>::max())
-            return int(n);
+            co_return int(n);
     }
     throw ReadError(std::string("\"") + key + "\": expected a whole count");
 }

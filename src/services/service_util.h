@@ -29,8 +29,9 @@ Json payments(const Order &order);
 const Json &listAt(const Json &body, const char *key);
 // The value under `key` of a reply body; throws ReadError when the body is no object or has no such key.
 const Json &objectAt(const Json &body, const char *key);
-// The count under `key` of a reply body: a whole number from 0 below the int limit, else a ReadError.
-int wholeCount(const Json &body, const char *key);
+// GET `path` and the count under `key` of its reply: a whole number from 0 below the int limit, else a
+// ReadError.
+[[nodiscard]] QCoro::Task<int> countAt(QString path, const char *key);
 // Each element of the list under `key`, read with T::fromMap, in the reply's order.
 template <class T> QList<T> listOf(const Json &body, const char *key)
 {
