@@ -14,9 +14,12 @@
 #include <atomic>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace vserver {
@@ -53,6 +56,18 @@ std::string printablePath(const std::string &target)
             c = '?';
     return path;
 }
+
+// A read request's connection, snapshot and context; a streamed reply keeps them until its last byte is sent.
+struct ReadScope {
+    ReadScope(Database &db, const httplib::Request &req, const Environment &env,
+              std::map<std::string, std::string> params)
+        : lease(db.acquire()), tx(*lease, Transaction::Read), ctx(req, *lease, env, std::move(params), &db)
+    {
+    }
+    Database::Lease lease;
+    Transaction tx;
+    Context ctx;
+};
 
 // httplib's request handling (parse, routing, reply) over a request that our front has read whole.
 class Routing : public httplib::Server {
@@ -106,21 +121,33 @@ struct Server::Impl {
             if (!match)
                 return failure(404, "Not found");
 
-            const auto run = [&](Connection &connection, Transaction::Kind kind) {
-                Transaction tx(connection, kind);
-                Context ctx(req, connection, env, std::move(match->params), &db);
+            const auto answer = [&](Context &ctx) {
                 if (match->access == Access::SignedIn)
                     vserver::authenticate(ctx);
-                Reply reply = (*match->handler)(ctx);
-                tx.commit();
-                return reply;
+                return (*match->handler)(ctx);
             };
             if (match->work == Work::Write) {
                 auto writer = db.acquireWriter();
-                return run(*writer, Transaction::Write);
+                Transaction tx(*writer, Transaction::Write);
+                Context ctx(req, *writer, env, std::move(match->params), &db);
+                Reply reply = answer(ctx);
+                if (reply.stream)
+                    throw std::logic_error("a write route answers a streamed body");
+                tx.commit();
+                return reply;
             }
-            auto reader = db.acquire();
-            return run(*reader, Transaction::Read);
+            auto scope = std::make_shared<ReadScope>(db, req, env, std::move(match->params));
+            Reply reply = answer(scope->ctx);
+            if (!reply.stream) {
+                scope->tx.commit();
+                return reply;
+            }
+            // the body is written from the request's snapshot while it is sent, so the scope goes with it
+            reply.stream = [scope, write = std::move(reply.stream)](BodyStream &out) {
+                write(out);
+                scope->tx.commit();
+            };
+            return reply;
         } catch (const HttpError &e) {
             return failure(e.status, e.what());
         } catch (const std::exception &e) {
@@ -142,16 +169,24 @@ struct Server::Impl {
         for (const auto &[name, value] : reply.headers)
             res.set_header(name, value);
         const char *type = "application/json; charset=utf-8";
-        if (!reply.text)
+        if (!reply.stream)
             return res.set_content(writeJson(reply.body), type);
-        // a text reply is sent from its own buffer, which then serves the next one
-        auto text = std::make_shared<std::string>(std::move(*reply.text));
-        res.set_content_provider(
-            text->size(), type,
-            [text](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                return sink.write(text->data() + offset, std::min<std::size_t>(length, 1 << 20));
-            },
-            [text](bool) { giveBackReplyBuffer(std::move(*text)); });
+        auto write = std::make_shared<StreamedBody>(std::move(reply.stream));
+        res.set_chunked_content_provider(type, [this, write](std::size_t, httplib::DataSink &sink) {
+            try {
+                BodyStream out(
+                    [&sink](std::string_view piece) { return sink.write(piece.data(), piece.size()); });
+                (*write)(out);
+                out.flush(true);
+                sink.done();
+                return true;
+            } catch (const BodyStream::PeerGone &) {
+            } catch (const std::exception &e) {
+                // the status has gone out: the peer sees the body cut off, never a short list
+                log(std::string("error: ") + e.what());
+            }
+            return false;
+        });
     }
 };
 

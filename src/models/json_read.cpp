@@ -110,15 +110,26 @@ private:
     std::size_t m_maxDepth;
 };
 
+// The tree that `parse` (one of Json's SAX parses, given the builder) leaves in a builder.
+template <class Parse> std::optional<Json> builtBy(Parse parse, std::size_t maxDepth)
+{
+    TreeBuilder builder(maxDepth);
+    const bool ok = parse(&builder);
+    if (!ok || builder.failed)
+        return std::nullopt;
+    return std::move(builder.root);
+}
+
 } // namespace
 
 std::optional<Json> parseJson(std::string_view text, std::size_t maxDepth)
 {
-    TreeBuilder builder(maxDepth);
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder);
-    if (!ok || builder.failed)
-        return std::nullopt;
-    return std::move(builder.root);
+    return builtBy([text](TreeBuilder *b) { return Json::sax_parse(text.begin(), text.end(), b); }, maxDepth);
+}
+
+std::optional<Json> parseJson(std::istream &text, std::size_t maxDepth)
+{
+    return builtBy([&text](TreeBuilder *b) { return Json::sax_parse(text, b); }, maxDepth);
 }
 
 bool sameJson(const Json &a, const Json &b)

@@ -6,6 +6,7 @@
 #include "models/wire.h"
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +15,8 @@ namespace wire {
 // The tree Json::parse gives for the text (key order kept, a repeated key keeps its first place and its last
 // value), or no value when the text is no JSON or nests arrays and objects deeper than `maxDepth`.
 std::optional<Json> parseJson(std::string_view text, std::size_t maxDepth = SIZE_MAX);
+// The same, read from a stream to its end (a reply read while it arrives).
+std::optional<Json> parseJson(std::istream &text, std::size_t maxDepth = SIZE_MAX);
 
 // Whether two values are the same to every reader: the same types (2 is not 2.0), numbers bit for bit, objects
 // with the same keys in the same order.

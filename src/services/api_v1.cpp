@@ -1,6 +1,7 @@
 #include "services/api_v1.h"
 
 #include "models/json_read.h"
+#include "services/arriving_json.h"
 #include "services/cookie_jar.h"
 #include "services/dio_interceptor.h"
 
@@ -97,6 +98,8 @@ bool isJsonType(const QNetworkReply &reply)
 
 // Deeper than any reply the backend writes; past it the parse or a later copy could exhaust the stack.
 constexpr int kMaxReplyDepth = 64;
+// A JSON reply that has this much in before it ends is read while the rest arrives (a report, not a page).
+constexpr qint64 kReadWhileArriving = 512 * 1024;
 
 bool nestedTooDeep(const QByteArray &bytes)
 {
@@ -400,8 +403,21 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         });
         connectTimer->start(state().connectTimeout);
 
+        std::unique_ptr<ArrivingJson> arriving;
+        bool tried = false;
+        const QMetaObject::Connection reading = QObject::connect(
+            raw, &QNetworkReply::readyRead, raw, [raw, &arriving, &tried] {
+                if (!tried && raw->bytesAvailable() >= kReadWhileArriving && isJsonType(*raw)) {
+                    tried = true;
+                    arriving = ArrivingJson::start(kMaxReplyDepth);
+                }
+                if (arriving)
+                    arriving->append(raw->readAll());
+            });
+
         ReplyEnd end{raw};
         const bool finished = co_await end;
+        QObject::disconnect(reading);
         if (!finished) {
             reply.release();
             throw NetworkError(method, path, QNetworkReply::OperationCanceledError,
@@ -429,8 +445,9 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         // the compressed bytes, so it is not compared; 204 and 304 carry no body whatever their length says.)
         const int status = statusAttr.toInt();
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 received = (arriving ? arriving->size() : 0) + raw->bytesAvailable();
         if (status != 204 && status != 304 && announced.isValid() && !raw->hasRawHeader("Content-Encoding")
-            && raw->bytesAvailable() < announced.toLongLong())
+            && received < announced.toLongLong())
             throw NetworkError(method, path, QNetworkReply::RemoteHostClosedError,
                                QStringLiteral("the reply was cut off"));
 
@@ -439,7 +456,15 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
 
         ApiReply result;
         result.status = status;
-        result.body = decodeBody(*raw, raw->readAll());
+        std::optional<Json> read;
+        QByteArray bytes = raw->readAll();
+        if (arriving) {
+            arriving->append(std::move(bytes));
+            read = arriving->finish();
+            if (!read)
+                bytes = arriving->bytes();
+        }
+        result.body = read ? std::move(*read) : decodeBody(*raw, bytes);
         if (result.status < 200 || result.status > 299)
             throw ApiError(method, path, std::move(result));
         co_return result;

@@ -17,10 +17,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -44,6 +52,42 @@ QNetworkCookie tokenCookie(const QByteArray &value)
 }
 
 } // namespace
+
+// Answers each request on its own connection with the body its path names, in chunks a few milliseconds
+// apart, as a server writes a reply while it reads its rows; cut off half way unless whole.
+class PiecewiseServer : public QTcpServer {
+public:
+    PiecewiseServer(std::function<QByteArray(const QByteArray &path)> bodyOf, bool whole)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, bodyOf, whole] {
+            QTcpSocket *socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, bodyOf, whole] {
+                const QByteArray request = socket->readAll();
+                const QByteArray body = bodyOf(request.split(' ').value(1));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Transfer-Encoding: chunked\r\n\r\n");
+                const qsizetype end = whole ? body.size() : body.size() / 2;
+                auto *timer = new QTimer(socket);
+                auto at = std::make_shared<qsizetype>(0);
+                connect(timer, &QTimer::timeout, socket, [socket, timer, at, end, whole, body] {
+                    const QByteArray piece = body.mid(*at, std::min<qsizetype>(64 * 1024, end - *at));
+                    *at += piece.size();
+                    socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+                    if (*at < end)
+                        return;
+                    timer->stop();
+                    if (whole)
+                        socket->write("0\r\n\r\n");
+                    else
+                        socket->disconnectFromHost();
+                });
+                timer->start(2);
+            });
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
+};
 
 class TestApi : public QObject {
     Q_OBJECT
@@ -275,24 +319,76 @@ private Q_SLOTS:
         }
     }
 
-    // A reply cut off before its announced length is no reply: the network manager now and then ends such a
-    // reply without an error, which read the cut-off bytes as a text reply.
+    // Large replies that arrive together each read as their own: one is read while it arrives, the other when
+    // it ends, and neither waits for the other.
+    void largeRepliesAtOnceReadAsTheirOwn()
+    {
+        const auto bodyOf = [](const QByteArray &path) {
+            const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+            QByteArray body = "{\"report\":\"" + name + "\",\"sales\":[";
+            for (int i = 0; i < 60'000; ++i)
+                body += (i ? "," : "") + QByteArray("{\"n\":") + QByteArray::number(i) + ",\"name\":\"" + name
+                        + "\"}";
+            return body + "]}";
+        };
+        PiecewiseServer server(bodyOf, true);
+        ApiV1Service::setBackendOrigin(server.origin());
+        const QByteArrayList names = {"first", "second", "third"};
+        std::vector<QCoro::Task<ApiReply>> tasks;
+        for (const QByteArray &name : names)
+            tasks.push_back(ApiV1Service::getRequest("/report/" + QString::fromLatin1(name)));
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            const ApiReply reply = awaitTask(std::move(tasks[i]), 20s);
+            const QByteArray body = bodyOf(names[qsizetype(i)]);
+            QVERIFY(wire::sameJson(reply.body, Json::parse(body.begin(), body.end())));
+        }
+        ApiV1Service::setBackendOrigin(responder->origin());
+    }
+
+    // A reply cut off before its announced length, or before its last chunk, is no reply: the network manager
+    // now and then ends such a reply without an error, which read the cut-off bytes as a text reply; and a
+    // reply read while it arrives must not make a tree of the bytes that came. Whole, a reply that arrives in
+    // pieces reads as it would at once.
+    void largeReplyCutOffIsNoReply_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("announced length, cut off") << false << false;
+        QTest::newRow("chunked, cut off") << true << false;
+        QTest::newRow("chunked, whole") << true << true;
+    }
     void largeReplyCutOffIsNoReply()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        connect(&server, &QTcpServer::newConnection, &server, [&server] {
-            QTcpSocket *socket = server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                              "Content-Length: 8000000\r\n\r\n["
-                              + QByteArray(3'000'000, '1'));
-                socket->disconnectFromHost();
+        QFETCH(bool, chunked);
+        QFETCH(bool, whole);
+        QByteArray body = "[";
+        for (int i = 0; i < 300'000; ++i)
+            body += (i ? "," : "") + QByteArray::number(i * 0.5);
+        body += "]";
+        std::unique_ptr<QTcpServer> server;
+        if (chunked) {
+            server = std::make_unique<PiecewiseServer>([body](const QByteArray &) { return body; }, whole);
+        } else {
+            server = std::make_unique<QTcpServer>();
+            QVERIFY(server->listen(QHostAddress::LocalHost, 0));
+            connect(server.get(), &QTcpServer::newConnection, server.get(), [s = server.get()] {
+                QTcpSocket *socket = s->nextPendingConnection();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 8000000\r\n\r\n["
+                                  + QByteArray(3'000'000, '1'));
+                    socket->disconnectFromHost();
+                });
             });
-        });
-        ApiV1Service::setBackendOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())));
-        QVERIFY_THROWS_EXCEPTION(NetworkError, awaitTask(ApiV1Service::getRequest("/report"), 20s));
+        }
+        ApiV1Service::setBackendOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort())));
+        if (whole) {
+            const ApiReply reply = awaitTask(ApiV1Service::getRequest("/report"), 20s);
+            QVERIFY(wire::sameJson(reply.body, Json::parse(body.begin(), body.end())));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(NetworkError, awaitTask(ApiV1Service::getRequest("/report"), 20s));
+        }
         ApiV1Service::setBackendOrigin(responder->origin());
         responder->enqueue(ScriptedReply::json(200, R"({"ok":true})"));
         QCOMPARE(wire::dumpBytes(awaitTask(ApiV1Service::getRequest("/me")).body),

@@ -316,6 +316,56 @@ private Q_SLOTS:
         QCOMPARE((*direct)["orderItems"][3]["product"]["_id"].get<std::string>(), f->tea);
     }
 
+    // A report larger than the socket can hold is sent while its rows are read. A till that stops reading it
+    // part way holds the request's snapshot: a sale saved meanwhile is stored at once, another report is
+    // answered, and the held report, read to its end, is the shop as it stood when it was asked for.
+    void aReportHeldOpenKeepsItsSnapshot()
+    {
+        f->clearOrders();
+        {
+            vserver::Connection db(f->server->database);
+            vserver::Transaction tx(db);
+            const std::string lines = "[{\"price\":118,\"quantity\":1,\"product\":\"" + f->tea + "\"}]";
+            for (int i = 0; i < 30'000; ++i)
+                db.run("INSERT INTO orders (id, owner, kind, number, lines, payments, total, created_at, "
+                       "updated_at) VALUES (?, ?, 'sale', ?, ?, '[]', 118, ?, ?)",
+                       "direct-held" + std::to_string(i), f->shop->id, "H" + std::to_string(i), lines,
+                       std::int64_t(1700000000000) + i, std::int64_t(1700000000000) + i);
+            tx.commit();
+        }
+        const std::string before = f->treeReply("sale");
+        QVERIFY(before.size() > 16 * 1024 * 1024);
+
+        std::string held;
+        bool paused = false;
+        int savedStatus = 0, otherStatus = 0;
+        const auto reply = f->server->client()->Get(
+            (std::string("/api/v1/report?start_date=") + kStart + "&end_date=" + kEnd + "&type=sale").c_str(),
+            withToken(f->shop->token), [&](const char *data, std::size_t length) {
+                held.append(data, length);
+                if (!paused) {
+                    paused = true;
+                    const auto saved = f->shop->post(
+                        "/salesOrder/new",
+                        Json{{"orderItems", Json::array({shop::saleLine(Json{{"_id", f->tea}}, 1)})},
+                             {"modeOfPayment", Json::array()},
+                             {"invoiceNum", "held-1"}});
+                    savedStatus = saved ? saved->status : -1;
+                    const auto other = f->shop->get("/report?type=report");
+                    otherStatus = other ? other->status : -1;
+                }
+                return true;
+            });
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 200);
+        QCOMPARE(reply->get_header_value("Transfer-Encoding"), std::string("chunked"));
+        QCOMPARE(savedStatus, 201);
+        QCOMPARE(otherStatus, 200);
+        COMPARE_TEXT(held, before);
+        QVERIFY(f->reply("sale").find("\"held-1\"") != std::string::npos);
+        f->clearOrders();
+    }
+
     // The writer alone, for values a report can carry: the tree writer's bytes for each.
     void valuesAsTheTreeWroteThem_data()
     {

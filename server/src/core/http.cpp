@@ -4,11 +4,8 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
-#include <vector>
 
 namespace vserver {
 
@@ -19,54 +16,20 @@ Reply ok(Json body)
     return r;
 }
 
-Reply okText(std::string json)
+Reply okStream(StreamedBody write)
 {
     Reply r;
-    r.text = std::move(json);
+    r.stream = std::move(write);
     return r;
 }
 
-namespace {
-
-struct ReplyBuffers {
-    static constexpr std::size_t kKept = 2;               // large replies written at once that find one
-    static constexpr std::size_t kWorthKeeping = 1 << 20; // smaller ones cost little to make afresh
-    std::mutex mutex;
-    std::vector<std::string> idle;
-};
-
-ReplyBuffers &replyBuffers()
+void BodyStream::flush(bool force)
 {
-    static ReplyBuffers buffers;
-    return buffers;
-}
-
-} // namespace
-
-std::string takeReplyBuffer()
-{
-    auto &buffers = replyBuffers();
-    std::lock_guard lock(buffers.mutex);
-    if (buffers.idle.empty())
-        return {};
-    std::string buffer = std::move(buffers.idle.back());
-    buffers.idle.pop_back();
-    return buffer;
-}
-
-void giveBackReplyBuffer(std::string buffer)
-{
-    if (buffer.capacity() < ReplyBuffers::kWorthKeeping)
+    if (text_.empty() || (!force && text_.size() < kPiece))
         return;
-    buffer.clear();
-    auto &buffers = replyBuffers();
-    std::lock_guard lock(buffers.mutex);
-    buffers.idle.push_back(std::move(buffer));
-    // the largest stay; idle ones sorted by capacity, the largest last, so the next reply takes it
-    std::sort(buffers.idle.begin(), buffers.idle.end(),
-              [](const std::string &a, const std::string &b) { return a.capacity() < b.capacity(); });
-    if (buffers.idle.size() > ReplyBuffers::kKept)
-        buffers.idle.erase(buffers.idle.begin());
+    if (!send_(text_))
+        throw PeerGone{};
+    text_.clear();
 }
 
 Reply failure(int status, const std::string &message)

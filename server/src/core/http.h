@@ -5,12 +5,14 @@
 #include "core/json.h"
 #include "platform/time_zone.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,21 +31,39 @@ struct HttpError : std::runtime_error {
     int status;
 };
 
+// A body written while it is sent: the writer appends to text() and calls flush() between its records, which
+// sends what stands once a piece has filled. Nothing of a large reply is held whole.
+class BodyStream {
+public:
+    static constexpr std::size_t kPiece = 256 * 1024;
+    // Thrown by flush once the peer is gone: the rest is not written.
+    struct PeerGone {};
+
+    explicit BodyStream(std::function<bool(std::string_view)> send) : send_(std::move(send))
+    {
+        text_.reserve(2 * kPiece);
+    }
+    std::string &text() { return text_; }
+    // Sends the text once it holds a piece; at the end, with force, whatever is left.
+    void flush(bool force = false);
+
+private:
+    std::function<bool(std::string_view)> send_;
+    std::string text_;
+};
+using StreamedBody = std::function<void(BodyStream &)>;
+
 struct Reply {
     int status = 200;
     Json body = Json::object();
-    std::optional<std::string> text; // a body already written as JSON text, sent in place of body
+    // A 200 whose JSON text is written while it is sent, in place of body; only read routes answer one, and their
+    // read transaction stays open until its last byte.
+    StreamedBody stream;
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
 Reply ok(Json body);
-Reply okText(std::string json); // a 200 whose body a JsonWriter wrote
-
-// Buffers for replies written as text, handed from one large reply to the next: their memory stays mapped, so a
-// report neither grows its text afresh nor faults its pages in again, and the server's peak stays near its
-// largest reply. Take one, write into it, and give it back once the reply is sent.
-std::string takeReplyBuffer(); // empty, with the capacity an earlier reply left
-void giveBackReplyBuffer(std::string buffer);
+Reply okStream(StreamedBody write);
 Reply failure(int status, const std::string &message); // returned rather than thrown: the transaction commits
 
 // Settings and services shared by every request of one server.

@@ -41,7 +41,7 @@ Reply report(Context &ctx)
 {
     const auto type = ctx.query("type").value_or("");
     if (type == "report")
-        return okText(report_store::stock(ctx));
+        return okStream(report_store::stock(ctx));
     const ReportKind *found = nullptr;
     for (const auto &k : kOrderReports)
         if (type == k.type)
@@ -53,9 +53,9 @@ Reply report(Context &ctx)
     const auto endSecond = requireInstant(ctx, "end_date");
     const auto to = endSecond - endSecond % 1000 + 999;
     if (!found)
-        return okText(report_store::expenses(
+        return okStream(report_store::expenses(
             ctx, from, to, [&ctx](const std::string &text) { return instantOf(text, ctx.env.zone); }));
-    return okText(report_store::orders(ctx, found->kind, found->listKey, from, to));
+    return okStream(report_store::orders(ctx, found->kind, found->listKey, from, to));
 }
 
 Reply currentDate(Context &ctx) { return ok(Json{{"success", true}, {"date", ctx.timeText(ctx.now())}}); }

@@ -272,33 +272,34 @@ void optionalText(JsonWriter &w, const char *name, const Statement &s, int colum
         w.text(s.text(column));
 }
 
-// The reply's envelope around a list that write fills.
-template <class Write> std::string reply(const char *listKey, Write write)
+// The reply's envelope around a list that write fills, sent piece by piece as write flushes between records.
+template <class Write> StreamedBody reply(const char *listKey, Write write)
 {
-    std::string out = takeReplyBuffer();
-    JsonWriter w(out);
-    w.beginObject();
-    w.member("success", true);
-    w.key(listKey);
-    w.beginArray();
-    write(w);
-    w.endArray();
-    w.endObject();
-    return out;
+    return [listKey, write = std::move(write)](BodyStream &out) {
+        JsonWriter w(out.text());
+        w.beginObject();
+        w.member("success", true);
+        w.key(listKey);
+        w.beginArray();
+        write(w, out);
+        w.endArray();
+        w.endObject();
+    };
 }
 
 } // namespace
 
-std::string orders(Context &ctx, OrderKind kind, const char *listKey, std::int64_t fromMs, std::int64_t toMs)
+StreamedBody orders(Context &ctx, OrderKind kind, const char *listKey, std::int64_t fromMs, std::int64_t toMs)
 {
-    auto s = ctx.db.query(
-        "SELECT id, kot_id, lines, payments, party, number, reciver_name, business_name, business_address, "
-        "gst, total, created_at, updated_at, revision FROM orders "
-        "WHERE owner = ? AND kind = ? AND created_at >= ? AND created_at <= ? ORDER BY created_at, seq",
-        ctx.owner(), orderKindName(kind), fromMs, toMs);
-    Embedded embedded(ctx);
     const char *numberKey = kind == OrderKind::Estimate ? "estimateNum" : "invoiceNum";
-    return reply(listKey, [&](JsonWriter &w) {
+    return reply(listKey, [&ctx, kind, fromMs, toMs, numberKey](JsonWriter &w, BodyStream &out) {
+        auto s = ctx.db.query(
+            "SELECT id, kot_id, lines, payments, party, number, reciver_name, business_name, "
+            "business_address, "
+            "gst, total, created_at, updated_at, revision FROM orders "
+            "WHERE owner = ? AND kind = ? AND created_at >= ? AND created_at <= ? ORDER BY created_at, seq",
+            ctx.owner(), orderKindName(kind), fromMs, toMs);
+        Embedded embedded(ctx);
         StoredLists lines(w, &embedded), payments(w, nullptr);
         while (s.step()) {
             w.beginObject();
@@ -327,6 +328,7 @@ std::string orders(Context &ctx, OrderKind kind, const char *listKey, std::int64
             w.member("updatedAt", ctx.timeText(s.integer(12)));
             w.member("__v", s.integer(13));
             w.endObject();
+            out.flush();
         }
     });
 }
@@ -354,19 +356,24 @@ std::vector<Json> expensesBetween(Context &ctx, std::int64_t fromMs, std::int64_
     return list;
 }
 
-std::string expenses(Context &ctx, std::int64_t fromMs, std::int64_t toMs, const InstantOf &instantOf)
+StreamedBody expenses(Context &ctx, std::int64_t fromMs, std::int64_t toMs, InstantOf instantOf)
 {
-    const auto list = expensesBetween(ctx, fromMs, toMs, instantOf);
-    return reply("expense", [&](JsonWriter &w) {
-        for (const auto &expense : list)
-            w.value(expense);
-    });
+    return reply("expense",
+                 [&ctx, fromMs, toMs, instantOf = std::move(instantOf)](JsonWriter &w, BodyStream &out) {
+                     for (const auto &expense : expensesBetween(ctx, fromMs, toMs, instantOf)) {
+                         w.value(expense);
+                         out.flush();
+                     }
+                 });
 }
 
-std::string stock(Context &ctx)
+StreamedBody stock(Context &ctx)
 {
-    return reply("inventories", [&](JsonWriter &w) {
-        product_store::eachLive(ctx, [&](const Json &product) { w.value(product); });
+    return reply("inventories", [&ctx](JsonWriter &w, BodyStream &out) {
+        product_store::eachLive(ctx, [&](const Json &product) {
+            w.value(product);
+            out.flush();
+        });
     });
 }
 
