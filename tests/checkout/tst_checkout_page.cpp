@@ -3,7 +3,6 @@
 #include "await_outcome.h"
 #include "await_task.h"
 #include "fixed_network_time.h"
-#include "real_server.h"
 #include "records.h"
 #include "screen_fixture.h"
 #include "test_application.h"
@@ -22,7 +21,6 @@
 #include "widgets/custom_drop_down.h"
 #include "widgets/custom_text_field2.h"
 #include "widgets/placeholder_page.h"
-#include "widgets/snack_bar.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -96,8 +94,7 @@ class TstCheckoutPage : public QObject {
     Q_OBJECT
 
     FixedNetworkTime fixedTime;
-    std::unique_ptr<RealServer> server;
-    std::unique_ptr<Navigator> navigator;
+    ScreenFixture f;
 
     // A product stored on the backend, as its reply reads.
     Product storedProduct(const QString &name, const QString &price)
@@ -133,28 +130,23 @@ class TstCheckoutPage : public QObject {
 
     CheckoutPage *open(CheckoutPageArgs args)
     {
-        auto running = navigator->push(QStringLiteral("/checkout"), std::move(args));
-        Q_UNUSED(running);
-        return qobject_cast<CheckoutPage *>(navigator->top());
+        f.push(QStringLiteral("/checkout"), std::move(args));
+        return qobject_cast<CheckoutPage *>(f.navigator->top());
     }
 
     // The body of the one request with this method and path.
     QByteArray sentBody(const QByteArray &method, const QByteArray &path) const
     {
-        for (const ScriptedRequest &r : server->proxy().requests())
+        for (const ScriptedRequest &r : f.server->proxy().requests())
             if (r.method == method && r.path() == path)
                 return r.body;
         return QByteArray();
     }
 
-    QString snack() const
-    {
-        auto *host = navigator->findChild<SnackBarHost *>();
-        return host ? host->currentText() : QString();
-    }
+    QString snack() const { return f.snack(); }
 
     // The lines the backend received since the screen opened, without the screen's own start-up reads.
-    QStringList linesAfterStart() const { return server->linesWithoutSession(); }
+    QStringList linesAfterStart() const { return f.lines(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -165,18 +157,12 @@ private Q_SLOTS:
 
     void init()
     {
-        server = std::make_unique<RealServer>();
-        server->signIn();
-        navigator = ScreenFixture::mount(ScreenFixture::builtRoutes({QStringLiteral("/checkout")}),
-                                         {1280, 800}, QStringLiteral("/root"));
+        f.start({}, ScreenFixture::Messages::shown);
+        f.open(ScreenFixture::builtRoutes({QStringLiteral("/checkout")}), {1280, 800},
+               QStringLiteral("/root"));
     }
 
-    void cleanup()
-    {
-        navigator.reset();
-        ApiV1Service::clearInterceptors();
-        server.reset();
-    }
+    void cleanup() { f.stop(); }
 
     void cleanupTestCase() { platform::NetworkTime::setInstance(nullptr); }
 
@@ -204,7 +190,7 @@ private Q_SLOTS:
         chooseMode(page, 1, QStringLiteral("UPI"));
         typeAmount(page, 0, QStringLiteral("600"));
         typeAmount(page, 1, second);
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         click(page->saveButton());
         if (stored) {
             QTRY_VERIFY(linesAfterStart().contains(QStringLiteral("DELETE /api/v1/billingOrder/K-1000")));
@@ -245,9 +231,9 @@ private Q_SLOTS:
         QVERIFY(page);
         chooseMode(page, 0, QStringLiteral("Cash"));
         if (refused)
-            server->proxy().on("POST", "/api/v1/salesOrder/new",
-                               ScriptedReply::json(500, R"({"message":"down"})"));
-        server->proxy().clearRequests();
+            f.server->proxy().on("POST", "/api/v1/salesOrder/new",
+                                 ScriptedReply::json(500, R"({"message":"down"})"));
+        f.server->proxy().clearRequests();
         click(page->saveButton());
 
         QTRY_VERIFY(linesAfterStart().size() >= 4);
@@ -324,7 +310,7 @@ private Q_SLOTS:
         // Nothing is checked while typing.
         if (row >= 0)
             QVERIFY(!page->form()->amountField(row)->hasError());
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         click(page->saveButton());
 
         QString shown;
@@ -355,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(page);
         CheckoutFormView *form = page->form();
         QLineEdit *edit = form->partyField()->lineEdit();
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
 
         QTest::keyClicks(edit, QStringLiteral("98123"));
         QVERIFY(form->searchTimer()->isActive());
@@ -394,7 +380,7 @@ private Q_SLOTS:
         QTRY_VERIFY(form->suggestions()->isVisible());
         QCOMPARE(form->shownSuggestions().size(), qsizetype(1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         click(page->saveButton());
         QTRY_VERIFY(linesAfterStart().contains(QStringLiteral("POST /api/v1/salesOrder/new")));
         const Json body = Json::parse(sentBody("POST", "/api/v1/salesOrder/new").toStdString());
@@ -408,14 +394,14 @@ private Q_SLOTS:
         order.orderItems = {line(product(QStringLiteral("P1"), 118, "18", "18.00", "100.00"), 1)};
         CheckoutPage *page = open({OrderType::purchase, order, std::nullopt});
         QVERIFY(page);
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         QTest::keyClicks(page->form()->partyField()->lineEdit(), QStringLiteral("ra"));
         QTRY_COMPARE(linesAfterStart(),
                      QStringList{"GET /api/v1/party/search?searchQuery=ra&limit=10&type=supplier"});
 
         page->form()->addPartyAction()->trigger();
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/create_party"));
-        auto *partyForm = qobject_cast<PlaceholderPage *>(navigator->top());
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/create_party"));
+        auto *partyForm = qobject_cast<PlaceholderPage *>(f.navigator->top());
         QVERIFY(partyForm);
         const auto *args = std::any_cast<CreatePartyArguments>(&partyForm->argument());
         QVERIFY(args);
@@ -638,7 +624,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page->state().timeStamp, QStringLiteral("05032024140709"));
         const int before = fixedTime.queries;
         for (int w = 1000; w < 1010; ++w)
-            navigator->resize(w, 800);
+            f.navigator->resize(w, 800);
         QTRY_COMPARE(fixedTime.queries, before + 1);
     }
 };

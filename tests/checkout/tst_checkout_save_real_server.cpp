@@ -5,14 +5,13 @@
 #include "await_task.h"
 #include "fixed_network_time.h"
 #include "outcome_value.h"
-#include "real_server.h"
 #include "records.h"
+#include "screen_fixture.h"
 
 #include "blocs/billing/billing_cubit.h"
 #include "blocs/checkout/checkout_cubit.h"
 #include "services/api_v1.h"
 #include "services/billing_service.h"
-#include "services/dio_interceptor.h"
 #include "services/estimate.h"
 #include "services/network_time.h"
 #include "services/product_service.h"
@@ -76,13 +75,11 @@ const QString deleteK = QStringLiteral("DELETE /api/v1/billingOrder/2024-03-05%2
 
 class TstCheckoutSaveRealServer : public QObject {
     Q_OBJECT
-    std::unique_ptr<RealServer> server;
+    ScreenFixture f;
     std::unique_ptr<CheckoutCubit> cubit;
     FixedNetworkTime fixedTime;
-    QStringList shown;
-    User user;
 
-    ScriptedResponder &proxy() { return server->proxy(); }
+    ScriptedResponder &proxy() { return f.server->proxy(); }
 
     Product createProduct(const QString &name, const QString &stock = QStringLiteral("1000"))
     {
@@ -146,28 +143,21 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         platform::NetworkTime::setInstance(&fixedTime);
-        CustomInterceptor::setMessageSink([this](const QString &m) { shown.append(m); });
     }
 
-    void cleanupTestCase()
-    {
-        CustomInterceptor::setMessageSink({});
-        platform::NetworkTime::setInstance(nullptr);
-    }
+    void cleanupTestCase() { platform::NetworkTime::setInstance(nullptr); }
 
     void init()
     {
-        server = std::make_unique<RealServer>();
-        user = server->signIn();
+        f.start();
         cubit = std::make_unique<CheckoutCubit>();
-        shown.clear();
         fixedTime.answer = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
     }
 
     void cleanup()
     {
         cubit.reset();
-        server.reset();
+        f.stop();
     }
 
     void paymentRowsMustAddUpToTheGrandTotal_data()
@@ -257,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(outcome, saved ? CheckoutOutcome::saved : CheckoutOutcome::failed);
         QVERIFY(saved ? std::holds_alternative<CheckoutSuccess>(cubit->state().status)
                       : std::holds_alternative<CheckoutError>(cubit->state().status));
-        QCOMPARE(shown, saved ? QStringList() : QStringList{"down"});
+        QCOMPARE(f.backendMessages, saved ? QStringList() : QStringList{"down"});
         QCOMPARE(salesCount(), saved ? 42 : 41);
         QCOMPARE(stockOf(p1), saved ? 998.0 : 1000.0);
         QCOMPARE(bool(storedBill(kotK)), !deletes);
@@ -312,7 +302,7 @@ private Q_SLOTS:
             R"("invoiceNum":"05032024140709","reciverName":null,"businessName":null,)"
             R"("businessAddress":null,"createdAt":"<now>","gst":null,)"
             R"("user":"<user>","total":236.0})",
-            {{"<product>", *p.id}, {"<user>", *user.id}});
+            {{"<product>", *p.id}, {"<user>", *f.user.id}});
         QCOMPARE(fixtures::maskCreatedAt(proxy().requests().last().body), body);
         QCOMPARE(stockOf(p), 12.0); // the goods came back
     }
@@ -399,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(salesCount(), 6);
         QCOMPARE(storedSale("5").orderItems.size(), 1);
         QCOMPARE(storedSale("6").orderItems.size(), 1);
-        QCOMPARE(shown, QStringList());
+        QCOMPARE(f.backendMessages, QStringList());
     }
 
     // A number taken meanwhile is refused with 409: the count is read again and the sale stored under
@@ -436,14 +426,14 @@ private Q_SLOTS:
             QCOMPARE(outcome, CheckoutOutcome::failed);
             QCOMPARE(numbers, (QStringList{"5", "6", "7", "8"}));
             QVERIFY(std::holds_alternative<CheckoutError>(cubit->state().status));
-            QCOMPARE(shown, QStringList{"Invoice number 5 already exists"});
+            QCOMPARE(f.backendMessages, QStringList{"Invoice number 5 already exists"});
             QCOMPARE(salesCount(), 5);
         } else {
             QCOMPARE(outcome, CheckoutOutcome::saved);
             QCOMPARE(numbers, (QStringList{"5", "6"}));
             QCOMPARE(lines.mid(3), (QStringList{"POST /api/v1/salesOrder/new", "GET /api/v1/salesNum",
                                                 "POST /api/v1/salesOrder/new"}));
-            QCOMPARE(shown, QStringList());
+            QCOMPARE(f.backendMessages, QStringList());
             QCOMPARE(storedSale("6").orderItems.size(), 1);
             QCOMPARE(salesCount(), 6);
         }

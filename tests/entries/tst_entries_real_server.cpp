@@ -6,7 +6,6 @@
 #include "fake_scanner.h"
 #include "fixed_network_time.h"
 #include "outcome_value.h"
-#include "real_server.h"
 #include "screen_fixture.h"
 #include "test_application.h"
 
@@ -52,8 +51,7 @@ void click(CustomButton *button)
 class TestEntriesRealServer : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<RealServer> server;
-    std::unique_ptr<Navigator> navigator;
+    ScreenFixture f;
     FakeScanner scanner;
     FixedNetworkTime fixedTime;
     QString rice, curd;
@@ -71,15 +69,14 @@ class TestEntriesRealServer : public QObject {
 
     template <class Screen> Screen *open(const QString &route, std::any argument = {})
     {
-        auto pushed = navigator->push(route, std::move(argument));
-        Q_UNUSED(pushed);
-        return qobject_cast<Screen *>(navigator->topPage());
+        f.push(route, std::move(argument));
+        return qobject_cast<Screen *>(f.navigator->topPage());
     }
 
     QList<ScriptedRequest> sent(const QByteArray &method, const QByteArray &path) const
     {
         QList<ScriptedRequest> out;
-        for (const ScriptedRequest &r : server->proxy().requests())
+        for (const ScriptedRequest &r : f.server->proxy().requests())
             if (r.method == method && r.path() == path)
                 out << r;
         return out;
@@ -89,9 +86,9 @@ class TestEntriesRealServer : public QObject {
     CheckoutPage *toCheckout(OrderEntryPage *page)
     {
         click(page->continueButton());
-        if (!QTest::qWaitFor([this] { return navigator->topRouteName() == QLatin1String("/checkout"); }))
+        if (!QTest::qWaitFor([this] { return f.navigator->topRouteName() == QLatin1String("/checkout"); }))
             return nullptr;
-        return qobject_cast<CheckoutPage *>(navigator->topPage());
+        return qobject_cast<CheckoutPage *>(f.navigator->topPage());
     }
 
 private Q_SLOTS:
@@ -111,8 +108,7 @@ private Q_SLOTS:
     void init()
     {
         scanner = FakeScanner{};
-        server = std::make_unique<RealServer>();
-        server->signIn();
+        f.start({}, ScreenFixture::Messages::shown);
         rice = seed({{"name", "Rice"},
                      {"sellingPrice", "118"},
                      {"quantity", "10"},
@@ -123,17 +119,11 @@ private Q_SLOTS:
                      {"baseSellingPrice", "100.00"},
                      {"barCode", "890 123/4"}});
         curd = seed({{"name", "Curd"}, {"sellingPrice", "50"}, {"quantity", "1"}, {"barCode", "5550"}});
-        navigator = ScreenFixture::mount(&buildRoute, {1280, 800});
-        server->proxy().clearRequests();
+        f.open(&buildRoute, {1280, 800});
+        f.server->proxy().clearRequests();
     }
 
-    void cleanup()
-    {
-        globalServices().navigatorKey->current = nullptr;
-        navigator.reset();
-        ApiV1Service::clearInterceptors();
-        server.reset();
-    }
+    void cleanup() { f.stop(); }
 
     // Bought past the stock in the picker and once more on the card; checkout stores it and the stock rises.
     void purchaseFromThePickerToTheStore()
@@ -142,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(page);
         click(page->addManuallyButton());
         SearchProductListScreen *picker = nullptr;
-        QTRY_VERIFY((picker = qobject_cast<SearchProductListScreen *>(navigator->topPage())));
+        QTRY_VERIFY((picker = qobject_cast<SearchProductListScreen *>(f.navigator->topPage())));
         QTRY_COMPARE(picker->shownProducts().size(), 2);
         ProductCardHorizontal *card = picker->cardOf(curd);
         QVERIFY(card);
@@ -168,7 +158,7 @@ private Q_SLOTS:
         mode->comboBox()->setCurrentIndex(cash);
         Q_EMIT mode->comboBox()->activated(cash);
         QTest::keyClicks(checkout->form()->amountField(0)->lineEdit(), QStringLiteral("520"));
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         click(checkout->saveButton());
         QTRY_COMPARE(sent("POST", "/api/v1/purchaseOrder/new").size(), 1);
         const Json body = sent("POST", "/api/v1/purchaseOrder/new")[0].json();
@@ -187,7 +177,7 @@ private Q_SLOTS:
         for (int scan = 1; scan <= 2; ++scan) {
             click(page->scanButton());
             QTRY_COMPARE(scanner.scans, scan);
-            QTRY_COMPARE(navigator->top(), page);
+            QTRY_COMPARE(f.navigator->top(), page);
             QTRY_COMPARE(page->order().orderItems.value(0).quantity, double(scan));
         }
         QCOMPARE(sent("GET", "/api/v1/inventory/barcode/890%20123%2F4").size(), 2);
@@ -198,7 +188,7 @@ private Q_SLOTS:
         QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
         QCoreApplication::sendEvent(card, &press);
         AddDiscountDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = navigator->findChild<AddDiscountDialog *>()));
+        QTRY_VERIFY((dialog = f.navigator->findChild<AddDiscountDialog *>()));
         QCOMPARE(sent("GET", "/api/v1/inventory/" + rice.toUtf8()).size(), 1);
         QCOMPARE(dialog->totalField()->lineEdit()->placeholderText(), QStringLiteral("Enter total (118.0)"));
         QTest::keyClicks(dialog->totalField()->lineEdit(), QStringLiteral("100"));
@@ -210,7 +200,7 @@ private Q_SLOTS:
         CheckoutPage *checkout = toCheckout(page);
         QVERIFY(checkout);
         QCOMPARE(checkout->state().orderType, OrderType::saleReturn);
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         click(checkout->saveButton());
         QTRY_COMPARE(sent("POST", "/api/v1/salesOrder/return").size(), 1);
         const ScriptedRequest stored = sent("POST", "/api/v1/salesOrder/return")[0];
@@ -231,19 +221,19 @@ private Q_SLOTS:
         scanner.code = QStringLiteral("5550");
         click(page->scanButton());
         QTRY_COMPARE(page->order().orderItems.size(), 1);
-        QTRY_COMPARE(navigator->top(), page);
+        QTRY_COMPARE(f.navigator->top(), page);
         // Curd's stock is 1: the camera raises it past that, plus refuses.
         click(page->scanButton());
         QTRY_COMPARE(page->order().orderItems[0].quantity, 2.0);
-        QTRY_COMPARE(navigator->top(), page);
+        QTRY_COMPARE(f.navigator->top(), page);
         page->increase(0);
         QCOMPARE(page->order().orderItems[0].quantity, 2.0);
 
         scanner.code = QStringLiteral("000");
         click(page->scanButton());
         QTRY_COMPARE(scanner.scans, 3);
-        QTRY_COMPARE(shownSnack(*navigator), QStringLiteral("No product found with this barcode"));
-        QTRY_COMPARE(navigator->top(), page);
+        QTRY_COMPARE(shownSnack(*f.navigator), QStringLiteral("No product found with this barcode"));
+        QTRY_COMPARE(f.navigator->top(), page);
         QCOMPARE(page->order().orderItems.size(), 1);
         QCOMPARE(page->order().orderItems[0].quantity, 2.0);
     }

@@ -64,22 +64,21 @@ QString snack(Navigator *navigator)
 class TestHome : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Navigator> navigator;
+    ScreenFixture f;
 
     // "/home" and the preferences are the real screens; every other route is a stand-in keeping its argument.
     void mount()
     {
-        navigator = ScreenFixture::mount(
-            ScreenFixture::builtRoutes(
-                {QStringLiteral("/home"), QStringLiteral("default-preferences"), QStringLiteral("set-pin")}),
-            {1280, 800}, QStringLiteral("/root"));
+        f.open(ScreenFixture::builtRoutes({QStringLiteral("/home"), QStringLiteral("default-preferences"),
+                                           QStringLiteral("set-pin")}),
+               {1280, 800}, QStringLiteral("/root"));
     }
 
     HomePage *openHome()
     {
-        auto pushed = navigator->push(QStringLiteral("/home"));
+        auto pushed = f.navigator->push(QStringLiteral("/home"));
         Q_UNUSED(pushed);
-        return qobject_cast<HomePage *>(navigator->top());
+        return qobject_cast<HomePage *>(f.navigator->top());
     }
 
     static bool rendered(HomePage *home)
@@ -112,15 +111,14 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        navigator.reset();
+        f.stop();
         ApiV1Service::clearInterceptors();
     }
 
     void loadsTheUserAndWritesTheThreeDefaults()
     {
-        RealServer shop(sharmaStores());
-        shop.signIn();
-        shop.proxy().clearRequests();
+        f.start(sharmaStores(), ScreenFixture::Messages::shown);
+        f.server->proxy().clearRequests();
 
         HomePage *home = openHome();
         QVERIFY(home);
@@ -133,7 +131,8 @@ private Q_SLOTS:
         QTRY_VERIFY(rendered(home));
         QCOMPARE(home->title(), QStringLiteral("Sharma Stores"));
         QVERIFY(home->appBar()->isVisible());
-        QCOMPARE(shop.apiLines(), QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token")}));
+        QCOMPARE(f.server->apiLines(),
+                 QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token")}));
 
         // Exactly three defaults, written by the home screen.
         QSettings store;
@@ -153,11 +152,11 @@ private Q_SLOTS:
         QCOMPARE(home->drawer()->entry(QStringLiteral("account"))->accessibleName(),
                  QStringLiteral("Sharma Stores"));
         drawerEntry(home, QStringLiteral("Preferences"))->click();
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("default-preferences"));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("default-preferences"));
         QCOMPARE(QSettings().allKeys().size(), 5);
         QVERIFY(!QSettings().contains(preferences::defaultBill));
         QVERIFY(!QSettings().contains(preferences::defaultKot));
-        navigator->pop();
+        f.navigator->pop();
         QVERIFY(home->isDrawerOpen());
     }
 
@@ -224,7 +223,7 @@ private Q_SLOTS:
         scriptUser(responder);
         HomePage *home = openHome();
         QTRY_VERIFY(rendered(home));
-        const int depth = navigator->depth();
+        const int depth = f.navigator->depth();
 
         if (control.startsWith(QLatin1String("drawer:"))) {
             home->openDrawer();
@@ -234,14 +233,14 @@ private Q_SLOTS:
         } else if (control.startsWith(QLatin1String("hold:"))) {
             auto *button = child<QAbstractButton>(home, control.mid(5));
             QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-            QTRY_COMPARE(navigator->depth(), depth + 1);
+            QTRY_COMPARE(f.navigator->depth(), depth + 1);
             QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
         } else {
             QTest::mouseClick(child<QAbstractButton>(home, control), Qt::LeftButton);
         }
-        QTRY_COMPARE(navigator->depth(), depth + 1);
-        QCOMPARE(navigator->topRouteName(), route);
-        const std::any &given = qobject_cast<PlaceholderPage *>(navigator->top())->argument();
+        QTRY_COMPARE(f.navigator->depth(), depth + 1);
+        QCOMPARE(f.navigator->topRouteName(), route);
+        const std::any &given = qobject_cast<PlaceholderPage *>(f.navigator->top())->argument();
         if (argument.isEmpty()) {
             QVERIFY(!given.has_value());
         } else if (argument == QLatin1String("catalogue")) {
@@ -265,8 +264,8 @@ private Q_SLOTS:
         }
 
         // Back on the home screen: the drawer is as the entry leaves it.
-        navigator->pop();
-        QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(home));
+        f.navigator->pop();
+        QTRY_COMPARE(f.navigator->top(), static_cast<QWidget *>(home));
         QTRY_COMPARE(home->isDrawerOpen(), drawerAfter);
     }
 
@@ -293,7 +292,7 @@ private Q_SLOTS:
                      ScriptedReply::json(500, R"({"message":"Database unavailable"})"));
         HomePage *home = openHome();
         QTRY_VERIFY(std::holds_alternative<HomeError>(home->cubit()->state()));
-        QCOMPARE(snack(navigator.get()), QStringLiteral("Database unavailable"));
+        QCOMPARE(snack(f.navigator.get()), QStringLiteral("Database unavailable"));
         auto *message = child<QLabel>(home, QStringLiteral("homeErrorMessage"));
         QVERIFY(message->isVisible());
         QCOMPARE(message->text(), QStringLiteral("Database unavailable"));
@@ -313,22 +312,21 @@ private Q_SLOTS:
         HomePage *second = openHome();
         QTRY_VERIFY(std::holds_alternative<HomeError>(second->cubit()->state()));
         QTest::mouseClick(child<QAbstractButton>(second, QStringLiteral("homeLogout")), Qt::LeftButton);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
-        QCOMPARE(navigator->depth(), 1);
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/sign-in"));
+        QCOMPARE(f.navigator->depth(), 1);
     }
 
     void logoutEndsTheSessionAndClearsTheStack()
     {
-        RealServer shop(sharmaStores());
-        shop.signIn();
+        f.start(sharmaStores(), ScreenFixture::Messages::shown);
         HomePage *home = openHome();
         QTRY_VERIFY(rendered(home));
         QSignalSpy emptied(&locator().get<Billing>(), &Billing::changed);
 
         home->openDrawer();
         QTest::mouseClick(drawerEntry(home, QStringLiteral("Logout")), Qt::LeftButton);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
-        QCOMPARE(navigator->depth(), 1);
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/sign-in"));
+        QCOMPARE(f.navigator->depth(), 1);
         QCOMPARE(emptied.count(), 1);
         // No cookie is left: the backend no longer knows this client.
         QCOMPARE(awaitTask(UserService::shared().me()).failure().kind, Failure::Kind::refused);
@@ -336,59 +334,58 @@ private Q_SLOTS:
 
     void preferencesAreBehindThePin()
     {
-        RealServer shop(sharmaStores());
-        shop.signIn();
+        f.start(sharmaStores(), ScreenFixture::Messages::shown);
         awaitTask(ApiV1Service::postRequest(QStringLiteral("/getpin"), Json{{"pin", 123456}}));
         HomePage *home = openHome();
         QTRY_VERIFY(rendered(home));
-        const int depth = navigator->depth();
+        const int depth = f.navigator->depth();
         home->openDrawer();
 
         auto askAndAnswer = [&](const QString &pin) {
             drawerEntry(home, QStringLiteral("Preferences"))->click();
-            QTRY_VERIFY(navigator->top()->findChild<PinCodeField *>());
-            auto *field = navigator->top()->findChild<PinCodeField *>();
+            QTRY_VERIFY(f.navigator->top()->findChild<PinCodeField *>());
+            auto *field = f.navigator->top()->findChild<PinCodeField *>();
             QTest::keyClicks(field, pin);
-            QTest::mouseClick(navigator->top()->findChild<QAbstractButton *>(QStringLiteral("verifyButton")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                f.navigator->top()->findChild<QAbstractButton *>(QStringLiteral("verifyButton")),
+                Qt::LeftButton);
         };
 
         askAndAnswer(QStringLiteral("111111"));
-        QTRY_COMPARE(snack(navigator.get()), QStringLiteral("Incorrect pin"));
-        QTRY_COMPARE(navigator->depth(), depth);
-        QCOMPARE(navigator->top(), static_cast<QWidget *>(home));
+        QTRY_COMPARE(snack(f.navigator.get()), QStringLiteral("Incorrect pin"));
+        QTRY_COMPARE(f.navigator->depth(), depth);
+        QCOMPARE(f.navigator->top(), static_cast<QWidget *>(home));
         letClosedRoutesAnswer();
 
         askAndAnswer(QStringLiteral("123456"));
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("default-preferences"));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("default-preferences"));
     }
 
     // The PIN lock is offered in the drawer: "Set PIN" while the shop has none, opening the PIN screen to set
     // one; that PIN then guards Preferences, and the entry reads "Change PIN" and opens the screen to change it.
     void theDrawerOffersThePinLock()
     {
-        RealServer shop(sharmaStores());
-        shop.signIn();
+        f.start(sharmaStores(), ScreenFixture::Messages::shown);
         HomePage *home = openHome();
         QTRY_VERIFY(rendered(home));
         QTest::mouseClick(child<QAbstractButton>(home, QStringLiteral("drawerButton")), Qt::LeftButton);
         QAbstractButton *entry = home->drawer()->pinEntry();
-        QTRY_VERIFY(shop.apiLines().contains(QStringLiteral("GET /pinstatus")));
+        QTRY_VERIFY(f.server->apiLines().contains(QStringLiteral("GET /pinstatus")));
         QCOMPARE(entry->text(), QStringLiteral("Set PIN"));
         QCOMPARE(QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name),
                  QStringLiteral("Set PIN"));
 
         QTest::mouseClick(entry, Qt::LeftButton);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("set-pin"));
-        QCOMPARE(navigator->top()->accessibleName(), QStringLiteral("Set PIN"));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("set-pin"));
+        QCOMPARE(f.navigator->top()->accessibleName(), QStringLiteral("Set PIN"));
         // The keyboard alone: the first PIN has the focus, Enter moves on, Enter in the last sets the PIN.
         QTRY_VERIFY(qobject_cast<PinCodeField *>(QApplication::focusWidget()));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("246810"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("246810"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(home));
-        QCOMPARE(snack(navigator.get()), QStringLiteral("Pin lock has activated."));
+        QTRY_COMPARE(f.navigator->top(), static_cast<QWidget *>(home));
+        QCOMPARE(snack(f.navigator.get()), QStringLiteral("Pin lock has activated."));
         QTRY_COMPARE(entry->text(), QStringLiteral("Change PIN"));
         letClosedRoutesAnswer();
 
@@ -397,14 +394,14 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<PinCodeField *>(QApplication::focusWidget()));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("246810"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("default-preferences"));
-        navigator->pop();
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("default-preferences"));
+        f.navigator->pop();
         letClosedRoutesAnswer();
 
         QTest::mouseClick(home->drawer()->entry(QStringLiteral("Change PIN")), Qt::LeftButton);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("set-pin"));
-        QCOMPARE(navigator->top()->accessibleName(), QStringLiteral("Change PIN"));
-        QVERIFY(navigator->top()->findChild<QWidget *>(QStringLiteral("oldPinField")));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("set-pin"));
+        QCOMPARE(f.navigator->top()->accessibleName(), QStringLiteral("Change PIN"));
+        QVERIFY(f.navigator->top()->findChild<QWidget *>(QStringLiteral("oldPinField")));
     }
 
     // The home screen and its drawer as drawn, for a person to look at (VANTREL_SCREENSHOT_DIR).
@@ -413,13 +410,13 @@ private Q_SLOTS:
         ScriptedResponder responder;
         ApiV1Service::setBackendOrigin(responder.origin());
         scriptUser(responder);
-        navigator->pushAndRemoveAll(QStringLiteral("/home"));
-        auto *home = qobject_cast<HomePage *>(navigator->top());
+        f.navigator->pushAndRemoveAll(QStringLiteral("/home"));
+        auto *home = qobject_cast<HomePage *>(f.navigator->top());
         QTRY_VERIFY(rendered(home));
         const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
-        const QImage page = navigator->grab().toImage();
+        const QImage page = f.navigator->grab().toImage();
         home->openDrawer();
-        const QImage drawer = navigator->grab().toImage();
+        const QImage drawer = f.navigator->grab().toImage();
         if (!folder.isEmpty()) {
             QVERIFY(page.save(QDir(folder).filePath(QStringLiteral("home.png"))));
             QVERIFY(drawer.save(QDir(folder).filePath(QStringLiteral("home-drawer.png"))));
@@ -427,7 +424,7 @@ private Q_SLOTS:
         // The Sale button is green and the drawer panel white over a darkened page.
         const QRect sale = child<QWidget>(home, QStringLiteral("invoice:Sale"))->geometry();
         const QPoint saleMiddle = child<QWidget>(home, QStringLiteral("invoice:Sale"))
-                                      ->mapTo(navigator.get(), QPoint(sale.width() / 2, 12));
+                                      ->mapTo(f.navigator.get(), QPoint(sale.width() / 2, 12));
         QVERIFY(page.pixelColor(saleMiddle).green() > 140);
         QCOMPARE(drawer.pixelColor(QPoint(150, 760)), QColor(Qt::white));
         QVERIFY(drawer.pixelColor(QPoint(900, 400)).lightness() < 140);

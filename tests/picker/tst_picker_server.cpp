@@ -7,7 +7,6 @@
 #include "screen_fixture.h"
 #include "services/api_v1.h"
 #include "services/global.h"
-#include "services/user.h"
 #include "test_application.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
@@ -18,7 +17,6 @@
 
 #include "await_task.h"
 #include "list_faults.h"
-#include "real_server.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -52,23 +50,17 @@ QCoro::Task<> record(QCoro::Task<std::any> task, std::shared_ptr<PickOutcome> ou
 class TestPickerServer : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<RealServer> shop;
-    std::unique_ptr<Navigator> navigator;
-    QString userId;
+    ScreenFixture f;
     QStringList ids; // of the 45 products, in the order they were made
 
-    QString snack() const
-    {
-        auto *host = navigator->findChild<SnackBarHost *>();
-        return host ? host->currentText() : QString();
-    }
+    QString snack() const { return f.snack(); }
 
     SearchProductListScreen *open(ProductListPageArgs args, std::shared_ptr<PickOutcome> outcome)
     {
-        auto running = record(navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)),
-                              outcome);
+        auto running = record(
+            f.navigator->push(QStringLiteral("/search-product-list-screen"), std::move(args)), outcome);
         Q_UNUSED(running);
-        return qobject_cast<SearchProductListScreen *>(navigator->top());
+        return qobject_cast<SearchProductListScreen *>(f.navigator->top());
     }
 
     static void scrollToEnd(SearchProductListScreen *screen)
@@ -81,8 +73,7 @@ class TestPickerServer : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        shop = std::make_unique<RealServer>();
-        shop->signIn();
+        f.start({}, ScreenFixture::Messages::shown);
         for (int i = 1; i <= 45; ++i) {
             Json product = {{"name", QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
                             {"sellingPrice", "118"},
@@ -99,25 +90,19 @@ private Q_SLOTS:
                 ApiV1Service::postRequest(QStringLiteral("/inventory/new"), product));
             ids << QString::fromStdString(reply.body["inventory"]["_id"].get<std::string>());
         }
-        userId = awaitTask(UserService::shared().me())->id.value();
     }
 
     void init()
     {
-        navigator = ScreenFixture::mount(
-            ScreenFixture::builtRoutes(
-                {QStringLiteral("/search-product-list-screen"), QStringLiteral("/create_sale")}),
-            {1280, 800}, QStringLiteral("/root"));
-        shop->proxy().clearRequests();
+        f.open(ScreenFixture::builtRoutes(
+                   {QStringLiteral("/search-product-list-screen"), QStringLiteral("/create_sale")}),
+               {1280, 800}, QStringLiteral("/root"));
+        f.server->proxy().clearRequests();
     }
 
-    void cleanup() { navigator.reset(); }
+    void cleanup() { f.navigator.reset(); }
 
-    void cleanupTestCase()
-    {
-        ApiV1Service::clearInterceptors();
-        shop.reset();
-    }
+    void cleanupTestCase() { f.stop(); }
 
     void pagesThroughTheCatalogue()
     {
@@ -133,10 +118,10 @@ private Q_SLOTS:
         scrollToEnd(screen);
         QTRY_COMPARE(screen->page(), 4);
         QTRY_VERIFY(!screen->isLoadingMore());
-        QCOMPARE(shop->apiLines(), QStringList({QStringLiteral("GET /inventory/me?page=1&limit=20"),
-                                                QStringLiteral("GET /inventory/me?page=2&limit=20"),
-                                                QStringLiteral("GET /inventory/me?page=3&limit=20"),
-                                                QStringLiteral("GET /inventory/me?page=4&limit=20")}));
+        QCOMPARE(f.server->apiLines(), QStringList({QStringLiteral("GET /inventory/me?page=1&limit=20"),
+                                                    QStringLiteral("GET /inventory/me?page=2&limit=20"),
+                                                    QStringLiteral("GET /inventory/me?page=3&limit=20"),
+                                                    QStringLiteral("GET /inventory/me?page=4&limit=20")}));
         QCOMPARE(screen->shownProducts().size(), 45);
         QStringList shownIds;
         for (const Product &p : screen->shownProducts())
@@ -161,7 +146,7 @@ private Q_SLOTS:
         ProductCardHorizontal *empty = screen->cardOf(ids[6]); // no stock
         QTest::mouseClick(empty, Qt::LeftButton, {}, QPoint(30, 30));
         QTRY_COMPARE(snack(), QStringLiteral("Please select products before continuing")); // still showing
-        auto *host = navigator->findChild<SnackBarHost *>();
+        auto *host = f.navigator->findChild<SnackBarHost *>();
         QCOMPARE(host->waiting(), 1);
         QVERIFY(screen->pickedProducts().isEmpty());
 
@@ -181,13 +166,13 @@ private Q_SLOTS:
     // From the sale screen: the typed quantity comes back as typed and lands on the line rounded.
     void aTypedQuantityReachesTheSaleLine()
     {
-        auto pushed = navigator->push(QStringLiteral("/create_sale"), BillingPageArgs{});
+        auto pushed = f.navigator->push(QStringLiteral("/create_sale"), BillingPageArgs{});
         Q_UNUSED(pushed);
-        auto *sale = qobject_cast<CreateSale *>(navigator->top());
+        auto *sale = qobject_cast<CreateSale *>(f.navigator->top());
         QVERIFY(sale);
         QTest::mouseClick(sale->addManuallyButton(), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<SearchProductListScreen *>(navigator->top()));
-        auto *screen = qobject_cast<SearchProductListScreen *>(navigator->top());
+        QTRY_VERIFY(qobject_cast<SearchProductListScreen *>(f.navigator->top()));
+        auto *screen = qobject_cast<SearchProductListScreen *>(f.navigator->top());
         QTRY_COMPARE(screen->shownProducts().size(), 20);
         ProductCardHorizontal *card = screen->cardOf(ids[4]);
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 30));
@@ -197,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(screen->pickedProducts().first().quantityToBeSold, std::optional(1.23456));
         QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("continueButton")),
                           Qt::LeftButton);
-        QTRY_COMPARE(navigator->top(), static_cast<QWidget *>(sale));
+        QTRY_COMPARE(f.navigator->top(), static_cast<QWidget *>(sale));
         QTRY_COMPARE(sale->order().orderItems.size(), 1);
         QCOMPARE(sale->order().orderItems.first().quantity, 1.2346);
         QCOMPARE(sale->order().orderItems.first().product->id, std::optional(ids[4]));
@@ -218,23 +203,24 @@ private Q_SLOTS:
         auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QTRY_COMPARE(screen->shownProducts().size(), 20);
-        shop->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("filterButton")),
                           Qt::LeftButton);
-        QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("filterDialog"));
-        QTest::mouseClick(navigator->top()->findChild<QAbstractButton *>(QStringLiteral("row:Expiry")),
+        QTRY_COMPARE(f.navigator->top()->objectName(), QStringLiteral("filterDialog"));
+        QTest::mouseClick(f.navigator->top()->findChild<QAbstractButton *>(QStringLiteral("row:Expiry")),
                           Qt::LeftButton);
-        QTRY_COMPARE(navigator->top()->objectName(), QStringLiteral("expiryDaysDialog"));
-        auto *content = navigator->top()->findChild<ExpiryFilterContent *>();
+        QTRY_COMPARE(f.navigator->top()->objectName(), QStringLiteral("expiryDaysDialog"));
+        auto *content = f.navigator->top()->findChild<ExpiryFilterContent *>();
         QRadioButton *thirty = content->choice(30);
         QTest::mouseClick(thirty, Qt::LeftButton, {}, QPoint(8, thirty->height() / 2));
         QTest::mouseClick(content->findChild<QAbstractButton *>(QStringLiteral("expirySubmit")),
                           Qt::LeftButton);
         QTRY_COMPARE(snack(), QStringLiteral(" No items expiring within the specified days."));
-        QCOMPARE(shop->apiLines(),
-                 QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token"),
-                              QStringLiteral("GET /inventory/") + userId + QStringLiteral("/expiring/30")}));
-        QCOMPARE(navigator->top(), static_cast<QWidget *>(screen));
+        QCOMPARE(
+            f.server->apiLines(),
+            QStringList({QStringLiteral("GET /me"), QStringLiteral("GET /get-token"),
+                         QStringLiteral("GET /inventory/") + *f.user.id + QStringLiteral("/expiring/30")}));
+        QCOMPARE(f.navigator->top(), static_cast<QWidget *>(screen));
         QVERIFY(screen->shownProducts().isEmpty());
         QVERIFY(screen->findChild<QLabel *>(QStringLiteral("noProducts"))->isVisible());
     }
@@ -245,13 +231,13 @@ private Q_SLOTS:
     void aFailedFirstPageOffersRetry()
     {
         QFETCH(int, fault);
-        shop->proxy().on("GET", "/api/v1/inventory/me", faultReply(Fault(fault)));
+        f.server->proxy().on("GET", "/api/v1/inventory/me", faultReply(Fault(fault)));
         auto outcome = std::make_shared<PickOutcome>();
         SearchProductListScreen *screen = open({false, OrderType::none, {}}, outcome);
         QVERIFY(screen);
         QVERIFY(waitForFailure(screen->listArea(), faultText(Fault(fault))));
         QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("noProducts"))->isVisible());
-        shop->proxy().reset();
+        f.server->proxy().reset();
         QVERIFY(clickRetry(screen->listArea()));
         QTRY_COMPARE(screen->shownProducts().size(), 20);
         QVERIFY(screen->listArea()->showsList());

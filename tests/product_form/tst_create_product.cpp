@@ -2,7 +2,6 @@
 // radios, sub-product rows, "Save"), asserting on the exact bodies the server received and on what it stored.
 #include "await_task.h"
 #include "outcome_value.h"
-#include "real_server.h"
 #include "screen_fixture.h"
 #include "test_application.h"
 
@@ -51,8 +50,7 @@ const QStringList gstKeys{"GSTRate",          "saleSGST",          "saleCGST",  
 class TestCreateProduct : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<RealServer> server;
-    std::unique_ptr<Navigator> navigator;
+    ScreenFixture f;
     FakeScanner scanner;
 
     QString seed(Json product)
@@ -71,10 +69,9 @@ class TestCreateProduct : public QObject {
 
     CreateProduct *open(CreateProductArgs args = {})
     {
-        server->proxy().clearRequests();
-        auto pushed = navigator->push(QStringLiteral("/create-product"), std::move(args));
-        Q_UNUSED(pushed);
-        return qobject_cast<CreateProduct *>(navigator->topPage());
+        f.server->proxy().clearRequests();
+        f.push(QStringLiteral("/create-product"), std::move(args));
+        return qobject_cast<CreateProduct *>(f.navigator->topPage());
     }
 
     CreateProduct *openLoaded(CreateProductArgs args)
@@ -82,7 +79,7 @@ class TestCreateProduct : public QObject {
         CreateProduct *page = open(std::move(args));
         if (!page || !QTest::qWaitFor([page] { return page->loaded(); }))
             return nullptr;
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         return page;
     }
 
@@ -139,7 +136,7 @@ class TestCreateProduct : public QObject {
         QTest::keyClicks(e, value);
     }
 
-    QList<ScriptedRequest> writes() const { return server->proxy().writes(); }
+    QList<ScriptedRequest> writes() const { return f.server->proxy().writes(); }
 
     QStringList writeLines() const
     {
@@ -149,7 +146,7 @@ class TestCreateProduct : public QObject {
         return out;
     }
 
-    bool formClosed() const { return !qobject_cast<CreateProduct *>(navigator->topPage()); }
+    bool formClosed() const { return !qobject_cast<CreateProduct *>(f.navigator->topPage()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -159,25 +156,22 @@ private Q_SLOTS:
 
     void init()
     {
-        server = std::make_unique<RealServer>();
-        server->signIn();
+        f.start({}, ScreenFixture::Messages::shown);
         // A quiet first screen under the form, so that only the form talks to the server.
-        navigator = ScreenFixture::mount(
+        f.open(
             [](const QString &name, const std::any &argument) -> std::unique_ptr<QWidget> {
                 if (name == QLatin1String("/root"))
                     return std::make_unique<PlaceholderPage>(name, argument);
                 return buildRoute(name, argument);
             },
             {1280, 800}, QStringLiteral("/root"));
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
     }
 
     void cleanup()
     {
         platform::CameraScanner::setInstance(nullptr);
-        globalServices().navigatorKey->current = nullptr;
-        navigator.reset();
-        server.reset();
+        f.stop();
     }
 
     void newProductIsCreatedWithItsGstSplit()
@@ -290,13 +284,13 @@ private Q_SLOTS:
         QFETCH(bool, dropped);
         QFETCH(QByteArray, body);
         QFETCH(QString, snack);
-        server->proxy().on("POST", "/api/v1/inventory/new",
-                           dropped ? ScriptedReply::dropped() : ScriptedReply::json(503, body));
+        f.server->proxy().on("POST", "/api/v1/inventory/new",
+                             dropped ? ScriptedReply::dropped() : ScriptedReply::json(503, body));
         CreateProduct *page = open();
         QVERIFY(page);
         type(page, "nameField", "Jaggery");
         type(page, "sellingPriceField", "60");
-        SnackBarHost *snacks = SnackBarHost::of(navigator.get());
+        SnackBarHost *snacks = SnackBarHost::of(f.navigator.get());
         save(page);
         QVERIFY(formClosed());
         QTRY_VERIFY(!snacks->currentText().isEmpty());
@@ -350,7 +344,7 @@ private Q_SLOTS:
         type(page, "sellingPriceField", "118");
         save(page);
         QTRY_VERIFY(formClosed());
-        QCOMPARE(server->proxy().lines().first(), QStringLiteral("GET /api/v1/inventory/me?keyword=Sugar"));
+        QCOMPARE(f.server->proxy().lines().first(), QStringLiteral("GET /api/v1/inventory/me?keyword=Sugar"));
         QTRY_COMPARE(writeLines(),
                      QStringList({"PUT /api/v1/update/inventory/" + tea, "POST /api/v1/inventory/image"}));
         const Json body = writes()[0].json();
@@ -375,7 +369,7 @@ private Q_SLOTS:
         reply["inventory"].erase("purchasePrice");
         reply["inventory"].erase("hsn");
         reply["inventory"].erase("mrp");
-        server->proxy().on("GET", "/api/v1/inventory/" + id.toUtf8(), ScriptedReply::json(200, reply));
+        f.server->proxy().on("GET", "/api/v1/inventory/" + id.toUtf8(), ScriptedReply::json(200, reply));
         CreateProduct *page = openLoaded({id, std::nullopt});
         QVERIFY(page);
         QCOMPARE(shown(page, "purchasePriceField"), QStringLiteral("0"));
@@ -415,7 +409,7 @@ private Q_SLOTS:
                                    {"baseSellingPrice", "60"}});
         Json reply = {{"success", true}, {"inventory", stored(rice)}};
         reply["inventory"]["image"] = "https://images.invalid/rice.png";
-        server->proxy().on("GET", "/api/v1/inventory/" + rice.toUtf8(), ScriptedReply::json(200, reply));
+        f.server->proxy().on("GET", "/api/v1/inventory/" + rice.toUtf8(), ScriptedReply::json(200, reply));
         CreateProduct *page = openLoaded({rice, true});
         QVERIFY(page);
         QCOMPARE(shown(page, "nameField"), QStringLiteral("Rice (copy)"));
@@ -591,10 +585,10 @@ private Q_SLOTS:
         QTRY_COMPARE(page->findChildren<QLabel *>(QStringLiteral("subProductHeading")).size(), 2);
         QCOMPARE(page->subProductRow(1)->findChild<QLabel *>(QStringLiteral("subProductHeading"))->text(),
                  QStringLiteral("Sub Product 2"));
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         save(page);
         QTRY_VERIFY(formClosed());
-        QCOMPARE(server->proxy().lines().mid(0, 2),
+        QCOMPARE(f.server->proxy().lines().mid(0, 2),
                  QStringList(
                      {"GET /api/v1/inventory/me?keyword=Sugar", "GET /api/v1/inventory/me?keyword=Jaggery"}));
         QTRY_COMPARE(writes().size(), 2);
@@ -615,7 +609,7 @@ private Q_SLOTS:
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), QStringLiteral("sugar cubes"));
         // One search for the three keystrokes.
-        QCOMPARE(server->proxy().lines(), QStringList({"GET /api/v1/inventory/me?keyword=sug"}));
+        QCOMPARE(f.server->proxy().lines(), QStringList({"GET /api/v1/inventory/me?keyword=sug"}));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QVERIFY(!list->isVisible());
         QCOMPARE(rowPart(page, 0, "subProductName")->findChild<QLineEdit *>()->text(),
@@ -625,10 +619,10 @@ private Q_SLOTS:
     // The product cannot be loaded: the form stays empty and "Save" creates a product.
     void unloadableProductLeavesANewForm()
     {
-        server->proxy().on("GET", "/api/v1/inventory/p404",
-                           ScriptedReply::json(500, "{\"message\":\"Server down\"}"));
+        f.server->proxy().on("GET", "/api/v1/inventory/p404",
+                             ScriptedReply::json(500, "{\"message\":\"Server down\"}"));
         CreateProduct *page = open({QStringLiteral("p404"), std::nullopt});
-        SnackBarHost *snacks = SnackBarHost::of(navigator.get());
+        SnackBarHost *snacks = SnackBarHost::of(f.navigator.get());
         QTRY_COMPARE(snacks->currentText(), QStringLiteral("Server down"));
         QVERIFY(!page->loaded());
         QCOMPARE(shown(page, "nameField"), QString());
@@ -642,8 +636,8 @@ private Q_SLOTS:
     // Without every row looked up, the save would drop links: nothing is sent and the form stays.
     void failedLookupSendsNothing()
     {
-        server->proxy().on("GET", "/api/v1/inventory/me",
-                           ScriptedReply::json(500, "{\"message\":\"Search is down\"}"));
+        f.server->proxy().on("GET", "/api/v1/inventory/me",
+                             ScriptedReply::json(500, "{\"message\":\"Search is down\"}"));
         CreateProduct *page = open();
         type(page, "nameField", "Kheer mix");
         type(page, "sellingPriceField", "90");
@@ -654,7 +648,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->saving());
         QVERIFY(!formClosed());
         QVERIFY(writes().isEmpty());
-        QTRY_COMPARE(SnackBarHost::of(navigator.get())->currentText(), QStringLiteral("Search is down"));
+        QTRY_COMPARE(SnackBarHost::of(f.navigator.get())->currentText(), QStringLiteral("Search is down"));
     }
 
     void scannedCodeBecomesTheBarcode_data()
@@ -697,7 +691,7 @@ private Q_SLOTS:
         CreateProduct *page = open();
         QWidget *box = page->findChild<QWidget *>(QStringLiteral("imageBox"));
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        QTRY_COMPARE(SnackBarHost::of(navigator.get())->currentText(),
+        QTRY_COMPARE(SnackBarHost::of(f.navigator.get())->currentText(),
                      QStringLiteral("Please use mobile version to add image"));
     }
 };

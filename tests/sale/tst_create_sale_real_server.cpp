@@ -2,7 +2,6 @@
 // "Continue"), asserting on the exact bytes the server received and on what it stored.
 #include "await_outcome.h"
 #include "await_task.h"
-#include "real_server.h"
 #include "screen_fixture.h"
 
 #include "app/navigator.h"
@@ -89,8 +88,7 @@ class TestCreateSaleRealServer : public QObject {
     Q_OBJECT
 
     QTemporaryDir settingsDir;
-    std::unique_ptr<RealServer> server;
-    std::unique_ptr<Navigator> navigator;
+    ScreenFixture f;
     QString idA, idB, idC;
 
     QString seed(Json product)
@@ -104,9 +102,8 @@ class TestCreateSaleRealServer : public QObject {
 
     CreateSale *openSale(BillingPageArgs args)
     {
-        auto pushed = navigator->push(QStringLiteral("/create_sale"), std::move(args));
-        Q_UNUSED(pushed);
-        return qobject_cast<CreateSale *>(navigator->topPage());
+        f.push(QStringLiteral("/create_sale"), std::move(args));
+        return qobject_cast<CreateSale *>(f.navigator->topPage());
     }
 
     // "Add manually", then in the picker a tap on each product and its quantity typed, then its "Continue".
@@ -114,9 +111,9 @@ class TestCreateSaleRealServer : public QObject {
     {
         const qsizetype before = sale->order().orderItems.size();
         QTest::mouseClick(sale->addManuallyButton(), Qt::LeftButton);
-        auto *picker = qobject_cast<SearchProductListScreen *>(navigator->topPage());
+        auto *picker = qobject_cast<SearchProductListScreen *>(f.navigator->topPage());
         if (!QTest::qWaitFor(
-                [&] { return (picker = qobject_cast<SearchProductListScreen *>(navigator->topPage())); }))
+                [&] { return (picker = qobject_cast<SearchProductListScreen *>(f.navigator->topPage())); }))
             return false;
         if (!QTest::qWaitFor([&] { return picker->shownProducts().size() == 3; }))
             return false;
@@ -145,13 +142,13 @@ class TestCreateSaleRealServer : public QObject {
         return nullptr;
     }
 
-    QList<ScriptedRequest> writes() const { return server->proxy().writes(); }
+    QList<ScriptedRequest> writes() const { return f.server->proxy().writes(); }
 
     // Every barcode look-up the server was asked for.
     QStringList barcodeLookups() const
     {
         QStringList out;
-        for (const QString &line : server->proxy().lines())
+        for (const QString &line : f.server->proxy().lines())
             if (line.startsWith(QLatin1String("GET /api/v1/inventory/barcode/")))
                 out << line;
         return out;
@@ -215,9 +212,10 @@ class TestCreateSaleRealServer : public QObject {
     {
         if (!pickInPicker(sale, {{idA, "2"}, {idB, "1"}}))
             return {};
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([this] { return navigator->topRouteName() == QLatin1String("/billing-list"); }))
+        if (!QTest::qWaitFor(
+                [this] { return f.navigator->topRouteName() == QLatin1String("/billing-list"); }))
             return {};
         return sale->order().kotId.value_or(QString());
     }
@@ -239,8 +237,7 @@ private Q_SLOTS:
         store.clear();
         store.setValue(preferences::pendingOrders, false);
         store.setValue(preferences::barcodeButton, true);
-        server = std::make_unique<RealServer>();
-        server->signIn();
+        f.start({}, ScreenFixture::Messages::shown);
         idA = seed({{"name", "A"},
                     {"sellingPrice", "118"},
                     {"quantity", "10"},
@@ -251,16 +248,11 @@ private Q_SLOTS:
                     {"baseSellingPrice", "100.00"}});
         idB = seed({{"name", "B"}, {"sellingPrice", "50"}, {"quantity", "10"}});
         idC = seed({{"name", "C"}, {"sellingPrice", "20"}, {"quantity", "5"}});
-        navigator = ScreenFixture::mount(&buildRoute, {1280, 800});
-        server->proxy().clearRequests();
+        f.open(&buildRoute, {1280, 800});
+        f.server->proxy().clearRequests();
     }
 
-    void cleanup()
-    {
-        globalServices().navigatorKey->current = nullptr;
-        navigator.reset();
-        server.reset();
-    }
+    void cleanup() { f.stop(); }
 
     void newBillCreatesItsKotThenTheBill()
     {
@@ -310,8 +302,8 @@ private Q_SLOTS:
     {
         const QString kotId = saveNewBill(openSale({}));
         QVERIFY(!kotId.isEmpty());
-        navigator->pop();
-        navigator->pop();
+        f.navigator->pop();
+        f.navigator->pop();
 
         const QList<Order> stored = storedBills();
         QCOMPARE(stored.size(), 1);
@@ -322,9 +314,9 @@ private Q_SLOTS:
         QTest::mouseClick(cardOf(sale, idB)->minusButton(), Qt::LeftButton);
         QTRY_COMPARE(sale->cards().size(), 1);
         QVERIFY(pickInPicker(sale, {{idC, "1"}}));
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/billing-list"));
 
         const QByteArray segment = QUrl::toPercentEncoding(kotId);
         QVERIFY(segment.contains("%20"));
@@ -358,14 +350,14 @@ private Q_SLOTS:
         CreateSale *sale = openSale({});
         QVERIFY(sale);
         QVERIFY(pickInPicker(sale, {{idA, "2"}, {idB, "1"}}));
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         QSignalSpy taps(sale->continueButton(), &CustomButton::tapped);
         // Through the window, so that the platform layer makes the press, release, press, release of a real one.
         QWindow *window = sale->window()->windowHandle();
         const QPoint centre = sale->continueButton()->rect().center();
         QTest::mouseDClick(window, Qt::LeftButton, {},
                            window->mapFromGlobal(sale->continueButton()->mapToGlobal(centre)));
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/billing-list"));
         QTRY_VERIFY(!sale->saving());
         QCOMPARE(writeLines(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new"}));
         QCOMPARE(storedBills().size(), 1);
@@ -378,11 +370,11 @@ private Q_SLOTS:
     {
         CreateSale *sale = openSale({});
         QVERIFY(sale);
-        QApplication::setActiveWindow(navigator.get());
-        QVERIFY(QTest::qWaitForWindowActive(navigator.get()));
+        QApplication::setActiveWindow(f.navigator.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.navigator.get()));
         QVERIFY(pickInPicker(sale, {{idA, "2"}, {idB, "1"}}));
-        SnackBarHost *snacks = SnackBarHost::of(navigator.get());
-        server->proxy().clearRequests();
+        SnackBarHost *snacks = SnackBarHost::of(f.navigator.get());
+        f.server->proxy().clearRequests();
 
         QVERIFY(typeAndEnter(cardOf(sale, idA)->quantityField(), QStringLiteral("3")));
         QCOMPARE(sale->order().orderItems[0].quantity, 3.0);
@@ -417,19 +409,19 @@ private Q_SLOTS:
         QSettings().setValue(preferences::pendingOrders, true); // "Continue" goes straight to checkout
         CreateSale *sale = openSale({});
         QVERIFY(sale);
-        QApplication::setActiveWindow(navigator.get());
-        QVERIFY(QTest::qWaitForWindowActive(navigator.get()));
+        QApplication::setActiveWindow(f.navigator.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.navigator.get()));
         QVERIFY(pickInPicker(sale, {{idA, "2"}}));
         Json scanned{{"name", "D"}, {"sellingPrice", "30"}, {"quantity", "5"}, {"barCode", "12345"}};
         const QString idD = seed(scanned);
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
 
         QVERIFY(typeAndEnter(cardOf(sale, idA)->quantityField(), QStringLiteral("3")));
         QCOMPARE(sale->order().orderItems[0].quantity, 3.0);
         QCOMPARE(barcodeLookups(), QStringList());
 
         // The scanner types into whatever has focus; with no field focused the code is looked up.
-        QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : navigator.get();
+        QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : f.navigator.get();
         QTest::keyClicks(focused, QStringLiteral("12345"));
         QTest::keyClick(focused, Qt::Key_Return);
         QTRY_COMPARE(sale->order().orderItems.size(), 2);
@@ -440,17 +432,17 @@ private Q_SLOTS:
         // The line dialog's taxable value.
         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), QPoint(20, 20));
         QApplication::sendEvent(cardOf(sale, idA), &menu);
-        QTRY_VERIFY(navigator->findChild<AddDiscountDialog *>());
-        auto *dialog = navigator->findChild<AddDiscountDialog *>();
+        QTRY_VERIFY(f.navigator->findChild<AddDiscountDialog *>());
+        auto *dialog = f.navigator->findChild<AddDiscountDialog *>();
         QVERIFY(typeAndEnter(dialog->taxableField()->lineEdit(), QStringLiteral("12345")));
         QTest::keyClick(dialog->taxableField()->lineEdit(), Qt::Key_Escape); // dismissed, nothing changed
-        QTRY_VERIFY(!navigator->findChild<AddDiscountDialog *>());
+        QTRY_VERIFY(!f.navigator->findChild<AddDiscountDialog *>());
         QCOMPARE(barcodeLookups().size(), 1);
 
         // Checkout's first amount, with the sale screen below it.
         QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/checkout"));
-        auto *checkout = qobject_cast<CheckoutPage *>(navigator->topPage());
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/checkout"));
+        auto *checkout = qobject_cast<CheckoutPage *>(f.navigator->topPage());
         QVERIFY(checkout);
         // A second row opens the first amount for typing.
         QTest::mouseClick(checkout->findChild<QAbstractButton *>(QStringLiteral("addPaymentMode")),
@@ -469,23 +461,24 @@ private Q_SLOTS:
     void failedBillCreateIsRetriedUnderTheSameKot()
     {
         int billCreates = 0;
-        server->proxy().setHandler([&billCreates](const ScriptedRequest &r) -> std::optional<ScriptedReply> {
-            if (r.method == "POST" && r.path() == "/api/v1/billingorder/new" && billCreates++ == 0)
-                return ScriptedReply::json(500, R"({"message":"Could not save the bill"})");
-            return std::nullopt;
-        });
+        f.server->proxy().setHandler(
+            [&billCreates](const ScriptedRequest &r) -> std::optional<ScriptedReply> {
+                if (r.method == "POST" && r.path() == "/api/v1/billingorder/new" && billCreates++ == 0)
+                    return ScriptedReply::json(500, R"({"message":"Could not save the bill"})");
+                return std::nullopt;
+            });
         CreateSale *sale = openSale({});
         QVERIFY(sale);
         QVERIFY(pickInPicker(sale, {{idA, "2"}, {idB, "1"}}));
-        server->proxy().clearRequests();
+        f.server->proxy().clearRequests();
         QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
         QTRY_COMPARE(writes().size(), 2);
         QTRY_VERIFY(sale->continueButton()->isEnabled());
-        QCOMPARE(navigator->topPage(), sale);
+        QCOMPARE(f.navigator->topPage(), sale);
         QVERIFY(storedBills().isEmpty());
 
         QTest::mouseClick(sale->continueButton(), Qt::LeftButton);
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/billing-list"));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/billing-list"));
         QCOMPARE(writeLines(), QStringList({"POST /api/v1/kot/new", "POST /api/v1/billingorder/new",
                                             "POST /api/v1/billingorder/new"}));
         const QString kotId = text(writes()[0].json().at("kotId"));

@@ -6,12 +6,9 @@
 #include "keyring_ready.h"
 #include "pages/set_pin.h"
 #include "pages/sign_in.h"
-#include "scripted_responder.h"
-#include "server.h"
 #include "services/api_v1.h"
 #include "services/auth.h"
 #include "services/cookie_jar.h"
-#include "services/dio_interceptor.h"
 #include "services/saved_accounts.h"
 #include "services/set_or_change_pin.h"
 #include "signin_fixture.h"
@@ -21,7 +18,6 @@
 #include "widgets/pin_guard.h"
 
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 // Sign-in and the secret service can take seconds on a loaded machine.
 static constexpr int slowWait = 20000;
@@ -31,23 +27,33 @@ namespace {
 const QString ownerEmail = QStringLiteral("owner@sharma-stores.in");
 const QString ownerPassword = QStringLiteral("correct horse battery");
 
+RealServer::Account sharmaStores()
+{
+    RealServer::Account account;
+    account.email = ownerEmail;
+    account.password = ownerPassword;
+    account.businessName = QStringLiteral("Sharma Stores");
+    account.address = QStringLiteral("14 MG Road, Indore");
+    account.phone = 9876543210LL;
+    account.gstin.clear();
+    account.dlNumber.clear();
+    account.taxFile.clear();
+    return account;
+}
+
 } // namespace
 
 class TestSignInRealServer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<vserver::Server> server;
-    std::unique_ptr<ScriptedResponder> proxy;
-    std::unique_ptr<Navigator> navigator;
-    QStringList backendMessages;
+    ScreenFixture f;
     int actionRuns = 0;
 
     QAbstractButton *button(const QString &name) const
     {
-        return navigator->findChild<QAbstractButton *>(name);
+        return f.navigator->findChild<QAbstractButton *>(name);
     }
-    QWidget *pinDialog() const { return navigator->findChild<QWidget *>(QStringLiteral("pinDialog")); }
+    QWidget *pinDialog() const { return f.navigator->findChild<QWidget *>(QStringLiteral("pinDialog")); }
 
     void signInDirectly()
     {
@@ -57,7 +63,7 @@ class TestSignInRealServer : public QObject {
     // Opens the guard's dialog, types a PIN and verifies it.
     void guardWith(const QString &pin)
     {
-        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        PinGuard::run(f.navigator->top(), [this] { ++actionRuns; });
         QTRY_VERIFY(pinDialog());
         typeInto(pinDialog()->findChild<PinCodeField *>(), pin);
         QTest::mouseClick(button(QStringLiteral("verifyButton")), Qt::LeftButton);
@@ -68,7 +74,7 @@ class TestSignInRealServer : public QObject {
         const char *fields[] = {"oldPinField", "newPinField", "confirmPinField"};
         int i = pins.size() == 3 ? 0 : 1;
         for (const QString &pin : pins)
-            typeInto(navigator->findChild<PinFormField *>(QString::fromLatin1(fields[i++]))->field(), pin);
+            typeInto(f.navigator->findChild<PinFormField *>(QString::fromLatin1(fields[i++]))->field(), pin);
     }
 
 private Q_SLOTS:
@@ -77,64 +83,35 @@ private Q_SLOTS:
         theme::apply(*qApp);
         ConsoleLog::install();
         QTRY_VERIFY_WITH_TIMEOUT(secretServiceAnswers(), 15000);
-        vserver::useLightHashingForTests();
     }
 
     void init()
     {
-        // A fresh shop per test: its PIN and its count of wrong PINs start empty.
-        const std::string database =
-            folder.filePath(QStringLiteral("shop-%1.sqlite").arg(QDateTime::currentMSecsSinceEpoch()))
-                .toStdString();
-        vserver::AccountDetails details;
-        details.email = ownerEmail.toStdString();
-        details.password = ownerPassword.toStdString();
-        details.businessName = "Sharma Stores";
-        details.address = "14 MG Road, Indore";
-        details.phone = 9876543210LL;
-        vserver::createAccount(database, details);
-        vserver::Config config;
-        config.database = database;
-        config.log = [](const std::string &) {};
-        server = std::make_unique<vserver::Server>(config);
-        const int port = server->start();
-
-        proxy = std::make_unique<ScriptedResponder>();
-        proxy->setUpstream(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
-        ApiV1Service::setBackendOrigin(proxy->origin());
-        awaitTask(ApiV1Service::initCookiesManager());
-        ApiV1Service::cookieJar()->deleteAll();
-        backendMessages.clear();
-        CustomInterceptor::setMessageSink([this](const QString &m) { backendMessages << m; });
+        // A fresh shop per test, signed out: its PIN and its count of wrong PINs start empty.
+        f.start(sharmaStores(), ScreenFixture::Messages::kept, ScreenFixture::Session::signedOut);
         actionRuns = 0;
         ConsoleLog::clear();
     }
 
-    void cleanup()
-    {
-        navigator.reset();
-        proxy.reset();
-        server.reset();
-        CustomInterceptor::setMessageSink({});
-    }
+    void cleanup() { f.stop(); }
 
     void signInOpensHomeAndSavesTheAccount()
     {
-        navigator = mountNavigator({QStringLiteral("/sign-in")});
-        track(navigator->push(QStringLiteral("/splash-was-here")));
-        track(navigator->push(QStringLiteral("/sign-in")));
-        auto *page = qobject_cast<SignInPage *>(navigator->top());
+        f.navigator = mountNavigator({QStringLiteral("/sign-in")});
+        track(f.navigator->push(QStringLiteral("/splash-was-here")));
+        track(f.navigator->push(QStringLiteral("/sign-in")));
+        auto *page = qobject_cast<SignInPage *>(f.navigator->top());
         typeInto(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit(), ownerEmail);
         typeInto(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit(),
                  ownerPassword);
         QTest::mouseClick(button(QStringLiteral("loginButton")), Qt::LeftButton);
 
-        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
-        QCOMPARE(navigator->depth(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator->topRouteName(), QStringLiteral("/home"), slowWait);
+        QCOMPARE(f.navigator->depth(), 1);
         // The home screen may already be asking for its data; the sign-in itself is one login.
-        QCOMPARE(proxy->lines().filter(QStringLiteral("POST")), QStringList{"POST /api/v1/login"});
-        QCOMPARE(proxy->lines().first(), QStringLiteral("POST /api/v1/login"));
-        QCOMPARE(proxy->requests()[0].body,
+        QCOMPARE(f.server->proxy().lines().filter(QStringLiteral("POST")), QStringList{"POST /api/v1/login"});
+        QCOMPARE(f.server->proxy().lines().first(), QStringLiteral("POST /api/v1/login"));
+        QCOMPARE(f.server->proxy().requests()[0].body,
                  QByteArray(R"({"email":"owner@sharma-stores.in","password":"correct horse battery"})"));
         QTRY_COMPARE_WITH_TIMEOUT(*awaitTask(SavedAccounts::shared().password(ownerEmail)),
                                   std::optional<QString>(ownerPassword), slowWait);
@@ -150,96 +127,96 @@ private Q_SLOTS:
     // the guard's dialog.
     void enterSubmitsTheSignInAndThePins()
     {
-        navigator = mountNavigator({QStringLiteral("/sign-in"), QStringLiteral("set-pin")});
-        track(navigator->push(QStringLiteral("/sign-in")));
-        auto *page = qobject_cast<SignInPage *>(navigator->top());
+        f.navigator = mountNavigator({QStringLiteral("/sign-in"), QStringLiteral("set-pin")});
+        track(f.navigator->push(QStringLiteral("/sign-in")));
+        auto *page = qobject_cast<SignInPage *>(f.navigator->top());
         typeInto(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit(), ownerEmail);
         QLineEdit *password = page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit();
         typeInto(password, ownerPassword);
         QTest::keyClick(password, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
-        QCOMPARE(proxy->lines().filter(QStringLiteral("POST")), QStringList{"POST /api/v1/login"});
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator->topRouteName(), QStringLiteral("/home"), slowWait);
+        QCOMPARE(f.server->proxy().lines().filter(QStringLiteral("POST")), QStringList{"POST /api/v1/login"});
 
-        track(navigator->push(QStringLiteral("set-pin"), false));
+        track(f.navigator->push(QStringLiteral("set-pin"), false));
         typePins({QStringLiteral("482913"), QStringLiteral("482913")});
-        QTest::keyClick(navigator->findChild<PinFormField *>(QStringLiteral("confirmPinField"))->field(),
+        QTest::keyClick(f.navigator->findChild<PinFormField *>(QStringLiteral("confirmPinField"))->field(),
                         Qt::Key_Return);
-        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has activated."));
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/home"));
+        QTRY_COMPARE(snackText(f.navigator.get()), QStringLiteral("Pin lock has activated."));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/home"));
 
-        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        PinGuard::run(f.navigator->top(), [this] { ++actionRuns; });
         QTRY_VERIFY(pinDialog());
         auto *field = pinDialog()->findChild<PinCodeField *>();
         typeInto(field, QStringLiteral("482913"));
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE(actionRuns, 1);
         QVERIFY(!pinDialog());
-        QCOMPARE(proxy->requests().last().body, QByteArray(R"({"pin":482913})"));
+        QCOMPARE(f.server->proxy().requests().last().body, QByteArray(R"({"pin":482913})"));
     }
 
     void aWrongPasswordShowsTheServersMessage()
     {
-        navigator = mountNavigator({QStringLiteral("/sign-in")});
-        track(navigator->push(QStringLiteral("/sign-in")));
-        auto *page = qobject_cast<SignInPage *>(navigator->top());
+        f.navigator = mountNavigator({QStringLiteral("/sign-in")});
+        track(f.navigator->push(QStringLiteral("/sign-in")));
+        auto *page = qobject_cast<SignInPage *>(f.navigator->top());
         typeInto(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->lineEdit(), ownerEmail);
         typeInto(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->lineEdit(),
                  QStringLiteral("wrong horse"));
         QTest::mouseClick(button(QStringLiteral("loginButton")), Qt::LeftButton);
 
         QTRY_VERIFY(std::holds_alternative<AuthError>(page->cubit()->state()));
-        QCOMPARE(backendMessages, QStringList{"Invalid email or password"});
+        QCOMPARE(f.backendMessages, QStringList{"Invalid email or password"});
         QCOMPARE(page->findChild<CustomTextField *>(QStringLiteral("emailField"))->text(), QString());
         QCOMPARE(page->findChild<CustomTextField *>(QStringLiteral("passwordField"))->text(), QString());
-        QCOMPARE(navigator->topRouteName(), QStringLiteral("/sign-in"));
-        QVERIFY(!ApiV1Service::cookieJar()->hasCookieFor(proxy->origin()));
+        QCOMPARE(f.navigator->topRouteName(), QStringLiteral("/sign-in"));
+        QVERIFY(!ApiV1Service::cookieJar()->hasCookieFor(f.server->origin()));
     }
 
     void aPinSetWithALeadingZeroGuardsActions()
     {
         signInDirectly();
-        navigator = mountNavigator({QStringLiteral("set-pin")});
-        track(navigator->push(QStringLiteral("/guarded")));
+        f.navigator = mountNavigator({QStringLiteral("set-pin")});
+        track(f.navigator->push(QStringLiteral("/guarded")));
 
         // No PIN yet: the action runs without a dialog.
-        PinGuard::run(navigator->top(), [this] { ++actionRuns; });
+        PinGuard::run(f.navigator->top(), [this] { ++actionRuns; });
         QTRY_COMPARE(actionRuns, 1);
         QVERIFY(!pinDialog());
 
-        track(navigator->push(QStringLiteral("set-pin"), false));
+        track(f.navigator->push(QStringLiteral("set-pin"), false));
         typePins({QStringLiteral("012345"), QStringLiteral("012345")});
         QTest::mouseClick(button(QStringLiteral("setPinButton")), Qt::LeftButton);
-        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has activated."));
-        QTRY_COMPARE(navigator->topRouteName(), QStringLiteral("/guarded"));
+        QTRY_COMPARE(snackText(f.navigator.get()), QStringLiteral("Pin lock has activated."));
+        QTRY_COMPARE(f.navigator->topRouteName(), QStringLiteral("/guarded"));
         QVERIFY(*awaitTask(PinService::shared().pinStatus()));
 
         guardWith(QStringLiteral("012345"));
         QTRY_COMPARE(actionRuns, 2);
         QVERIFY(!pinDialog());
-        QCOMPARE(proxy->requests().last().body, QByteArray(R"({"pin":12345})"));
+        QCOMPARE(f.server->proxy().requests().last().body, QByteArray(R"({"pin":12345})"));
     }
 
     void theServerLocksOutAfterFiveWrongPins()
     {
         signInDirectly();
         QVERIFY(awaitTask(PinService::shared().setPin(482913)));
-        navigator = mountNavigator({});
-        track(navigator->push(QStringLiteral("/guarded")));
+        f.navigator = mountNavigator({});
+        track(f.navigator->push(QStringLiteral("/guarded")));
 
         for (int attempt = 1; attempt <= 5; ++attempt) {
             guardWith(QStringLiteral("111111"));
             QTRY_VERIFY2(!pinDialog(), qPrintable(QStringLiteral("attempt %1").arg(attempt)));
-            QCOMPARE(snackText(navigator.get()), QStringLiteral("Incorrect pin"));
+            QCOMPARE(snackText(f.navigator.get()), QStringLiteral("Incorrect pin"));
             letClosedRoutesAnswer();
         }
         QCOMPARE(actionRuns, 0);
-        QVERIFY(backendMessages.isEmpty());
+        QVERIFY(f.backendMessages.isEmpty());
 
         // Locked: the status still answers, so the dialog opens; even the right PIN is refused for now, with the
         // server's message, and the action does not run.
         guardWith(QStringLiteral("482913"));
-        QTRY_COMPARE(backendMessages.size(), 1);
-        QVERIFY(backendMessages[0].contains(QStringLiteral("Too many wrong PIN attempts")));
+        QTRY_COMPARE(f.backendMessages.size(), 1);
+        QVERIFY(f.backendMessages[0].contains(QStringLiteral("Too many wrong PIN attempts")));
         QCOMPARE(actionRuns, 0);
     }
 
@@ -247,25 +224,25 @@ private Q_SLOTS:
     {
         signInDirectly();
         QVERIFY(awaitTask(PinService::shared().setPin(12345)));
-        navigator = mountNavigator({QStringLiteral("set-pin")});
-        track(navigator->push(QStringLiteral("/home")));
-        track(navigator->push(QStringLiteral("set-pin"), true));
+        f.navigator = mountNavigator({QStringLiteral("set-pin")});
+        track(f.navigator->push(QStringLiteral("/home")));
+        track(f.navigator->push(QStringLiteral("set-pin"), true));
         typePins({QStringLiteral("012345"), QStringLiteral("654321"), QStringLiteral("654321")});
         QTest::mouseClick(button(QStringLiteral("setPinButton")), Qt::LeftButton);
-        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has changed."));
-        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
+        QTRY_COMPARE(snackText(f.navigator.get()), QStringLiteral("Pin lock has changed."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator->topRouteName(), QStringLiteral("/home"), slowWait);
         QVERIFY(*awaitTask(PinService::shared().verifyPin(654321)));
 
-        track(navigator->push(QStringLiteral("set-pin"), true));
+        track(f.navigator->push(QStringLiteral("set-pin"), true));
         QTest::mouseClick(button(QStringLiteral("deletePinButton")), Qt::LeftButton);
-        auto *dialog = navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog"));
+        auto *dialog = f.navigator->findChild<QWidget *>(QStringLiteral("deletePinDialog"));
         QVERIFY(dialog);
         typeInto(dialog->findChild<PinCodeField *>(), QStringLiteral("654321"));
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("deleteButton")),
                           Qt::LeftButton);
-        QTRY_COMPARE(snackText(navigator.get()), QStringLiteral("Pin lock has deleted."));
-        QTRY_COMPARE_WITH_TIMEOUT(navigator->topRouteName(), QStringLiteral("/home"), slowWait);
-        QCOMPARE(navigator->depth(), 1);
+        QTRY_COMPARE(snackText(f.navigator.get()), QStringLiteral("Pin lock has deleted."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator->topRouteName(), QStringLiteral("/home"), slowWait);
+        QCOMPARE(f.navigator->depth(), 1);
         QVERIFY(!*awaitTask(PinService::shared().pinStatus()));
     }
 };

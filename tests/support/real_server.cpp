@@ -95,6 +95,12 @@ User RealServer::signIn()
     return **user;
 }
 
+void RealServer::signOutLocally()
+{
+    awaitTask(ApiV1Service::initCookiesManager());
+    ApiV1Service::cookieJar()->deleteAll();
+}
+
 QByteArray RealServer::token() const
 {
     const auto cookies = ApiV1Service::cookieJar()->cookiesForUrl(origin());

@@ -63,6 +63,9 @@ public:
 
     // initCookiesManager, then signs in with the fixture's account; throws when the sign-in fails.
     User signIn();
+    // initCookiesManager with an empty cookie store: the client holds no session, not even one of an earlier
+    // server on this host.
+    void signOutLocally();
     // The session cookie's value as the store holds it ("" when signed out).
     QByteArray token() const;
 

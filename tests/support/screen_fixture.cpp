@@ -43,10 +43,16 @@ ScreenFixture::ScreenFixture(QStringList built, RealServer::Account account, QSi
     server->proxy().clearRequests();
 }
 
-void ScreenFixture::start(RealServer::Account account, Messages messages)
+void ScreenFixture::start(RealServer::Account account, Messages messages, Session session)
 {
     server = std::make_unique<RealServer>(std::move(account));
-    user = server->signIn();
+    if (session == Session::signedIn) {
+        user = server->signIn();
+    } else {
+        server->signOutLocally();
+        user = User{};
+    }
+    backendMessages.clear();
     if (messages == Messages::kept)
         CustomInterceptor::setMessageSink([this](const QString &m) { backendMessages << m; });
 }

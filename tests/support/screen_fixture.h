@@ -34,6 +34,8 @@ class ScreenFixture {
 public:
     // What becomes of the backend's failure messages: kept in backendMessages, or shown as the app shows them.
     enum class Messages { kept, shown };
+    // Whether the client starts signed in as the account's shop, or with no session at all.
+    enum class Session { signedIn, signedOut };
 
     // The named routes built from the route table, every other name a stand-in page keeping its argument.
     static Navigator::RouteFactory builtRoutes(QStringList built);
@@ -52,8 +54,10 @@ public:
     ScreenFixture(const ScreenFixture &) = delete;
     ScreenFixture &operator=(const ScreenFixture &) = delete;
 
-    // The real backend on a fresh database, signed in as the account's shop.
-    void start(RealServer::Account account = {}, Messages messages = Messages::kept);
+    // The real backend on a fresh database, signed in as the account's shop (or signed out); the messages
+    // kept before are forgotten.
+    void start(RealServer::Account account = {}, Messages messages = Messages::kept,
+               Session session = Session::signedIn);
     void open(Navigator::RouteFactory routes, QSize size, const QString &first = QString())
     {
         navigator = mount(std::move(routes), size, first);
