@@ -1,5 +1,6 @@
 // The product picker drawing its list holder's states against a scripted backend: progress while the first
-// page loads, a search typed while a page loads, the end of the catalogue, the list after the product form.
+// page loads, a search typed while a page loads, scrolling past the end of the catalogue, the list after the
+// product form.
 #include "screen_fixture.h"
 #include "test_application.h"
 
@@ -157,8 +158,8 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleCards(screen), matches);
     }
 
-    // Once a page comes back empty, the end of the catalogue is reached: scrolling there asks for no more.
-    void theEndOfTheCatalogueAsksForNoMore()
+    // Past the end of the catalogue an empty page adds nothing, and each scroll to the end asks for the next.
+    void pastTheEndOfTheCatalogueEachScrollAsksAgain()
     {
         backend->catalogue = numberedCatalogue(25);
         SearchProductListScreen *screen = open();
@@ -172,11 +173,12 @@ private Q_SLOTS:
 
         QTest::keyClick(screen->grid()->verticalScrollBar(), Qt::Key_Home);
         scrollToEnd(screen);
-        QVERIFY(!screen->isLoadingMore()); // asking would have set it at once
-        QCOMPARE(screen->page(), 3);
+        QTRY_COMPARE(screen->page(), 4);
+        QTRY_VERIFY(!screen->isLoadingMore());
         QCOMPARE(backend->lines(), QStringList({QStringLiteral("GET /inventory/me?page=1&limit=20"),
                                                 QStringLiteral("GET /inventory/me?page=2&limit=20"),
-                                                QStringLiteral("GET /inventory/me?page=3&limit=20")}));
+                                                QStringLiteral("GET /inventory/me?page=3&limit=20"),
+                                                QStringLiteral("GET /inventory/me?page=4&limit=20")}));
         QCOMPARE(screen->shownProducts().size(), 25);
     }
 

@@ -111,8 +111,6 @@ QString described(const ProductListState &state)
                               QString text = QStringLiteral("list %1").arg(s.products.size());
                               if (s.loadingMore)
                                   text += QStringLiteral(" more");
-                              if (s.endReached)
-                                  text += QStringLiteral(" end");
                               return text;
                           },
                           [](const ProductListFailed &f) { return QStringLiteral("failed: ") + f.message; },
@@ -197,11 +195,13 @@ private Q_SLOTS:
         QTest::newRow("next page appended") << QStringList{"load", "next"} << pages(1, 2)
                                             << QStringList{"loading", "list 3", "list 3 more", "list 6"}
                                             << ids(1, 6) << 2 << normal << 7 << none;
-        // Page 3 holds one product, page 4 none: after that no page is asked for.
-        QTest::newRow("end of list") << QStringList{"load", "next", "next", "next", "next"} << pages(1, 4)
-                                     << QStringList{"loading",     "list 3", "list 3 more", "list 6",
-                                                    "list 6 more", "list 7", "list 7 more", "list 7 end"}
-                                     << ids(1, 7) << 4 << normal << 7 << none;
+        // Page 3 holds one product, pages 4 and 5 none: an empty page adds nothing, and each scroll to the
+        // end asks for the next one all the same.
+        QTest::newRow("past the end of the list")
+            << QStringList{"load", "next", "next", "next", "next"} << pages(1, 5)
+            << QStringList{"loading", "list 3",      "list 3 more", "list 6",      "list 6 more",
+                           "list 7",  "list 7 more", "list 7",      "list 7 more", "list 7"}
+            << ids(1, 7) << 5 << normal << 7 << none;
         QTest::newRow("one next page at a time")
             << QStringList{"load", "hold page 2", "start next", "next", "release page 2"} << pages(1, 2)
             << QStringList{"loading", "list 3", "list 3 more", "list 6"} << ids(1, 6) << 2 << normal << 7
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(after.products[5], before[5]);
         QCOMPARE(after.products[3], before[3]);
         QCOMPARE(after.query.page, 2);
-        QVERIFY(!after.loadingMore && !after.endReached);
+        QVERIFY(!after.loadingMore);
     }
 
     // A product whose deletion runs leaves the list at once; when the deletion fails it comes back where it

@@ -84,7 +84,7 @@ QCoro::Task<> ProductListCubit::firstRead(ProductListQuery query)
 QCoro::Task<> ProductListCubit::nextPage()
 {
     const auto *shown = std::get_if<ProductListShown>(&state());
-    if (!shown || shown->loadingMore || shown->endReached)
+    if (!shown || shown->loadingMore)
         co_return;
     QPointer<ProductListCubit> self(this);
     const quint64 serial = m_listSerial;
@@ -107,7 +107,6 @@ QCoro::Task<> ProductListCubit::nextPage()
         if (next.query.mode == ProductListQuery::normalSearch)
             next.query.page -= 1;
     } else {
-        next.endReached = fetched->isEmpty();
         merge(next.products, std::move(*fetched), false);
     }
     emitState(std::move(next));

@@ -27,7 +27,7 @@ public:
     // expiring products), or ProductListFailed. The first load, and "Retry".
     [[nodiscard]] QCoro::Task<> load();
     // The next page added to the shown list, the loading flag on meanwhile. A failed page is asked for again
-    // next time; once a page came back empty, none is asked for. Does nothing unless a list is shown and no
+    // next time; an empty page adds nothing, and the next scroll asks for the one after. Does nothing unless a list is shown and no
     // page is loading.
     [[nodiscard]] QCoro::Task<> nextPage();
     // A non-empty keyword's matches replace the list when they arrive, the query left as it is; only the

@@ -31,7 +31,6 @@ struct ProductListShown {
     ProductListQuery query;
     QList<ShownProduct> products; // in the order added
     bool loadingMore = false;     // the next page is being read
-    bool endReached = false;      // a further page came back empty: scrolling asks for no more
 };
 // The first read failed; "Retry" reads again.
 struct ProductListFailed {
