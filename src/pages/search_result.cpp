@@ -2,10 +2,11 @@
 
 #include "app/accessible_role.h"
 #include "app/navigator.h"
+#include "blocs/overloaded.h"
 #include "blocs/product/product_cubit.h"
+#include "blocs/product/product_list_cubit.h"
 #include "services/detach.h"
 #include "services/global.h"
-#include "services/outcome.h"
 #include "widgets/app_bar_button.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_text_field2.h"
@@ -145,7 +146,8 @@ private:
 
 SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidget *parent)
     : Page(QStringLiteral("Product List"), parent), m_args(std::move(args)),
-      m_productCubit(new ProductCubit(this)), m_searchText(new TextController(this))
+      m_list(new ProductListCubit(this)), m_productCubit(new ProductCubit(this)),
+      m_searchText(new TextController(this))
 {
 
     setObjectName(QStringLiteral("searchProductListScreen"));
@@ -196,7 +198,7 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
     m_views = new ListArea(QStringLiteral("productList"), m_scroll, gridArea);
     gridLayer->addWidget(m_views, 0, 0);
     connect(m_views, &ListArea::retryRequested, this,
-            [this] { detach(loadFirst(), "loading the products"); });
+            [this] { detach(m_list->load(), "loading the products"); });
 
     m_empty = new QLabel(QStringLiteral("No products found!"));
     m_empty->setObjectName(QStringLiteral("noProducts"));
@@ -207,7 +209,7 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
     m_views->setEmptyView(m_empty);
 
     m_search = new CustomTextField2(
-        m_searchText, [this](const QString &text) { detach(search(text), "searching"); },
+        m_searchText, [this](const QString &text) { detach(m_list->search(text), "searching"); },
         {.hintText = QStringLiteral("Search"), .prefixIcon = icons::search()}, gridArea);
     m_search->setObjectName(QStringLiteral("productSearch"));
     m_search->setAutoFillBackground(true);
@@ -240,6 +242,7 @@ SearchProductListScreen::SearchProductListScreen(ProductListPageArgs args, QWidg
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &SearchProductListScreen::scrollListener);
+    connect(m_list, &CubitBase::changed, this, &SearchProductListScreen::redraw);
     redraw();
 }
 
@@ -250,12 +253,16 @@ void SearchProductListScreen::onShown()
     if (m_started)
         return;
     m_started = true;
-    detach(loadFirst(), "loading the products");
+    detach(m_list->load(), "loading the products");
 }
 
-void SearchProductListScreen::dispose() { m_productCubit->close(); }
+void SearchProductListScreen::dispose()
+{
+    m_list->close();
+    m_productCubit->close();
+}
 
-QString SearchProductListScreen::keyOf(const ProductPtr &product)
+QString SearchProductListScreen::keyOf(const ShownProduct &product)
 {
     if (product->id)
         return QStringLiteral("id:") + *product->id;
@@ -265,17 +272,24 @@ QString SearchProductListScreen::keyOf(const ProductPtr &product)
 QList<Product> SearchProductListScreen::shownProducts() const
 {
     QList<Product> out;
-    for (const ProductPtr &p : m_shown)
-        out << *p;
+    if (const auto *shown = std::get_if<ProductListShown>(&m_list->state()))
+        for (const ShownProduct &p : shown->products)
+            out << *p;
     return out;
 }
 
-QList<Product> SearchProductListScreen::pickedProducts() const
+QList<Product> SearchProductListScreen::pickedProducts() const { return m_products; }
+
+int SearchProductListScreen::page() const { return m_list->query().page; }
+
+QString SearchProductListScreen::listMode() const { return m_list->query().mode; }
+
+int SearchProductListScreen::expiryDays() const { return m_list->query().expiryDays; }
+
+bool SearchProductListScreen::isLoadingMore() const
 {
-    QList<Product> out;
-    for (const ProductPtr &p : m_products)
-        out << *p;
-    return out;
+    const auto *shown = std::get_if<ProductListShown>(&m_list->state());
+    return shown && shown->loadingMore;
 }
 
 ProductCardHorizontal *SearchProductListScreen::cardOf(const QString &productId) const
@@ -293,8 +307,8 @@ bool SearchProductListScreen::showsCheckMark(const QString &productId) const
 double SearchProductListScreen::countNoOfQuatityInArray(const Product &product) const
 {
     for (auto it = m_products.crbegin(); it != m_products.crend(); ++it)
-        if ((*it)->id == product.id)
-            return (*it)->quantityToBeSold.value_or(0);
+        if (it->id == product.id)
+            return it->quantityToBeSold.value_or(0);
     return 0;
 }
 
@@ -308,179 +322,87 @@ double SearchProductListScreen::inOrderQuantity(const Product &product) const
 
 // --- loading -------------------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SearchProductListScreen::fetchSearchedProducts()
-{
-    QPointer<SearchProductListScreen> self(this);
-    const int generation = m_listGeneration;
-    std::optional<Outcome<QList<Product>>> read;
-    if (m_listMode == QLatin1String("expiry")) {
-        read = co_await ProductCubit::expiringWithin(m_expiryDays);
-        if (!self)
-            co_return std::nullopt;
-        if (*read && (*read)->isEmpty())
-            globalServices().errorSnackBar(QStringLiteral(" No items expiring within the specified days."));
-    } else {
-        read = co_await ProductCubit::productPage(m_page);
-        if (!self)
-            co_return std::nullopt;
-    }
-    if (!*read)
-        co_return shownMessage((*read).failure());
-    QList<Product> &fetched = **read;
-    // A reply meant for a list that has since been replaced (a search, the expiry filter) adds nothing.
-    if (generation != m_listGeneration)
-        co_return std::nullopt;
-    for (Product &product : fetched) {
-        const bool present = product.id
-                             && std::any_of(m_shown.cbegin(), m_shown.cend(),
-                                            [&](const ProductPtr &p) { return p->id == product.id; });
-        if (!present)
-            m_shown.append(std::make_shared<Product>(std::move(product)));
-    }
-    redraw();
-    co_return std::nullopt;
-}
-
-QCoro::Task<> SearchProductListScreen::loadFirst()
-{
-    QPointer<SearchProductListScreen> self(this);
-    const int generation = m_listGeneration;
-    m_failure.reset();
-    redraw();
-    const std::optional<QString> failed = co_await fetchSearchedProducts();
-    // A failure of a list since replaced (a search, another filter) is not this list's.
-    if (!self || !failed || generation != m_listGeneration)
-        co_return;
-    m_failure = *failed;
-    redraw();
-}
-
 void SearchProductListScreen::scrollListener()
 {
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    if (m_loading || bar->maximum() <= 0 || bar->value() != bar->maximum())
+    if (isLoadingMore() || bar->maximum() <= 0 || bar->value() != bar->maximum())
         return;
-    detach(loadNextPage(), "loading more products");
-}
-
-QCoro::Task<> SearchProductListScreen::loadNextPage()
-{
-    QPointer<SearchProductListScreen> self(this);
-    m_page += 1;
-    m_loading = true;
-    redraw();
-    const std::optional<QString> failure = co_await fetchSearchedProducts();
-    const bool failed = failure.has_value();
-    if (!self)
-        co_return;
-    m_loading = false;
-    // A page that failed is asked for again at the next scroll to the end, not skipped.
-    if (failed && m_listMode == QLatin1String("normalSearch"))
-        m_page -= 1;
-    redraw();
-}
-
-QCoro::Task<> SearchProductListScreen::search(QString text)
-{
-    if (text.isEmpty())
-        co_return; // the last result stays
-    QPointer<SearchProductListScreen> self(this);
-    const int asked = ++m_searchGeneration;
-    Outcome<QList<Product>> found = co_await ProductCubit::keywordMatches(text);
-    // A failed search keeps the last result.
-    if (!found)
-        co_return;
-    // Replies can overtake each other: only the one for the latest text is shown.
-    if (!self || asked != m_searchGeneration)
-        co_return;
-    ++m_listGeneration;
-    m_failure.reset();
-    m_shown.clear();
-    for (Product &product : *found)
-        m_shown.append(std::make_shared<Product>(std::move(product)));
-    redraw();
+    detach(m_list->nextPage(), "loading more products");
 }
 
 void SearchProductListScreen::getData(int days)
 {
-    ++m_listGeneration;
-    m_shown.clear();
-    m_expiryDays = days;
-    m_listMode = QStringLiteral("expiry");
-    redraw();
-    detach(loadFirst(), "loading the expiring products");
+    detach(m_list->filterByExpiry(days), "loading the expiring products");
     expiryFilter::closeDialogs(Navigator::of(this));
 }
 
 // --- selection -----------------------------------------------------------------------------------------------
 
-SearchProductListScreen::ProductPtr SearchProductListScreen::pickedEntry(const QString &id) const
+Product *SearchProductListScreen::pickedEntry(const QString &id)
 {
-    for (auto it = m_products.crbegin(); it != m_products.crend(); ++it)
-        if ((*it)->id == id)
-            return *it;
+    for (auto it = m_products.rbegin(); it != m_products.rend(); ++it)
+        if (it->id == id)
+            return &*it;
     return nullptr;
 }
 
 void SearchProductListScreen::removePicked(const QString &id)
 {
-    m_products.erase(std::remove_if(m_products.begin(), m_products.end(),
-                                    [&](const ProductPtr &p) { return p->id == id; }),
-                     m_products.end());
+    m_products.removeIf([&](const Product &p) { return p.id == id; });
 }
 
-void SearchProductListScreen::selectProduct(const ProductPtr &product)
+void SearchProductListScreen::selectProduct(const Product &product)
 {
     if (m_args.isSelecting) {
-        const double stock = product->quantity;
-        const bool available = stock >= 1 && inOrderQuantity(*product) < stock;
+        const double stock = product.quantity;
+        const bool available = stock >= 1 && inOrderQuantity(product) < stock;
         if (m_args.orderType == OrderType::sale && !available) {
             globalServices().infoSnackBar(QStringLiteral("Item not available"));
         } else {
-            product->quantityToBeSold = 1;
-            m_products.append(product);
+            // The shown record as it was picked, carrying its picked quantity.
+            Product picked = product;
+            picked.quantityToBeSold = 1;
+            m_products.append(std::move(picked));
         }
     }
     redraw();
 }
 
-void SearchProductListScreen::increaseTheQuantity(const ProductPtr &product, double quantity)
+void SearchProductListScreen::increaseTheQuantity(const Product &product, double quantity)
 {
     if (m_args.isSelecting) {
         const bool limited = m_args.orderType == OrderType::sale || m_args.orderType == OrderType::estimate;
-        if (limited && quantity + inOrderQuantity(*product) > product->quantity) {
+        if (limited && quantity + inOrderQuantity(product) > product.quantity) {
             globalServices().infoSnackBar(QStringLiteral("Item not available"));
-        } else if (ProductPtr entry = pickedEntry(product->id.value_or(QString()))) {
+        } else if (Product *entry = pickedEntry(product.id.value_or(QString()))) {
             entry->quantityToBeSold = entry->quantityToBeSold.value_or(0) + 1;
         }
     }
     redraw();
 }
 
-void SearchProductListScreen::decreaseTheQuantity(const ProductPtr &product)
+void SearchProductListScreen::decreaseTheQuantity(const Product &product)
 {
-    if (ProductPtr entry = pickedEntry(product->id.value_or(QString()))) {
-        if (entry->quantityToBeSold.value_or(0) > 1) {
+    if (Product *entry = pickedEntry(product.id.value_or(QString()))) {
+        if (entry->quantityToBeSold.value_or(0) > 1)
             entry->quantityToBeSold = *entry->quantityToBeSold - 1;
-        } else {
-            entry->quantityToBeSold = 0;
-            removePicked(product->id.value_or(QString()));
-        }
+        else
+            removePicked(product.id.value_or(QString()));
     }
     redraw();
 }
 
-void SearchProductListScreen::setQuantityToBeSold(const ProductPtr &product, double quantity)
+void SearchProductListScreen::setQuantityToBeSold(const Product &product, double quantity)
 {
-    const double inOrder = inOrderQuantity(*product);
+    const double inOrder = inOrderQuantity(product);
     // Purchases add to the stock: their limit is the total a line may hold, not what is on the shelf.
     const bool purchase = m_args.orderType == OrderType::purchase;
-    const double limit = purchase ? 99999 : product->quantity;
+    const double limit = purchase ? 99999 : product.quantity;
     if (quantity >= 0 && quantity + inOrder <= limit) {
-        if (ProductPtr entry = pickedEntry(product->id.value_or(QString()))) {
+        if (Product *entry = pickedEntry(product.id.value_or(QString()))) {
             entry->quantityToBeSold = quantity;
             if (quantity == 0)
-                removePicked(product->id.value_or(QString()));
+                removePicked(product.id.value_or(QString()));
         }
     } else if (purchase) {
         if (quantity >= 0)
@@ -502,7 +424,7 @@ void SearchProductListScreen::onContinue()
 
 // --- card menu -----------------------------------------------------------------------------------------------
 
-QCoro::Task<> SearchProductListScreen::guardedMenuAction(ProductPtr product, int entry)
+QCoro::Task<> SearchProductListScreen::guardedMenuAction(ShownProduct product, int entry)
 {
     QPointer<SearchProductListScreen> self(this);
     // Tasks are made apart from their co_await: the compiler mishandles temporaries inside one.
@@ -532,20 +454,22 @@ QCoro::Task<> SearchProductListScreen::openProductForm(CreateProductArgs args, b
     auto pushed = navigator->push(QStringLiteral("/create-product"), std::move(args));
     co_await std::move(pushed);
     if (self && reloadAfter)
-        detach(self->m_productCubit->getProducts(self->m_page), "reloading the product page");
+        detach(self->m_list->reload(), "reloading the products");
 }
 
-QCoro::Task<> SearchProductListScreen::deleteProduct(ProductPtr product)
+QCoro::Task<> SearchProductListScreen::deleteProduct(ShownProduct product)
 {
     QPointer<SearchProductListScreen> self(this);
-    const qsizetype index = m_shown.indexOf(product);
-    if (index < 0)
+    const std::optional<qsizetype> index = m_list->withdraw(product);
+    if (!index)
         co_return;
-    m_shown.removeAt(index);
     // A deleted product is not handed back to the order either.
-    const qsizetype pickedAt = m_products.indexOf(product);
-    if (pickedAt >= 0)
-        m_products.removeAt(pickedAt);
+    std::optional<std::pair<qsizetype, Product>> picked;
+    for (qsizetype at = 0; product->id && at < m_products.size(); ++at)
+        if (m_products[at].id == product->id) {
+            picked.emplace(at, m_products.takeAt(at));
+            break;
+        }
     redraw();
 
     bool failed = false;
@@ -553,7 +477,7 @@ QCoro::Task<> SearchProductListScreen::deleteProduct(ProductPtr product)
         if (std::holds_alternative<ProductsError>(m_productCubit->state()))
             failed = true;
     });
-    auto deleting = m_productCubit->deleteProduct(*product, m_page);
+    auto deleting = m_productCubit->deleteProduct(*product, page());
     co_await std::move(deleting);
     if (!self)
         co_return;
@@ -561,26 +485,24 @@ QCoro::Task<> SearchProductListScreen::deleteProduct(ProductPtr product)
     if (!failed)
         co_return;
     // Still on the backend: it comes back where it was.
-    const bool present = std::any_of(m_shown.cbegin(), m_shown.cend(),
-                                     [&](const ProductPtr &p) { return p->id && p->id == product->id; });
-    if (!present)
-        m_shown.insert(std::min(index, m_shown.size()), product);
-    if (pickedAt >= 0 && !pickedEntry(product->id.value_or(QString())))
-        m_products.insert(std::min(pickedAt, m_products.size()), product);
+    m_list->restore(product, *index);
+    if (picked && !pickedEntry(product->id.value_or(QString())))
+        m_products.insert(std::min(picked->first, m_products.size()), std::move(picked->second));
     globalServices().errorSnackBar(QStringLiteral("The product could not be deleted"));
     redraw();
 }
 
 // --- the grid ------------------------------------------------------------------------------------------------
 
-SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ProductPtr &product)
+SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ShownProduct &product)
 {
     const QString key = keyOf(product);
     auto it = m_cells.find(key);
     if (it != m_cells.end() && it->shows == product.get())
         return *it;
     if (it != m_cells.end()) {
-        // Same product, newer record (a search answered it again): a fresh card shows the new figures.
+        // Same product, newer record (a search or a reload answered it again): a fresh card shows the new
+        // figures.
         it->widget->hide();
         it->widget->deleteLater();
         m_cells.erase(it);
@@ -593,21 +515,21 @@ SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ProductPtr
         if (!self->m_args.isSelecting)
             self->redraw();
         else if (quantity == 0)
-            self->selectProduct(product);
+            self->selectProduct(*product);
         else
-            self->decreaseTheQuantity(product);
+            self->decreaseTheQuantity(*product);
     };
     callbacks.onIncrease = [self, product](double q) {
         if (self)
-            self->increaseTheQuantity(product, q);
+            self->increaseTheQuantity(*product, q);
     };
     callbacks.onDecrease = [self, product](double) {
         if (self)
-            self->decreaseTheQuantity(product);
+            self->decreaseTheQuantity(*product);
     };
     callbacks.onQuantityEntered = [self, product](double q) {
         if (self)
-            self->setQuantityToBeSold(product, q);
+            self->setQuantityToBeSold(*product, q);
     };
     callbacks.onEdit = [self, product] {
         if (self)
@@ -632,12 +554,34 @@ SearchProductListScreen::Cell &SearchProductListScreen::cellFor(const ProductPtr
 
 void SearchProductListScreen::redraw()
 {
+    std::visit(overloaded{
+                   [this](const ProductListLoading &) {
+                       drawGrid({}, false);
+                       m_views->showProgress();
+                   },
+                   [this](const ProductListShown &shown) {
+                       drawGrid(shown.products, shown.loadingMore);
+                       if (!shown.products.isEmpty() || shown.loadingMore)
+                           m_views->showList();
+                       else
+                           m_views->showEmpty();
+                   },
+                   [this](const ProductListFailed &failed) {
+                       drawGrid({}, false);
+                       m_views->showFailure(failed.message);
+                   },
+               },
+               m_list->state());
+}
+
+void SearchProductListScreen::drawGrid(const QList<ShownProduct> &shown, bool loadingMore)
+{
     while (m_gridLayout->count() > 0)
         delete m_gridLayout->takeAt(0);
 
     QSet<QString> keep;
     int index = 0;
-    for (const ProductPtr &product : m_shown) {
+    for (const ShownProduct &product : shown) {
         Cell &cell = cellFor(product);
         keep.insert(keyOf(product));
         const double picked = countNoOfQuatityInArray(*product);
@@ -658,13 +602,7 @@ void SearchProductListScreen::redraw()
         it->widget->deleteLater();
         it = m_cells.erase(it);
     }
-    m_loadingCell->setVisible(m_loading);
-    if (m_loading)
+    m_loadingCell->setVisible(loadingMore);
+    if (loadingMore)
         m_gridLayout->addWidget(m_loadingCell, index / 2, index % 2);
-    if (!m_shown.isEmpty() || m_loading)
-        m_views->showList();
-    else if (m_failure)
-        m_views->showFailure(*m_failure);
-    else
-        m_views->showEmpty();
 }

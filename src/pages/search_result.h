@@ -3,6 +3,7 @@
 // expiry. Picking for an order, "Continue" closes the screen with the picked products (a QList<Product>, each
 // with quantityToBeSold set); leaving by the back arrow gives nothing. Browsing, the cards' menus edit, copy and
 // delete products behind the PIN guard.
+#include "blocs/product/product_list_state.h"
 #include "models/order_type.h"
 #include "models/product.h"
 #include "models/route_args.h"
@@ -15,13 +16,13 @@
 #include <QPointer>
 
 #include <memory>
-#include <optional>
 
 class CustomButton;
 class CustomTextField2;
 class ListArea;
 class ProductCardHorizontal;
 class ProductCubit;
+class ProductListCubit;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
@@ -40,10 +41,10 @@ public:
     // What the screen holds, for its tests.
     QList<Product> shownProducts() const;
     QList<Product> pickedProducts() const;
-    int page() const { return m_page; }
-    QString listMode() const { return m_listMode; }
-    int expiryDays() const { return m_expiryDays; }
-    bool isLoadingMore() const { return m_loading; }
+    int page() const;
+    QString listMode() const;
+    int expiryDays() const;
+    bool isLoadingMore() const;
     ProductCardHorizontal *cardOf(const QString &productId) const;
     bool showsCheckMark(const QString &productId) const;
     QScrollArea *grid() const { return m_scroll; }
@@ -61,58 +62,44 @@ protected:
     void dispose() override;
 
 private:
-    using ProductPtr = std::shared_ptr<Product>;
     struct Cell {
         QWidget *widget = nullptr;
         ProductCardHorizontal *card = nullptr;
         QWidget *check = nullptr;
         const Product *shows = nullptr;
     };
-    static QString keyOf(const ProductPtr &product);
+    static QString keyOf(const ShownProduct &product);
 
-    // Adds the next page, or the expiring products, to the shown list; what to show when they could not be
-    // read, none otherwise.
-    [[nodiscard]] QCoro::Task<std::optional<QString>> fetchSearchedProducts();
-    // The first page, or the expiring products: a failure shows in place of the empty list.
-    [[nodiscard]] QCoro::Task<> loadFirst();
-    [[nodiscard]] QCoro::Task<> loadNextPage();
-    [[nodiscard]] QCoro::Task<> search(QString text);
     void scrollListener();
     void getData(int days);
 
-    void selectProduct(const ProductPtr &product);
-    void increaseTheQuantity(const ProductPtr &product, double quantity);
-    void decreaseTheQuantity(const ProductPtr &product);
-    void setQuantityToBeSold(const ProductPtr &product, double quantity);
-    ProductPtr pickedEntry(const QString &id) const;
+    void selectProduct(const Product &product);
+    void increaseTheQuantity(const Product &product, double quantity);
+    void decreaseTheQuantity(const Product &product);
+    void setQuantityToBeSold(const Product &product, double quantity);
+    Product *pickedEntry(const QString &id);
     void removePicked(const QString &id);
 
     void onContinue();
-    [[nodiscard]] QCoro::Task<> guardedMenuAction(ProductPtr product, int entry);
-    [[nodiscard]] QCoro::Task<> deleteProduct(ProductPtr product);
+    [[nodiscard]] QCoro::Task<> guardedMenuAction(ShownProduct product, int entry);
+    [[nodiscard]] QCoro::Task<> deleteProduct(ShownProduct product);
     [[nodiscard]] QCoro::Task<> openProductForm(CreateProductArgs args, bool reloadAfter);
 
+    // Draws the holder's state: the cards of the shown list and the area's progress, failure or empty text.
     void redraw();
-    Cell &cellFor(const ProductPtr &product);
+    void drawGrid(const QList<ShownProduct> &shown, bool loadingMore);
+    Cell &cellFor(const ShownProduct &product);
 
     ProductListPageArgs m_args;
-    QList<ProductPtr> m_shown;
-    QList<ProductPtr> m_products; // the picked ones, each the very record of the shown list that was picked
-    int m_page = 1;
-    QString m_listMode = QStringLiteral("normalSearch");
-    int m_expiryDays = 7;
-    bool m_loading = false;
-    int m_listGeneration =
-        0; // bumped when the shown list is replaced: replies meant for the old one are dropped
-    int m_searchGeneration = 0;
+    QList<Product> m_products; // the picked ones, each with its picked quantity in quantityToBeSold
     bool m_started = false;
 
+    ProductListCubit *m_list;
     ProductCubit *m_productCubit;
 
     TextController *m_searchText;
     CustomTextField2 *m_search = nullptr;
     ListArea *m_views = nullptr;
-    std::optional<QString> m_failure; // why the first load failed; none once a load is under way
     QScrollArea *m_scroll = nullptr;
     QWidget *m_gridContent = nullptr;
     QGridLayout *m_gridLayout = nullptr;

@@ -98,23 +98,6 @@ QCoro::Task<std::optional<Product>> ProductCubit::catalogueProduct(QString id, c
     co_return std::move(*read);
 }
 
-QCoro::Task<Outcome<QList<Product>>> ProductCubit::productPage(int page, const SearchProductServices &service)
-{
-    co_return co_await service.allproduct(page);
-}
-
-QCoro::Task<Outcome<QList<Product>>> ProductCubit::keywordMatches(QString keyword,
-                                                                  const SearchProductServices &service)
-{
-    co_return co_await service.searchproduct(std::move(keyword));
-}
-
-QCoro::Task<Outcome<QList<Product>>> ProductCubit::expiringWithin(int days,
-                                                                  const SearchProductServices &service)
-{
-    co_return co_await service.searchByExpiry(days);
-}
-
 QCoro::Task<QList<Product>> ProductCubit::searchProducts(QString keyword,
                                                          const SearchProductServices &service)
 {

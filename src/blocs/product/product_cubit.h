@@ -32,13 +32,6 @@ public:
     // The catalogue's product with its current prices; none when it could not be read.
     [[nodiscard]] static QCoro::Task<std::optional<Product>>
     catalogueProduct(QString id, const ProductService &service = ProductService::shared());
-    // The picker's lists: a page of the catalogue, a keyword's matches, the products expiring within `days`.
-    [[nodiscard]] static QCoro::Task<Outcome<QList<Product>>>
-    productPage(int page, const SearchProductServices &service = SearchProductServices::shared());
-    [[nodiscard]] static QCoro::Task<Outcome<QList<Product>>>
-    keywordMatches(QString keyword, const SearchProductServices &service = SearchProductServices::shared());
-    [[nodiscard]] static QCoro::Task<Outcome<QList<Product>>>
-    expiringWithin(int days, const SearchProductServices &service = SearchProductServices::shared());
     // The products the keyword finds; none when the search failed.
     [[nodiscard]] static QCoro::Task<QList<Product>>
     searchProducts(QString keyword, const SearchProductServices &service = SearchProductServices::shared());
