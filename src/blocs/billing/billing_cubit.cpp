@@ -2,10 +2,13 @@
 
 #include <QPointer>
 
-BillingCubit::BillingCubit(QObject *parent) : BillingCubit(BillingService::shared(), parent) {}
+BillingCubit::BillingCubit(QObject *parent)
+    : BillingCubit(BillingService::shared(), KOTService::shared(), parent)
+{
+}
 
-BillingCubit::BillingCubit(const BillingService &service, QObject *parent)
-    : Cubit<BillingState>(BillingInitial{}, parent), m_service(service)
+BillingCubit::BillingCubit(const BillingService &service, const KOTService &kots, QObject *parent)
+    : Cubit<BillingState>(BillingInitial{}, parent), m_service(service), m_kots(kots)
 {
 }
 
@@ -79,9 +82,8 @@ QCoro::Task<Done> BillingCubit::createBillingOrder(Order order)
 
 QCoro::Task<Done> BillingCubit::sendKot(Kot kot, bool update) const
 {
-    const KOTService &kots = KOTService::shared();
     // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
     if (update)
-        co_return co_await kots.updateKot(std::move(kot));
-    co_return co_await kots.createKot(std::move(kot));
+        co_return co_await m_kots.updateKot(std::move(kot));
+    co_return co_await m_kots.createKot(std::move(kot));
 }

@@ -16,8 +16,9 @@ class BillingCubit : public Cubit<BillingState> {
     Q_OBJECT
 public:
     explicit BillingCubit(QObject *parent = nullptr);
-    // Tests give their own service; it must outlive the holder.
-    explicit BillingCubit(const BillingService &service, QObject *parent = nullptr);
+    // Tests give their own services; they must outlive the holder.
+    explicit BillingCubit(const BillingService &service, const KOTService &kots = KOTService::shared(),
+                          QObject *parent = nullptr);
 
     // BillingLoading, then BillingListRender with every pending bill, or BillingError with the failure's
     // message, so the list can offer to load again.
@@ -35,5 +36,6 @@ public:
 private:
     void emitVerdict(const Done &written);
     const BillingService &m_service;
+    const KOTService &m_kots;
     quint64 m_listTicket = 0;
 };
