@@ -5,9 +5,12 @@
 #include "blocs/checkout/checkout_services.h"
 #include "services/kot_service.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QList>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace fakes {
@@ -153,11 +156,19 @@ class FakeBills : public BillingService, public Recorder {
 public:
     using Recorder::Recorder;
     Outcome<QList<Order>> list{QList<Order>{}};
+    // This many of the next list reads answer on a later turn of the event loop, with the list as it was
+    // when asked; the others answer at once.
+    mutable int laterLists = 0;
 
     QCoro::Task<Outcome<QList<Order>>> getAllBillingOrder() const override
     {
         read(QStringLiteral("bills"));
-        co_return Outcome<QList<Order>>(list);
+        Outcome<QList<Order>> answer(list);
+        if (laterLists > 0) {
+            --laterLists;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
+        co_return answer;
     }
     QCoro::Task<Done> deleteBillingOrder(QString kotId) const override
     {

@@ -111,12 +111,32 @@ private Q_SLOTS:
         QCOMPARE(kotIds(cubit.state()), shown);
     }
 
-    // Each write sends what it was given once; an accepted one ends in BillingSuccess, a refused one in
-    // BillingError with the backend's message ("" without one), and the caller gets the same outcome.
+    // A search typed while the list still loads wins over that read; when it fails there is no list to leave
+    // as it was, and the spinner ends in BillingError.
+    void aFailedSearchEndsTheSpinnerItOvertook()
+    {
+        OrderFakes f;
+        f.bills.list = someBills;
+        f.bills.laterLists = 1;
+        BillingCubit cubit(f.bills, f.kots);
+        auto loading = cubit.getBillingOrders();
+        QVERIFY(std::holds_alternative<BillingLoading>(cubit.state()));
+        f.bills.list = unreachable();
+        awaitTask(cubit.searchByTableNo(QStringLiteral("5")));
+        awaitTask(std::move(loading));
+        QCOMPARE(f.log, (QStringList{"bills", "bills"}));
+        QVERIFY(std::holds_alternative<BillingError>(cubit.state()));
+        QCOMPARE(std::get<BillingError>(cubit.state()).message, QStringLiteral("Connection refused"));
+    }
+
+    // Each write sends what it was given once; an accepted one ends in BillingSuccess, a failed one in
+    // BillingError with a message the list can show (never "", which the list shows as loading), and the
+    // caller gets the same outcome.
     void eachWriteEndsInItsVerdict_data()
     {
         QTest::addColumn<QString>("write");
-        QTest::addColumn<int>("answer"); // 0 stored, 1 refused with a message, 2 unreachable
+        QTest::addColumn<int>(
+            "answer"); // 0 stored, 1 refused with a message, 2 refused without, 3 unreachable
         QTest::addColumn<QString>("sent");
         QTest::addColumn<QString>("message");
         const QList<QPair<QString, QString>> writes{
@@ -125,7 +145,9 @@ private Q_SLOTS:
             const QByteArray w = write.toLatin1();
             QTest::addRow("%s stored", w.constData()) << write << 0 << sent << "";
             QTest::addRow("%s refused", w.constData()) << write << 1 << sent << "Bill is already settled";
-            QTest::addRow("%s unreachable", w.constData()) << write << 2 << sent << "";
+            QTest::addRow("%s refused without a message", w.constData())
+                << write << 2 << sent << "The server refused the request (status 500).";
+            QTest::addRow("%s unreachable", w.constData()) << write << 3 << sent << "Connection refused";
         }
     }
     void eachWriteEndsInItsVerdict()
@@ -138,6 +160,8 @@ private Q_SLOTS:
         if (answer == 1)
             f.bills.writes << Done(refused(409, QStringLiteral("Bill is already settled")));
         else if (answer == 2)
+            f.bills.writes << Done(refused(500));
+        else if (answer == 3)
             f.bills.writes << Done(unreachable());
         BillingCubit cubit(f.bills, f.kots);
         StateRecorder states(cubit);

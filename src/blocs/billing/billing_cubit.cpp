@@ -17,7 +17,7 @@ void BillingCubit::emitVerdict(const Done &written)
     if (written)
         emitState(BillingSuccess{});
     else
-        emitState(BillingError{written.failure().backendMessage.value_or(QString())});
+        emitState(BillingError{shownMessage(written.failure())});
 }
 
 QCoro::Task<> BillingCubit::getBillingOrders()
@@ -39,9 +39,15 @@ QCoro::Task<> BillingCubit::searchByTableNo(QString tableNo)
     QPointer<BillingCubit> self(this);
     const quint64 ticket = ++m_listTicket;
     Outcome<QList<Order>> orders = co_await m_service.getAllBillingOrder();
-    // A failed search leaves the list as it was; the failure has gone to the log.
-    if (!self || ticket != m_listTicket || !orders)
+    if (!self || ticket != m_listTicket)
         co_return;
+    if (!orders) {
+        // A failed search leaves the list as it was; the failure has gone to the log. A list read it overtook
+        // has left no list, only its spinner, which must end.
+        if (std::holds_alternative<BillingLoading>(state()))
+            emitState(BillingError{shownMessage(orders.failure())});
+        co_return;
+    }
     const QString wanted = tableNo.trimmed();
     QList<Order> matching;
     for (Order &order : *orders) {
