@@ -1,16 +1,14 @@
 #include "blocs/Kot/kot_print.h"
 
-#include "services/billing_service.h"
 #include "services/service_util.h"
-#include "services/user.h"
 
 #include <QDebug>
 
 namespace kot {
 
-QCoro::Task<User> signedInUser()
+QCoro::Task<User> signedInUser(const UserService &users)
 {
-    Outcome<User> user = co_await UserService::shared().me();
+    Outcome<User> user = co_await users.me();
     if (user)
         co_return std::move(*user);
     // The ticket then prints without the shop's name.
@@ -18,12 +16,12 @@ QCoro::Task<User> signedInUser()
     co_return User{};
 }
 
-QCoro::Task<Outcome<QList<Json>>> getKotData(QString kotId)
+QCoro::Task<Outcome<QList<Json>>> getKotData(QString kotId, const KOTService &kots)
 {
-    co_return co_await KOTService::shared().getKotLines(std::move(kotId));
+    co_return co_await kots.getKotLines(std::move(kotId));
 }
 
-QCoro::Task<Done> recordPrint(QString kotId)
+QCoro::Task<Done> recordPrint(QString kotId, const KOTService &kots)
 {
     Item marker;
     marker.name = printedMarker;
@@ -32,17 +30,17 @@ QCoro::Task<Done> recordPrint(QString kotId)
     Kot printed;
     printed.kotId = std::move(kotId);
     printed.item = {marker};
-    co_return co_await KOTService::shared().updateKot(std::move(printed));
+    co_return co_await kots.updateKot(std::move(printed));
 }
 
-QCoro::Task<Outcome<Kot>> kotHistory(QString kotId)
+QCoro::Task<Outcome<Kot>> kotHistory(QString kotId, const KOTService &kots)
 {
-    co_return co_await KOTService::shared().getKot(std::move(kotId));
+    co_return co_await kots.getKot(std::move(kotId));
 }
 
-QCoro::Task<Done> saveBill(Order bill)
+QCoro::Task<Done> saveBill(Order bill, const BillingService &bills)
 {
-    co_return co_await BillingService::shared().updateBillingOrder(std::move(bill));
+    co_return co_await bills.updateBillingOrder(std::move(bill));
 }
 
 } // namespace kot

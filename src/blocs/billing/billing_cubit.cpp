@@ -2,10 +2,13 @@
 
 #include <QPointer>
 
-BillingCubit::BillingCubit(QObject *parent) : BillingCubit(BillingService::shared(), parent) {}
+BillingCubit::BillingCubit(QObject *parent)
+    : BillingCubit(BillingService::shared(), KOTService::shared(), parent)
+{
+}
 
-BillingCubit::BillingCubit(const BillingService &service, QObject *parent)
-    : Cubit<BillingState>(BillingInitial{}, parent), m_service(service)
+BillingCubit::BillingCubit(const BillingService &service, const KOTService &kots, QObject *parent)
+    : Cubit<BillingState>(BillingInitial{}, parent), m_service(service), m_kots(kots)
 {
 }
 
@@ -14,7 +17,7 @@ void BillingCubit::emitVerdict(const Done &written)
     if (written)
         emitState(BillingSuccess{});
     else
-        emitState(BillingError{written.failure().backendMessage.value_or(QString())});
+        emitState(BillingError{shownMessage(written.failure())});
 }
 
 QCoro::Task<> BillingCubit::getBillingOrders()
@@ -36,9 +39,15 @@ QCoro::Task<> BillingCubit::searchByTableNo(QString tableNo)
     QPointer<BillingCubit> self(this);
     const quint64 ticket = ++m_listTicket;
     Outcome<QList<Order>> orders = co_await m_service.getAllBillingOrder();
-    // A failed search leaves the list as it was; the failure has gone to the log.
-    if (!self || ticket != m_listTicket || !orders)
+    if (!self || ticket != m_listTicket)
         co_return;
+    if (!orders) {
+        // A failed search leaves the list as it was; the failure has gone to the log. A list read it overtook
+        // has left no list, only its spinner, which must end.
+        if (std::holds_alternative<BillingLoading>(state()))
+            emitState(BillingError{shownMessage(orders.failure())});
+        co_return;
+    }
     const QString wanted = tableNo.trimmed();
     QList<Order> matching;
     for (Order &order : *orders) {
@@ -79,9 +88,8 @@ QCoro::Task<Done> BillingCubit::createBillingOrder(Order order)
 
 QCoro::Task<Done> BillingCubit::sendKot(Kot kot, bool update) const
 {
-    const KOTService &kots = KOTService::shared();
     // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
     if (update)
-        co_return co_await kots.updateKot(std::move(kot));
-    co_return co_await kots.createKot(std::move(kot));
+        co_return co_await m_kots.updateKot(std::move(kot));
+    co_return co_await m_kots.createKot(std::move(kot));
 }

@@ -5,13 +5,8 @@
 #include "blocs/checkout/checkout_totals.h"
 #include "blocs/checkout/document_counts.h"
 #include "services/dio_interceptor.h"
-#include "services/estimate.h"
 #include "services/network_time.h"
-#include "services/purchase.h"
-#include "services/sales.h"
-#include "services/sales_return.h"
 #include "services/service_util.h"
-#include "services/user.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -47,10 +42,17 @@ CheckoutState initialState(CheckoutPageArgs args)
 
 } // namespace
 
-CheckoutCubit::CheckoutCubit(QObject *parent) : Cubit<CheckoutState>(CheckoutState{}, parent) {}
+CheckoutCubit::CheckoutCubit(QObject *parent) : CheckoutCubit(CheckoutServices{}, CheckoutPageArgs{}, parent)
+{
+}
 
 CheckoutCubit::CheckoutCubit(CheckoutPageArgs args, QObject *parent)
-    : Cubit<CheckoutState>(initialState(std::move(args)), parent)
+    : CheckoutCubit(CheckoutServices{}, std::move(args), parent)
+{
+}
+
+CheckoutCubit::CheckoutCubit(CheckoutServices services, CheckoutPageArgs args, QObject *parent)
+    : Cubit<CheckoutState>(initialState(std::move(args)), parent), m_services(services)
 {
 }
 
@@ -169,7 +171,7 @@ void CheckoutCubit::setTime(const QDateTime &time)
 QCoro::Task<> CheckoutCubit::readShop()
 {
     QPointer<CheckoutCubit> self(this);
-    const Outcome<User> shop = co_await UserService::shared().me();
+    const Outcome<User> shop = co_await m_services.users.me();
     if (!self)
         co_return;
     if (shop)
@@ -180,7 +182,7 @@ QCoro::Task<> CheckoutCubit::readShop()
 
 QCoro::Task<std::optional<User>> CheckoutCubit::currentShop()
 {
-    Outcome<User> shop = co_await UserService::shared().me();
+    Outcome<User> shop = co_await m_services.users.me();
     if (!shop) {
         qWarning().noquote() << "checkout: the shop could not be read for the share dialog:"
                              << shop.failure().what;
@@ -192,7 +194,7 @@ QCoro::Task<std::optional<User>> CheckoutCubit::currentShop()
 QCoro::Task<std::optional<int>> CheckoutCubit::count(int which)
 {
     QPointer<CheckoutCubit> self(this);
-    const std::optional<int> n = co_await checkout::readCount(checkout::DocumentCount(which));
+    const std::optional<int> n = co_await checkout::readCount(checkout::DocumentCount(which), m_services);
     // Without a count no number can be given, so nothing may be saved.
     if (!n && self)
         setStatus(CheckoutError{});
@@ -222,14 +224,16 @@ namespace {
 using Store = CheckoutCubit::Store;
 
 // One request of a save; a conversion's update goes only with its first try, and its failure ends the save.
-[[nodiscard]] QCoro::Task<Done> send(Store what, Order order, QString number, QString total, bool firstTry)
+// The services come by value: the holder may be gone between the conversion's two requests.
+[[nodiscard]] QCoro::Task<Done> send(CheckoutServices services, Store what, Order order, QString number,
+                                     QString total, bool firstTry)
 {
-    const EstimateService &estimates = EstimateService::shared();
+    const EstimateService &estimates = services.estimates;
     switch (what) {
-    case Store::sale: co_return co_await SalesService::shared().createSalesOrder(order, number);
-    case Store::purchase: co_return co_await PurchaseService::shared().createPurchaseOrder(order, number);
+    case Store::sale: co_return co_await services.sales.createSalesOrder(order, number);
+    case Store::purchase: co_return co_await services.purchases.createPurchaseOrder(order, number);
     case Store::saleReturn:
-        co_return co_await SalesReturnService::shared().createSalesReturnOrder(order, number, total);
+        co_return co_await services.salesReturns.createSalesReturnOrder(order, number, total);
     case Store::estimate: co_return co_await estimates.createEstimateOrder(order, number);
     case Store::estimateUpdate: co_return co_await estimates.updateEstimateOrder(order);
     case Store::conversion:
@@ -289,7 +293,7 @@ QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QStr
         bool numberTaken = false;
         {
             const CustomInterceptor::QuietConflicts quiet(!lastTry);
-            const Done sent = co_await send(what, order, number, total, round == 0);
+            const Done sent = co_await send(m_services, what, order, number, total, round == 0);
             stored = sent.ok();
             numberTaken = !stored && sent.failure().kind == Failure::Kind::refused
                           && sent.failure().status == 409;
@@ -310,6 +314,8 @@ QCoro::Task<> CheckoutCubit::store(Store what, Order order, QString number, QStr
 
 QCoro::Task<std::optional<QString>> CheckoutCubit::nextNumber(Store what, QString tried, int retry)
 {
+    // Taken before the pause, after which the holder may be gone.
+    const CheckoutServices services = m_services;
     // Tills that clashed retry at once and clash again; a random pause, doubling per retry, spreads them.
     co_await QCoro::sleepFor(std::chrono::milliseconds(QRandomGenerator::global()->bounded(5 << retry)));
     // A sale return is numbered by its time: the next number is a second later.
@@ -320,7 +326,7 @@ QCoro::Task<std::optional<QString>> CheckoutCubit::nextNumber(Store what, QStrin
     const checkout::DocumentCount which = what == Store::purchase   ? checkout::DocumentCount::purchases
                                           : what == Store::estimate ? checkout::DocumentCount::estimates
                                                                     : checkout::DocumentCount::sales;
-    const std::optional<int> stored = co_await checkout::readCount(which);
+    const std::optional<int> stored = co_await checkout::readCount(which, services);
     if (!stored)
         co_return std::nullopt;
     // Past both the count and the number refused, so a gap in the numbering cannot hold a save up.
@@ -351,7 +357,7 @@ QCoro::Task<QDateTime> CheckoutCubit::stamp()
 
 QCoro::Task<> CheckoutCubit::removeBill(QString kotId)
 {
-    BillingCubit billing;
+    BillingCubit billing(m_services.bills);
     // The sale stands; a bill left over is cleared from the bills list.
     co_await billing.deleteBillingOrder(kotId);
 }

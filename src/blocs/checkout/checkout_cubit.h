@@ -7,6 +7,7 @@
 // good. A save asked while another runs (or while its count reads run) is ignored, so one press
 // cannot store a bill twice. A number another till took first is given up for the next one after a
 // short random pause, at most maxRenumbers times; then the backend's refusal is shown.
+#include "blocs/checkout/checkout_services.h"
 #include "blocs/checkout/checkout_state.h"
 #include "blocs/cubit.h"
 #include "models/order.h"
@@ -43,6 +44,8 @@ public:
 
     explicit CheckoutCubit(QObject *parent = nullptr);
     explicit CheckoutCubit(CheckoutPageArgs args, QObject *parent = nullptr);
+    // Tests give their own services; they must outlive the holder.
+    explicit CheckoutCubit(CheckoutServices services, CheckoutPageArgs args = {}, QObject *parent = nullptr);
 
     bool isSaving() const { return state().isSaving(); }
     // A save or its count reads run.
@@ -104,6 +107,7 @@ private:
     [[nodiscard]] QCoro::Task<QDateTime> stamp();
     [[nodiscard]] QCoro::Task<> removeBill(QString kotId);
 
+    CheckoutServices m_services;
     bool m_busy = false;
     int m_waitMs = 3000;
     QDateTime m_timeStamp;

@@ -1,5 +1,7 @@
 #pragma once
 // The stored counts that number new documents, read from the services.
+#include "blocs/checkout/checkout_services.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -9,6 +11,6 @@ namespace checkout {
 enum class DocumentCount { sales, purchases, estimates };
 
 // The stored count; no value when the request fails or the reply holds no whole count.
-[[nodiscard]] QCoro::Task<std::optional<int>> readCount(DocumentCount which);
+[[nodiscard]] QCoro::Task<std::optional<int>> readCount(DocumentCount which, CheckoutServices services = {});
 
 } // namespace checkout

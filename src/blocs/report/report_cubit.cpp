@@ -4,10 +4,12 @@
 
 #include <QPointer>
 
-ReportCubit::ReportCubit(QObject *parent) : ReportCubit(ReportService::shared(), parent) {}
+ReportCubit::ReportCubit(QObject *parent) : ReportCubit(ReportService::shared(), PinService::shared(), parent)
+{
+}
 
-ReportCubit::ReportCubit(const ReportService &service, QObject *parent)
-    : Cubit<ReportState>(ReportInitial{}, parent), m_service(service)
+ReportCubit::ReportCubit(const ReportService &service, const PinService &pins, QObject *parent)
+    : Cubit<ReportState>(ReportInitial{}, parent), m_service(service), m_pins(pins)
 {
 }
 
@@ -32,7 +34,7 @@ QCoro::Task<> ReportCubit::getReport(ReportInput input)
 QCoro::Task<Outcome<bool>> ReportCubit::needsPin(ReportInput input)
 {
     QPointer<ReportCubit> self(this);
-    const Outcome<bool> pinSet = co_await PinService::shared().pinStatus();
+    const Outcome<bool> pinSet = co_await m_pins.pinStatus();
     if (!pinSet || !self)
         co_return pinSet;
     const Outcome<QString> today = co_await m_service.getCurrentDate();

@@ -12,8 +12,9 @@ class ReportCubit : public Cubit<ReportState> {
     Q_OBJECT
 public:
     explicit ReportCubit(QObject *parent = nullptr);
-    // Tests give their own service; it must outlive the holder.
-    explicit ReportCubit(const ReportService &service, QObject *parent = nullptr);
+    // Tests give their own services; they must outlive the holder.
+    explicit ReportCubit(const ReportService &service, const PinService &pins = PinService::shared(),
+                         QObject *parent = nullptr);
 
     // Emits ReportLoading, then ReportsView, or ReportFailed when the request or its reading fails.
     [[nodiscard]] QCoro::Task<> getReport(ReportInput input);
@@ -28,4 +29,5 @@ public:
 
 private:
     const ReportService &m_service;
+    const PinService &m_pins;
 };

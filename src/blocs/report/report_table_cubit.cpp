@@ -1,9 +1,5 @@
 #include "blocs/report/report_table_cubit.h"
 
-#include "services/estimate.h"
-#include "services/party_service.h"
-#include "services/sales.h"
-
 #include <QDebug>
 #include <QPointer>
 
@@ -82,13 +78,13 @@ QCoro::Task<> ReportTableCubit::lookUp(QString number, bool estimate, bool kotOn
         emitState(ReportDocumentFound{{filters()}, std::move(**found), estimate});
 }
 
-QCoro::Task<QList<Party>> ReportTableCubit::creditParties(QString type)
+QCoro::Task<QList<Party>> ReportTableCubit::creditParties(QString type, const PartyService &parties)
 {
     // Plain ifs: GCC 12 miscompiles a co_await inside ?:. A failure, logged by the service, offers none.
-    std::optional<Outcome<QList<Party>>> parties;
+    std::optional<Outcome<QList<Party>>> found;
     if (type == purchaseType)
-        parties = co_await PartyService::shared().getCreditPurchaseParties();
+        found = co_await parties.getCreditPurchaseParties();
     else
-        parties = co_await PartyService::shared().getCreditSaleParties();
-    co_return *parties ? std::move(**parties) : QList<Party>{};
+        found = co_await parties.getCreditSaleParties();
+    co_return *found ? std::move(**found) : QList<Party>{};
 }

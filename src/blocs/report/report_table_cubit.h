@@ -7,6 +7,7 @@
 #include "models/party.h"
 #include "models/route_args.h"
 #include "services/estimate.h"
+#include "services/party_service.h"
 #include "services/sales.h"
 
 #include <qcoro/qcorotask.h>
@@ -41,7 +42,8 @@ public:
     [[nodiscard]] QCoro::Task<> goTo(QString number);
     // The credit parties of a report kind's side (suppliers on the purchase report); none when the request
     // fails. Holds nothing of the holder: a type-ahead may ask while its report goes.
-    [[nodiscard]] static QCoro::Task<QList<Party>> creditParties(QString type);
+    [[nodiscard]] static QCoro::Task<QList<Party>>
+    creditParties(QString type, const PartyService &parties = PartyService::shared());
 
 private:
     void show(report::Filters filters);
