@@ -21,7 +21,10 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit TreeBuilder(std::size_t maxDepth) : m_maxDepth(maxDepth) {}
+    explicit TreeBuilder(std::size_t maxDepth, ListTaker *taker = nullptr)
+        : m_maxDepth(maxDepth), m_taker(taker)
+    {
+    }
 
     Json root;
     bool failed = false;
@@ -37,6 +40,10 @@ public:
     bool start_object(std::size_t) { return open(true); }
     bool key(string_t &k)
     {
+        if (m_taker && m_depth == 1 && k == m_taker->key) {
+            m_keySeen += 1;
+            m_takingNext = true;
+        }
         m_levels[m_depth - 1].members.emplace_back(std::move(k), Json());
         return true;
     }
@@ -69,9 +76,13 @@ public:
         return false;
     }
 
+    // Whether the taker's list stood once under its key, and was taken.
+    bool tookOnce() const { return m_keySeen == 1 && m_tookList; }
+
 private:
     struct Level {
         bool object = false;
+        bool taken = false;                                // the taker's list: its elements go to the taker
         std::vector<std::pair<std::string, Json>> members; // kept between objects, so its room is reused
         Json array;
     };
@@ -86,6 +97,9 @@ private:
             m_levels.emplace_back();
         Level &level = m_levels[m_depth++];
         level.object = object;
+        level.taken = !object && m_takingNext && m_depth == 2;
+        m_tookList = m_tookList || level.taken;
+        m_takingNext = false;
         if (!object)
             level.array = Json::array();
         return true;
@@ -97,7 +111,13 @@ private:
             root = std::move(value);
             return true;
         }
+        if (m_depth == 1)
+            m_takingNext = false; // the key's value was no list
         Level &level = m_levels[m_depth - 1];
+        if (level.taken) {
+            m_taker->take(std::move(value));
+            return true;
+        }
         if (level.object)
             level.members.back().second = std::move(value);
         else
@@ -108,13 +128,19 @@ private:
     std::vector<Level> m_levels;
     std::size_t m_depth = 0;
     std::size_t m_maxDepth;
+    ListTaker *m_taker;
+    int m_keySeen = 0;
+    bool m_takingNext = false, m_tookList = false;
 };
 
 // The tree that `parse` (one of Json's SAX parses, given the builder) leaves in a builder.
-template <class Parse> std::optional<Json> builtBy(Parse parse, std::size_t maxDepth)
+template <class Parse>
+std::optional<Json> builtBy(Parse parse, std::size_t maxDepth, ListTaker *taker = nullptr)
 {
-    TreeBuilder builder(maxDepth);
+    TreeBuilder builder(maxDepth, taker);
     const bool ok = parse(&builder);
+    if (taker)
+        taker->taken = ok && !builder.failed && builder.tookOnce();
     if (!ok || builder.failed)
         return std::nullopt;
     return std::move(builder.root);
@@ -127,9 +153,9 @@ std::optional<Json> parseJson(std::string_view text, std::size_t maxDepth)
     return builtBy([text](TreeBuilder *b) { return Json::sax_parse(text.begin(), text.end(), b); }, maxDepth);
 }
 
-std::optional<Json> parseJson(std::istream &text, std::size_t maxDepth)
+std::optional<Json> parseJson(std::istream &text, std::size_t maxDepth, ListTaker *taker)
 {
-    return builtBy([&text](TreeBuilder *b) { return Json::sax_parse(text, b); }, maxDepth);
+    return builtBy([&text](TreeBuilder *b) { return Json::sax_parse(text, b); }, maxDepth, taker);
 }
 
 bool sameJson(const Json &a, const Json &b)

@@ -289,10 +289,10 @@ QCoro::Task<PersistentCookieJar *> ApiV1Service::initCookiesManager()
 
 // --- requests -------------------------------------------------------------------------------
 
-QCoro::Task<ApiReply> ApiV1Service::getRequest(QString path, Query queryParameters)
+QCoro::Task<ApiReply> ApiV1Service::getRequest(QString path, Query queryParameters, wire::ListTaker *taker)
 {
     co_return co_await send(Verb::Get, std::move(path), std::move(queryParameters), std::nullopt,
-                            std::nullopt);
+                            std::nullopt, taker);
 }
 
 QCoro::Task<ApiReply> ApiV1Service::postRequest(QString path, std::optional<Json> data,
@@ -315,7 +315,7 @@ QCoro::Task<ApiReply> ApiV1Service::deleteRequest(QString path)
 }
 
 QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, std::optional<QByteArray> json,
-                                         std::optional<FormData> form)
+                                         std::optional<FormData> form, wire::ListTaker *taker)
 {
     const QString method = QString::fromLatin1(verbName(int(verb)));
     if (!path.startsWith(u'/'))
@@ -406,10 +406,10 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
         std::unique_ptr<ArrivingJson> arriving;
         bool tried = false;
         const QMetaObject::Connection reading = QObject::connect(
-            raw, &QNetworkReply::readyRead, raw, [raw, &arriving, &tried] {
+            raw, &QNetworkReply::readyRead, raw, [raw, &arriving, &tried, taker] {
                 if (!tried && raw->bytesAvailable() >= kReadWhileArriving && isJsonType(*raw)) {
                     tried = true;
-                    arriving = ArrivingJson::start(kMaxReplyDepth);
+                    arriving = ArrivingJson::start(kMaxReplyDepth, taker);
                 }
                 if (arriving)
                     arriving->append(raw->readAll());
@@ -464,6 +464,7 @@ QCoro::Task<ApiReply> ApiV1Service::send(Verb verb, QString path, Query query, s
             if (!read)
                 bytes = arriving->bytes();
         }
+        result.listTaken = read && taker && taker->taken;
         result.body = read ? std::move(*read) : decodeBody(*raw, bytes);
         if (result.status < 200 || result.status > 299)
             throw ApiError(method, path, std::move(result));

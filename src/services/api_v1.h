@@ -23,10 +23,16 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 class PersistentCookieJar;
 
+namespace wire {
+struct ListTaker;
+}
+
 struct ApiReply {
     int status = 0;
     // Decoded when the reply says it is JSON; otherwise (or when it does not parse) a JSON string of the text.
     Json body;
+    // The taker given to getRequest took the list as the reply arrived: the body holds it empty.
+    bool listTaken = false;
 };
 
 // The "message" text of a reply body; none when the body is no object or holds no text there.
@@ -101,7 +107,10 @@ public:
     static QString baseUrl();
 
     // Paths are relative to the base and already encoded by the caller (wire::pathSegment per value).
-    [[nodiscard]] static QCoro::Task<ApiReply> getRequest(QString path, Query queryParameters = {});
+    // A large reply's list can be taken while it arrives, element by element on the reading thread (see
+    // wire::ListTaker); the taker must outlive the request.
+    [[nodiscard]] static QCoro::Task<ApiReply> getRequest(QString path, Query queryParameters = {},
+                                                          wire::ListTaker *taker = nullptr);
     // The body is the form when one is given, otherwise the JSON data (none: an empty body).
     [[nodiscard]] static QCoro::Task<ApiReply> postRequest(QString path,
                                                            std::optional<Json> data = std::nullopt,
@@ -133,6 +142,8 @@ public:
 
 private:
     enum class Verb { Get, Post, Put, Delete };
-    [[nodiscard]] static QCoro::Task<ApiReply>
-    send(Verb verb, QString path, Query query, std::optional<QByteArray> json, std::optional<FormData> form);
+    [[nodiscard]] static QCoro::Task<ApiReply> send(Verb verb, QString path, Query query,
+                                                    std::optional<QByteArray> json,
+                                                    std::optional<FormData> form,
+                                                    wire::ListTaker *taker = nullptr);
 };

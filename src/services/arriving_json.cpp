@@ -1,7 +1,5 @@
 #include "services/arriving_json.h"
 
-#include "models/json_read.h"
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,10 +31,10 @@ public:
         }
         m_changed.notify_all();
     }
-    void read(std::size_t maxDepth)
+    void read(std::size_t maxDepth, wire::ListTaker *taker)
     {
         std::istream in(this);
-        std::optional<Json> tree = wire::parseJson(in, maxDepth);
+        std::optional<Json> tree = wire::parseJson(in, maxDepth, taker);
         {
             std::lock_guard lock(m_mutex);
             m_tree = std::move(tree);
@@ -128,10 +126,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<ArrivingJson> ArrivingJson::start(std::size_t maxDepth)
+std::unique_ptr<ArrivingJson> ArrivingJson::start(std::size_t maxDepth, wire::ListTaker *taker)
 {
     auto feed = std::make_shared<Feed>();
-    if (!Reader::instance().tryRun([feed, maxDepth] { feed->read(maxDepth); }))
+    if (!Reader::instance().tryRun([feed, maxDepth, taker] { feed->read(maxDepth, taker); }))
         return nullptr;
     return std::unique_ptr<ArrivingJson>(new ArrivingJson(std::move(feed)));
 }
@@ -140,8 +138,11 @@ ArrivingJson::ArrivingJson(std::shared_ptr<Feed> feed) : m_feed(std::move(feed))
 
 ArrivingJson::~ArrivingJson()
 {
-    if (!m_finished)
-        m_feed->close(true);
+    if (m_finished)
+        return;
+    // the rest is dropped, so the reading ends within the piece in hand; the taker is not called after this
+    m_feed->close(true);
+    m_feed->tree();
 }
 
 void ArrivingJson::append(QByteArray bytes)

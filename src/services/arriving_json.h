@@ -3,6 +3,7 @@
 // soon after the last byte. One thread of its own reads every such reply in turn: the memory one reply's tree
 // took is there again for the next, instead of being faulted in afresh on a new thread. Bytes go in from the
 // reply's thread; finish() waits for the tree.
+#include "models/json_read.h"
 #include "models/wire.h"
 
 #include <QByteArray>
@@ -16,8 +17,10 @@ class ArrivingJson {
 public:
     // A reader for one reply, or none while the reading thread has another reply in hand: that reply is then
     // read at once when it ends (never waiting here for one that may itself wait for this thread).
-    static std::unique_ptr<ArrivingJson> start(std::size_t maxDepth);
-    // Unfinished, the reading stops at what it has.
+    // With a taker, its list's elements go to it on the reading thread as they are read (see wire::ListTaker);
+    // it must outlive the reader.
+    static std::unique_ptr<ArrivingJson> start(std::size_t maxDepth, wire::ListTaker *taker = nullptr);
+    // Unfinished, the reading stops at what it has; it is over once this returns.
     ~ArrivingJson();
     ArrivingJson(const ArrivingJson &) = delete;
     ArrivingJson &operator=(const ArrivingJson &) = delete;

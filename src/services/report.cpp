@@ -1,12 +1,15 @@
 #include "services/report.h"
 
+#include "models/json_read.h"
 #include "services/api_v1.h"
 #include "services/service_util.h"
 
 #include <QThreadPool>
 #include <QTimer>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -33,10 +36,72 @@ void freeAside(Json tree)
     });
 }
 
+// The key of a report's list of orders; none for the stock and expense reports.
+const char *orderListKey(ReportType type)
+{
+    switch (type) {
+    case ReportType::stock:
+    case ReportType::expense: return nullptr;
+    case ReportType::purchase: return "purchase";
+    case ReportType::estimate: return "estimates";
+    // the backend tells sales and sale returns apart by the type; both come under "sales"
+    default: return "sales";
+    }
+}
+
+// A large report's orders, read one by one on the reading thread while the reply arrives, each as soon as it
+// is whole; the first that does not read fails the report, as reading them from the tree does.
+class ArrivingOrders {
+public:
+    explicit ArrivingOrders(const char *key)
+    {
+        m_taker.key = key;
+        m_taker.take = [this](Json &&element) { take(std::move(element)); };
+    }
+    ArrivingOrders(const ArrivingOrders &) = delete;
+    ArrivingOrders &operator=(const ArrivingOrders &) = delete;
+
+    wire::ListTaker *taker() { return &m_taker; }
+    QList<Order> orders()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return std::move(m_orders);
+    }
+
+private:
+    void take(Json &&element)
+    {
+        if (m_error)
+            return;
+        try {
+            m_orders.append(Order::fromMap(element, m_products));
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+    wire::ListTaker m_taker;
+    QList<Order> m_orders;
+    ProductReader m_products;
+    std::exception_ptr m_error;
+};
+
 [[nodiscard]] QCoro::Task<ReportsView> fetch(QString path, Query query, ReportType type)
 {
-    ApiReply reply = co_await ApiV1Service::getRequest(path, query);
-    ReportsView view = ReportService::readReport(type, reply.body);
+    const char *key = orderListKey(type);
+    std::optional<ArrivingOrders> arriving;
+    wire::ListTaker *taker = nullptr;
+    if (key) {
+        arriving.emplace(key);
+        taker = arriving->taker();
+    }
+    ApiReply reply = co_await ApiV1Service::getRequest(path, query, taker);
+    ReportsView view;
+    if (reply.listTaken)
+        view.orders = arriving->orders();
+    else
+        view = ReportService::readReport(type, reply.body);
     freeAside(std::move(reply.body));
     co_return view;
 }
@@ -64,10 +129,7 @@ ReportsView ReportService::readReport(ReportType type, const Json &body)
     switch (type) {
     case ReportType::stock: view.product = svc::listOf<Product>(body, "inventories"); break;
     case ReportType::expense: view.expenses = svc::listOf<Expense>(body, "expense"); break;
-    case ReportType::purchase: view.orders = readOrders(body, "purchase"); break;
-    case ReportType::estimate: view.orders = readOrders(body, "estimates"); break;
-    // the backend tells sales and sale returns apart by the type; both come under "sales"
-    default: view.orders = readOrders(body, "sales"); break;
+    default: view.orders = readOrders(body, orderListKey(type)); break;
     }
     return view;
 }

@@ -1,4 +1,5 @@
 // The backend client, the cookie store and the session services against a scripted responder.
+#include "../reports/report_data.h"
 #include "await_task.h"
 #include "screen_fixture.h"
 #include "scripted_responder.h"
@@ -10,6 +11,7 @@
 #include "services/cookie_jar.h"
 #include "services/dio_interceptor.h"
 #include "services/global.h"
+#include "services/report.h"
 #include "services/user.h"
 #include "test_main.h"
 #include "widgets/page.h"
@@ -343,6 +345,53 @@ private Q_SLOTS:
             QVERIFY(wire::sameJson(reply.body, Json::parse(body.begin(), body.end())));
         }
         ApiV1Service::setBackendOrigin(responder->origin());
+    }
+
+    // A large report's orders are read one by one while it arrives: the orders the whole tree gives, and one
+    // order that does not read fails the report as it does from the tree.
+    void largeReportOrdersReadWhileArriving_data()
+    {
+        QTest::addColumn<int>("unreadable"); // the index of an order that does not read, -1 for none
+        QTest::newRow("readable") << -1;
+        QTest::newRow("one order unreadable") << 2500;
+    }
+    void largeReportOrdersReadWhileArriving()
+    {
+        QFETCH(int, unreadable);
+        Json sales = Json::array();
+        for (int i = 0; i < 4000; ++i) {
+            const Json tea = reportdata::product(i % 2 ? "Tea" : "Sugar", 10 + i % 7, 8);
+            Json sale = reportdata::order(
+                "2026-12-16T10:15:00.000", reportdata::line(tea, 1 + i % 3, 10 + i % 7),
+                reportdata::payment("Cash", 12.5), nullptr, std::to_string(i + 1).c_str());
+            if (i == unreadable)
+                sale["modeOfPayment"] = "Cash";
+            sales.push_back(std::move(sale));
+        }
+        const QByteArray body = wire::dumpBytes(Json{{"success", true}, {"sales", sales}});
+        QVERIFY(body.size() > 1'000'000);
+        PiecewiseServer server([body](const QByteArray &) { return body; }, true);
+        ApiV1Service::setBackendOrigin(server.origin());
+        const QDateTime day = QDate(2026, 12, 16).startOfDay();
+        const Outcome<ReportsView> view = awaitTask(
+            ReportService::shared().getAllReport(ReportInput{day, day, ReportType::sale}), 20s);
+        ApiV1Service::setBackendOrigin(responder->origin());
+        if (unreadable >= 0) {
+            QVERIFY(!view);
+            QCOMPARE(view.failure().kind, Failure::Kind::unreadable);
+            return;
+        }
+        QVERIFY(view);
+        const QList<Order> expected =
+            *ReportService::readReport(ReportType::sale, Json::parse(body.begin(), body.end())).orders;
+        const QList<Order> &read = *view->orders;
+        QCOMPARE(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            QCOMPARE(read[i].invoiceNum, expected[i].invoiceNum);
+            QCOMPARE(read[i].orderItems.size(), 1);
+            QCOMPARE(read[i].orderItems[0].quantity, expected[i].orderItems[0].quantity);
+            QCOMPARE(read[i].orderItems[0].product->name, expected[i].orderItems[0].product->name);
+        }
     }
 
     // A reply cut off before its announced length, or before its last chunk, is no reply: the network manager

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 // Runs one reading mode on {"k": <value>} (or {} for an absent key) and returns the result as
 // text, "<none>" for no value, or "<error>" when the read raised ReadError.
@@ -595,29 +596,45 @@ void TestWire::dumpOfBuiltValues()
 void TestWire::readTreeIsParsesTree_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::newRow("key order kept") << QByteArray(R"({"z":1,"a":2,"m":{"y":[1,2],"b":null}})");
-    QTest::newRow("repeated key: first place, last value") << QByteArray(R"({"a":1,"b":2,"a":{"c":3}})");
-    QTest::newRow("repeated key inside a list") << QByteArray(R"([{"k":1,"k":2},{"k":[3],"j":0,"k":"x"}])");
-    QTest::newRow("an order growing after its lines")
-        << QByteArray(R"({"sales":[{"orderItems":[{"product":{"_id":"p","name":"Tea","GSTRate":18.0}},)"
-                      R"({"product":{"_id":"p"}}],"_id":"o1","total":"50","party":null,"kotId":""},)"
-                      R"({"orderItems":[],"_id":"o2","user":{"taxFile":"monthly"}}]})");
-    QTest::newRow("number kinds") << QByteArray(
-        "[0,-0,-0.0,2.0,18446744073709551615,-9223372036854775808,1e-7]");
-    QTest::newRow("texts") << QByteArray("[\"a\\\"b\",\"\\u20b9 \xe2\x82\xb9\",\"\"]");
-    QTest::newRow("a bare value") << QByteArray(" \"text\" ");
-    QTest::newRow("empty containers") << QByteArray(R"({"a":{},"b":[],"c":[{}, []]})");
-    QTest::newRow("no text") << QByteArray("");
-    QTest::newRow("cut off") << QByteArray(R"({"sales":[{"a":1})");
-    QTest::newRow("trailing text") << QByteArray(R"({"a":1} x)");
-    QTest::newRow("number too big") << QByteArray("[1e400]");
-    QTest::newRow("key not a text") << QByteArray("{1:2}");
-    QTest::newRow("HTML") << QByteArray("<html>502</html>");
+    QTest::addColumn<bool>("salesTaken"); // the root holds one list under "sales"
+    const auto row = [](const char *name, const QByteArray &input, bool taken = false) {
+        QTest::newRow(name) << input << taken;
+    };
+    row("key order kept", R"({"z":1,"a":2,"m":{"y":[1,2],"b":null}})");
+    row("repeated key: first place, last value", R"({"a":1,"b":2,"a":{"c":3}})");
+    row("repeated key inside a list", R"([{"k":1,"k":2},{"k":[3],"j":0,"k":"x"}])");
+    row("an order growing after its lines",
+        R"({"sales":[{"orderItems":[{"product":{"_id":"p","name":"Tea","GSTRate":18.0}},)"
+        R"({"product":{"_id":"p"}}],"_id":"o1","total":"50","party":null,"kotId":""},)"
+        R"({"orderItems":[],"_id":"o2","user":{"taxFile":"monthly"}}]})",
+        true);
+    row("number kinds", "[0,-0,-0.0,2.0,18446744073709551615,-9223372036854775808,1e-7]");
+    row("texts", "[\"a\\\"b\",\"\\u20b9 \xe2\x82\xb9\",\"\"]");
+    row("a bare value", " \"text\" ");
+    row("empty containers", R"({"a":{},"b":[],"c":[{}, []]})");
+    row("no text", "");
+    row("cut off", R"({"sales":[{"a":1})");
+    row("trailing text", R"({"a":1} x)");
+    row("number too big", "[1e400]");
+    row("key not a text", "{1:2}");
+    row("HTML", "<html>502</html>");
+    row("sales of every shape",
+        R"({"success":true,"sales":[{"a":[1,{"b":2}]},null,3,[4],{"sales":[5]}],"after":{"sales":[6]}})",
+        true);
+    row("no sales", R"({"success":true,"purchase":[{"a":1}]})");
+    row("sales not a list", R"({"sales":{"a":[1]},"b":[2]})");
+    row("sales twice", R"({"sales":[{"a":1}],"sales":[{"a":2}]})");
+    row("sales only deeper", R"({"x":{"sales":[1]},"y":[{"sales":[2]}]})");
+    row("sales in a list", R"([{"sales":[1]}])");
 }
 
+// Read from a text or a stream (as a reply is read while it arrives): the same tree. With the list of sales
+// taken out, each of its elements goes out whole and in order, and the tree keeps the list empty; where the
+// root does not hold that list once, the taking says so.
 void TestWire::readTreeIsParsesTree()
 {
     QFETCH(QByteArray, input);
+    QFETCH(bool, salesTaken);
     const Json expected = Json::parse(input.begin(), input.end(), nullptr, false);
     const std::optional<Json> read = wire::parseJson(std::string_view(input.constData(), input.size()));
     QCOMPARE(read.has_value(), !expected.is_discarded());
@@ -625,6 +642,25 @@ void TestWire::readTreeIsParsesTree()
         QVERIFY(wire::sameJson(*read, expected));
         QCOMPARE(wire::dumpBytes(*read), wire::dumpBytes(expected));
     }
+
+    std::istringstream stream(input.toStdString());
+    const std::optional<Json> streamed = wire::parseJson(stream);
+    QCOMPARE(streamed.has_value(), read.has_value());
+    if (streamed)
+        QVERIFY(wire::sameJson(*streamed, *read));
+
+    Json taken = Json::array();
+    wire::ListTaker taker{"sales", [&taken](Json &&element) { taken.push_back(std::move(element)); }};
+    std::istringstream again(input.toStdString());
+    const std::optional<Json> rest = wire::parseJson(again, SIZE_MAX, &taker);
+    QCOMPARE(rest.has_value(), read.has_value());
+    QCOMPARE(taker.taken, salesTaken);
+    if (!salesTaken)
+        return;
+    QVERIFY(wire::sameJson(taken, (*read)["sales"]));
+    Json emptied = *read;
+    emptied["sales"] = Json::array();
+    QVERIFY(wire::sameJson(*rest, emptied));
 }
 
 void TestWire::sameJson_data()
