@@ -77,8 +77,8 @@ Product ProductReader::read(const Json &map)
         return Product::fromMap(map);
     std::vector<Seen> &seen = m_seen[id->get_ref<const std::string &>()];
     for (const Seen &s : seen)
-        if (wire::sameJson(*s.map, map))
+        if (wire::sameJson(s.map, map))
             return s.product;
-    seen.push_back(Seen{&map, Product::fromMap(map)});
+    seen.push_back(Seen{map, Product::fromMap(map)});
     return seen.back().product;
 }

@@ -46,15 +46,16 @@ struct Product {
 };
 
 // Reads the products of one reply. A report names the same few hundred products in every line: an object the
-// same as one read before (see wire::sameJson) gives a copy of that record, unread, its texts shared. The reply
-// must outlive the reader, which keeps pointers into it.
+// same as one read before (see wire::sameJson) gives a copy of that record, unread, its texts shared.
 class ProductReader {
 public:
     Product read(const Json &map);
 
 private:
+    // A copy of each distinct product's text: the orders that named it may be gone (a report read while it
+    // arrives frees each order once read).
     struct Seen {
-        const Json *map;
+        Json map;
         Product product;
     };
     std::unordered_map<std::string, std::vector<Seen>> m_seen; // by "_id"
