@@ -7,9 +7,13 @@
 // products and parties they name), and the same bytes answered by a bare httplib server. Counters are medians in
 // milliseconds; `ratio` is server / (read floor + write floor).
 //
-// serverMemory/N starts a fresh server process and reads its VmHWM (/proc/<pid>/status) after one report and
-// after nine, each on a new connection, against the reply's size. serverMemory runs under glibc's default
-// allocator settings and, for comparison, under the arena and mmap settings named in its label.
+// serverMemory/N/S starts a fresh server process and reads its VmHWM (/proc/<pid>/status) after one report and
+// after nine, each on a new connection, against the reply's size: as shipped (one malloc arena) and, for
+// comparison, under the arena settings named in its label (glibc's default of 8 a core, and 2).
+//
+// tillLookUps/S starts a fresh server process under the allocator setting S of serverMemory and has 8 tills
+// look barcodes up at once, each on its own keep-alive connection (then one till alone): what a setting that
+// saves memory costs the many small requests of a shop's tills.
 
 #include "core/database.h"
 #include "server.h"
@@ -31,8 +35,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -299,6 +305,14 @@ ShopData &shopOf(int lines)
     return *shop;
 }
 
+// Environment of the server process for the memory runs; glibc reads these at start, and the server keeps
+// its own one arena only when none is given. glibc's own default is 8 arenas a core.
+const std::vector<std::vector<std::string>> kAllocatorSettings = {
+    {},
+    {"MALLOC_ARENA_MAX=" + std::to_string(8 * std::max(1u, std::thread::hardware_concurrency()))},
+    {"MALLOC_ARENA_MAX=2"},
+};
+
 void saleReport(benchmark::State &state)
 {
     auto &shop = shopOf(static_cast<int>(state.range(0)));
@@ -331,13 +345,6 @@ void saleReport(benchmark::State &state)
     state.counters["reply_MiB"] = double(body.size()) / (1024.0 * 1024.0);
 }
 
-// Environment of the server process for the memory runs; glibc reads these at start.
-const std::vector<std::vector<std::string>> kAllocatorSettings = {
-    {},
-    {"MALLOC_ARENA_MAX=1"},
-    {"MALLOC_ARENA_MAX=2"},
-    {"MALLOC_MMAP_THRESHOLD_=1048576"},
-};
 
 void serverMemory(benchmark::State &state)
 {
@@ -365,6 +372,65 @@ void serverMemory(benchmark::State &state)
     }
 }
 
+// Barcode look-ups from `tills` threads at once, `each` a thread: requests a second and the 99th percentile.
+std::pair<double, double> lookUps(int port, const httplib::Headers &cookie, int tills, int each)
+{
+    std::vector<std::vector<double>> times(static_cast<std::size_t>(tills));
+    std::atomic<int> ready{0}, failed{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < tills; ++t)
+        threads.emplace_back([&, t] {
+            auto c = client(port);
+            std::mt19937 random(static_cast<unsigned>(t + 1));
+            std::uniform_int_distribution<int> product(0, kProducts - 1);
+            auto &mine = times[static_cast<std::size_t>(t)];
+            mine.reserve(static_cast<std::size_t>(each));
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < each; ++i) {
+                const auto path = "/api/v1/inventory/barcode/" + std::to_string(8900000000000LL + product(random));
+                const auto t0 = Clock::now();
+                const auto r = c->Get(path.c_str(), cookie);
+                mine.push_back(ms(Clock::now() - t0));
+                failed += !r || r->status != 200;
+            }
+        });
+    while (ready < tills)
+        std::this_thread::yield();
+    const auto t0 = Clock::now();
+    go = true;
+    for (auto &t : threads)
+        t.join();
+    const double seconds = ms(Clock::now() - t0) / 1000.0;
+    if (failed > 0)
+        throw std::runtime_error("a look-up failed");
+    std::vector<double> all;
+    for (const auto &v : times)
+        all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    return {double(all.size()) / seconds, all[all.size() * 99 / 100]};
+}
+
+void tillLookUps(benchmark::State &state)
+{
+    auto &shop = shopOf(27'000);
+    const auto &settings = kAllocatorSettings[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(settings.empty() ? "as shipped" : settings.front());
+    for (auto _ : state) {
+        ServerProcess server(shop.database, settings);
+        const httplib::Headers cookie{{"Cookie", signIn(server.port, shop)}};
+        lookUps(server.port, cookie, 8, 300); // every worker's connection and statements warmed
+        const auto [eight, eightP99] = lookUps(server.port, cookie, 8, 2000);
+        const auto [one, oneP99] = lookUps(server.port, cookie, 1, 4000);
+        state.counters["rps_8_tills"] = eight;
+        state.counters["p99_ms_8_tills"] = eightP99;
+        state.counters["rps_1_till"] = one;
+        state.counters["p99_ms_1_till"] = oneP99;
+    }
+}
+
 } // namespace
 
 BENCHMARK(saleReport)
@@ -375,8 +441,9 @@ BENCHMARK(saleReport)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(serverMemory)
-    ->ArgsProduct({{27'000, 100'000}, {0, 1, 2, 3}})
+    ->ArgsProduct({{27'000, 100'000}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(tillLookUps)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -11,8 +11,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -110,6 +112,12 @@ int serve(int argc, char **argv)
     if (o.count("--time-zone"))
         config.timeZone = o.at("--time-zone");
     const std::string host = config.host;
+
+    // One malloc arena for the whole server, set before any thread starts: with glibc's arena per worker thread,
+    // each worker that has written a report keeps what it used there, so the peak climbs with every worker
+    // that answers one. An operator's own allocator settings still decide.
+    if (!std::getenv("MALLOC_ARENA_MAX") && !std::getenv("GLIBC_TUNABLES"))
+        mallopt(M_ARENA_MAX, 1);
 
     // Block the stop signals before any thread starts, so that only sigwait below receives them.
     sigset_t stopSignals;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace vserver {
 
@@ -23,12 +25,44 @@ Reply okStream(StreamedBody write)
     return r;
 }
 
+namespace {
+
+// The texts of finished streams, kept for the next: one report's buffer serves the next on whichever worker,
+// where a buffer freed by each worker would stay in that worker's own arena.
+std::mutex spareTextsMutex;
+std::vector<std::string> spareTexts;
+constexpr std::size_t kSpareTexts = 4;
+
+} // namespace
+
+BodyStream::BodyStream(std::function<bool(std::string_view)> send) : send_(std::move(send))
+{
+    {
+        const std::lock_guard lock(spareTextsMutex);
+        if (!spareTexts.empty()) {
+            text_ = std::move(spareTexts.back());
+            spareTexts.pop_back();
+        }
+    }
+    text_.reserve(2 * kPiece);
+}
+
+BodyStream::~BodyStream()
+{
+    text_.clear();
+    const std::lock_guard lock(spareTextsMutex);
+    if (spareTexts.size() < kSpareTexts)
+        spareTexts.push_back(std::move(text_));
+}
+
 void BodyStream::flush(bool force)
 {
     if (text_.empty() || (!force && text_.size() < kPiece))
         return;
-    if (!send_(text_))
-        throw PeerGone{};
+    const std::string_view all(text_);
+    for (std::size_t at = 0; at < all.size(); at += kSlice)
+        if (!send_(all.substr(at, kSlice)))
+            throw PeerGone{};
     text_.clear();
 }
 

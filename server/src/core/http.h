@@ -39,10 +39,15 @@ public:
     // Thrown by flush once the peer is gone: the rest is not written.
     struct PeerGone {};
 
-    explicit BodyStream(std::function<bool(std::string_view)> send) : send_(std::move(send))
-    {
-        text_.reserve(2 * kPiece);
-    }
+    // What goes to the peer at a time: httplib copies each into a chunk of its own, and copies this small come
+    // from the worker's free lists. A copy past the allocator's mmap threshold (128 KiB) would raise that
+    // threshold once freed, and every worker thread that sent a report would keep a megabyte for good.
+    static constexpr std::size_t kSlice = 32 * 1024;
+
+    explicit BodyStream(std::function<bool(std::string_view)> send);
+    ~BodyStream();
+    BodyStream(const BodyStream &) = delete;
+    BodyStream &operator=(const BodyStream &) = delete;
     std::string &text() { return text_; }
     // Sends the text once it holds a piece; at the end, with force, whatever is left.
     void flush(bool force = false);
