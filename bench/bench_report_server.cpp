@@ -32,10 +32,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <random>
@@ -345,7 +345,6 @@ void saleReport(benchmark::State &state)
     state.counters["reply_MiB"] = double(body.size()) / (1024.0 * 1024.0);
 }
 
-
 void serverMemory(benchmark::State &state)
 {
     auto &shop = shopOf(static_cast<int>(state.range(0)));
@@ -390,7 +389,8 @@ std::pair<double, double> lookUps(int port, const httplib::Headers &cookie, int 
             while (!go)
                 std::this_thread::yield();
             for (int i = 0; i < each; ++i) {
-                const auto path = "/api/v1/inventory/barcode/" + std::to_string(8900000000000LL + product(random));
+                const auto path = "/api/v1/inventory/barcode/"
+                                  + std::to_string(8900000000000LL + product(random));
                 const auto t0 = Clock::now();
                 const auto r = c->Get(path.c_str(), cookie);
                 mine.push_back(ms(Clock::now() - t0));
