@@ -1,7 +1,8 @@
 // Sale reports of a shop's scale against the real server on loopback: sales of 3 lines over 200 products, each
 // size in a fresh database, phase by phase and each beside its floor in the same run. A timed command, not a
 // Google Benchmark loop: run as `bench_report_sale [lines...]` (default 27000 36500 100000; 10 gives a report
-// of 10 lines).
+// of 10 lines). The click, its three floors and the client read take turns, five times; the other phases are
+// medians of three.
 //
 //   SQL floor        the report's rows and the shop's products stepped through with the SQLite C API
 //   write floor      a bare HTTP server on loopback answering the reply's bytes, taken by a plain client
@@ -57,6 +58,7 @@ namespace {
 
 constexpr int kProducts = 200;
 constexpr int kRepetitions = 3;
+constexpr int kTurns = 5; // of the click and its floors
 
 // Runs a task to its end in a local loop (a benchmark's driver; the application itself never nests loops).
 template <class T> T run(QCoro::Task<T> task)
@@ -89,14 +91,19 @@ double peakMiB()
 
 double ms(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
+double medianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // The median of kRepetitions runs of `once`, each answering its own time in ms.
 double median(const std::function<double()> &once)
 {
     std::vector<double> times;
     for (int i = 0; i < kRepetitions; ++i)
         times.push_back(once());
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return medianOf(std::move(times));
 }
 
 // Waits, with the event loop running, until `done` holds.
@@ -203,27 +210,45 @@ double sqlFloorMs(const Shop &shop)
 }
 
 // The same bytes from a bare server on loopback to a plain client.
-double writeFloorMs(const std::string &body)
-{
+struct WriteFloor {
     httplib::Server bare;
-    bare.Get("/r", [&body](const httplib::Request &, httplib::Response &res) {
-        res.set_content(body, "application/json");
-    });
-    const int port = bare.bind_to_any_port("127.0.0.1");
-    std::thread serving([&bare] { bare.listen_after_bind(); });
-    while (!bare.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(300, 0);
-    const double floor = median([&] {
+    std::thread serving;
+    std::unique_ptr<httplib::Client> client;
+    const std::string &body;
+
+    explicit WriteFloor(const std::string &replyBody) : body(replyBody)
+    {
+        bare.Get("/r", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(body, "application/json");
+        });
+        const int port = bare.bind_to_any_port("127.0.0.1");
+        serving = std::thread([this] { bare.listen_after_bind(); });
+        while (!bare.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        client = std::make_unique<httplib::Client>("127.0.0.1", port);
+        client->set_read_timeout(300, 0);
+    }
+    ~WriteFloor()
+    {
+        bare.stop();
+        serving.join();
+    }
+    double once()
+    {
         QElapsedTimer clock;
         clock.start();
-        const auto reply = client.Get("/r");
+        const auto reply = client->Get("/r");
         return reply && reply->body.size() == body.size() ? ms(clock) : -1.0;
-    });
-    bare.stop();
-    serving.join();
-    return floor;
+    }
+};
+
+double parseFloorMs(const std::string &body)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const nlohmann::json tree = nlohmann::json::parse(body);
+    const double elapsed = ms(clock);
+    return tree.is_object() ? elapsed : -1.0;
 }
 
 void setUpChooser(Navigator &navigator)
@@ -304,15 +329,7 @@ void benchLines(int wanted, const QTemporaryDir &dir)
         return elapsed;
     });
 
-    const double sqlMs = median([&] { return sqlFloorMs(shop); });
-    const double writeMs = writeFloorMs(body);
-    const double parseMs = median([&] {
-        QElapsedTimer clock;
-        clock.start();
-        const nlohmann::json tree = nlohmann::json::parse(body);
-        const double elapsed = ms(clock);
-        return tree.is_object() ? elapsed : -1.0;
-    });
+    WriteFloor writeFloor(body);
     // what the client did before: the ordered tree grown member by member, every line's product read anew
     const double orderedMs = median([&] {
         QElapsedTimer clock;
@@ -324,7 +341,7 @@ void benchLines(int wanted, const QTemporaryDir &dir)
         return ms(clock);
     });
     int orderCount = 0;
-    const double clientMs = median([&] {
+    const auto clientReadMs = [&] {
         QElapsedTimer clock;
         clock.start();
         const std::optional<Json> tree = wire::parseJson(body);
@@ -332,7 +349,7 @@ void benchLines(int wanted, const QTemporaryDir &dir)
         const double elapsed = ms(clock);
         orderCount = int(view.orders->size());
         return elapsed;
-    });
+    };
 
     // the grid phases on their own, from the client's records
     ApiV1Service::setBackendOrigin(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
@@ -362,7 +379,7 @@ void benchLines(int wanted, const QTemporaryDir &dir)
     grid.hide();
 
     // the whole way from the chooser's View button
-    double submitMs = 0;
+    double submitMs = 0, sqlMs = 0, writeMs = 0, parseMs = 0, clientMs = 0;
     {
         Navigator navigator;
         navigator.setRouteFactory(
@@ -377,7 +394,20 @@ void benchLines(int wanted, const QTemporaryDir &dir)
         auto root = navigator.push(QStringLiteral("/root"));
         Q_UNUSED(root);
         setUpChooser(navigator);
-        submitMs = median([&] { return submitToGridMs(navigator, rows); });
+        // the click and its floors take turns, so that each sees the same moments of the machine
+        std::vector<double> sql, write, parse, client, submit;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            sql.push_back(sqlFloorMs(shop));
+            write.push_back(writeFloor.once());
+            parse.push_back(parseFloorMs(body));
+            client.push_back(clientReadMs());
+            submit.push_back(submitToGridMs(navigator, rows));
+        }
+        clientMs = medianOf(client);
+        sqlMs = medianOf(sql);
+        writeMs = medianOf(write);
+        parseMs = medianOf(parse);
+        submitMs = medianOf(submit);
         globalServices().navigatorKey->current = nullptr;
     }
     server.stop();

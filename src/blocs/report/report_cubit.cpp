@@ -3,6 +3,9 @@
 #include "models/wire.h"
 
 #include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
 
 ReportCubit::ReportCubit(QObject *parent) : ReportCubit(ReportService::shared(), PinService::shared(), parent)
 {
@@ -16,6 +19,11 @@ ReportCubit::ReportCubit(const ReportService &service, const PinService &pins, Q
 QCoro::Task<> ReportCubit::getReport(ReportInput input)
 {
     QPointer<ReportCubit> self(this);
+    // The last report (tens of MiB at a month's scale) is freed on a worker once this one is shown: not on the
+    // way to it, nor while this one is read into the same memory.
+    std::shared_ptr<ReportsView> last;
+    if (const auto *shown = std::get_if<ReportsView>(&state()))
+        last = std::make_shared<ReportsView>(*shown);
     emitState(ReportLoading{});
     // Plain ifs: GCC 12 miscompiles a co_await inside ?: (both arms run).
     std::optional<Outcome<ReportsView>> view;
@@ -23,12 +31,14 @@ QCoro::Task<> ReportCubit::getReport(ReportInput input)
         view.emplace(co_await m_service.getStockReport());
     else
         view.emplace(co_await m_service.getAllReport(input));
-    if (!self)
-        co_return;
-    if (*view)
-        emitState(std::move(**view));
-    else
-        emitState(ReportFailed{view->failure()});
+    if (self) {
+        if (*view)
+            emitState(std::move(**view));
+        else
+            emitState(ReportFailed{view->failure()});
+    }
+    if (last)
+        QThreadPool::globalInstance()->start([last = std::move(last)]() mutable { last.reset(); });
 }
 
 QCoro::Task<Outcome<bool>> ReportCubit::needsPin(ReportInput input)
