@@ -28,32 +28,50 @@ Reply okStream(StreamedBody write)
 namespace {
 
 // The texts of finished streams, kept for the next: one report's buffer serves the next on whichever worker,
-// where a buffer freed by each worker would stay in that worker's own arena.
-std::mutex spareTextsMutex;
-std::vector<std::string> spareTexts;
-constexpr std::size_t kSpareTexts = 4;
+// where a buffer freed by each worker would stay in that worker's own arena. Never destroyed, so a stream
+// that ends while the process exits still finds it.
+class SpareTexts {
+public:
+    static SpareTexts &instance()
+    {
+        static auto *spare = new SpareTexts;
+        return *spare;
+    }
+    std::string take()
+    {
+        const std::lock_guard lock(mutex_);
+        if (texts_.empty())
+            return {};
+        std::string text = std::move(texts_.back());
+        texts_.pop_back();
+        return text;
+    }
+    void giveBack(std::string text)
+    {
+        // one that grew for an outsized record goes back to the allocator
+        if (text.capacity() > 4 * BodyStream::kPiece)
+            return;
+        text.clear();
+        const std::lock_guard lock(mutex_);
+        if (texts_.size() < kKept)
+            texts_.push_back(std::move(text));
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
 
 } // namespace
 
-BodyStream::BodyStream(std::function<bool(std::string_view)> send) : send_(std::move(send))
+BodyStream::BodyStream(std::function<bool(std::string_view)> send)
+    : send_(std::move(send)), text_(SpareTexts::instance().take())
 {
-    {
-        const std::lock_guard lock(spareTextsMutex);
-        if (!spareTexts.empty()) {
-            text_ = std::move(spareTexts.back());
-            spareTexts.pop_back();
-        }
-    }
     text_.reserve(2 * kPiece);
 }
 
-BodyStream::~BodyStream()
-{
-    text_.clear();
-    const std::lock_guard lock(spareTextsMutex);
-    if (spareTexts.size() < kSpareTexts)
-        spareTexts.push_back(std::move(text_));
-}
+BodyStream::~BodyStream() { SpareTexts::instance().giveBack(std::move(text_)); }
 
 void BodyStream::flush(bool force)
 {
