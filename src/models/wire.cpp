@@ -509,6 +509,8 @@ bool withinTolerance(double a, double b, double tolerance)
     return std::fabs(a - b) <= tolerance + slack;
 }
 
+bool atMost(double value, double limit) { return value <= limit || withinTolerance(value, limit, 0); }
+
 // --- time texts ---------------------------------------------------------------------------------
 
 namespace {

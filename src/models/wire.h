@@ -118,6 +118,8 @@ std::optional<double> parseNumber(const QString &text);
 double numberOrZero(const QString &text);
 // Amounts compared against a tolerance without binary residue (1000.99 - 1000 passes 0.99).
 bool withinTolerance(double a, double b, double tolerance);
+// value <= limit, a residue above it counted as none (2 - 0.8 - 0.8 leaves room for 0.4).
+bool atMost(double value, double limit);
 
 // --- time texts -----------------------------------------------------------------------------
 // "2024-03-05 14:07:09.120345" (local form) / "2024-03-05T14:07:09.120" (ISO form): milliseconds

@@ -217,7 +217,7 @@ void OrderEntryPage::increase(int index)
         return;
     OrderItemInput &line = _Order.orderItems[index];
     const double stock = line.product ? line.product->quantity : 0;
-    if (m_rules.stockLimit && line.quantity + 1 > stock) {
+    if (m_rules.stockLimit && !wire::atMost(line.quantity + 1, stock)) {
         globalServices().infoSnackBar(QStringLiteral("Quantity not available"));
     } else {
         const double discount = wire::numberOrZero(line.discountAmt);
@@ -255,7 +255,7 @@ void OrderEntryPage::quantityTyped(int index, double value)
         return;
     OrderItemInput &line = _Order.orderItems[index];
     const double stock = line.product ? line.product->quantity : 0;
-    if (m_rules.stockLimit && value > stock) {
+    if (m_rules.stockLimit && !wire::atMost(value, stock)) {
         globalServices().infoSnackBar(QStringLiteral("Quantity not available"));
         redraw();
     } else if (!m_rules.stockLimit && value < 0) {

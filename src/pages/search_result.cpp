@@ -5,6 +5,7 @@
 #include "blocs/overloaded.h"
 #include "blocs/product/product_cubit.h"
 #include "blocs/product/product_list_cubit.h"
+#include "models/wire.h"
 #include "services/detach.h"
 #include "services/global.h"
 #include "widgets/app_bar_button.h"
@@ -355,7 +356,7 @@ void SearchProductListScreen::selectProduct(const Product &product)
 {
     if (m_args.isSelecting) {
         const double stock = product.quantity;
-        const bool available = stock >= 1 && inOrderQuantity(product) < stock;
+        const bool available = wire::atMost(1, stock) && !wire::atMost(stock, inOrderQuantity(product));
         if (m_args.orderType == OrderType::sale && !available) {
             globalServices().infoSnackBar(QStringLiteral("Item not available"));
         } else {
@@ -372,7 +373,7 @@ void SearchProductListScreen::increaseTheQuantity(const Product &product, double
 {
     if (m_args.isSelecting) {
         const bool limited = m_args.orderType == OrderType::sale || m_args.orderType == OrderType::estimate;
-        if (limited && quantity + inOrderQuantity(product) > product.quantity) {
+        if (limited && !wire::atMost(quantity + inOrderQuantity(product), product.quantity)) {
             globalServices().infoSnackBar(QStringLiteral("Item not available"));
         } else if (Product *entry = pickedEntry(product.id.value_or(QString()))) {
             entry->quantityToBeSold = entry->quantityToBeSold.value_or(0) + 1;
@@ -398,7 +399,7 @@ void SearchProductListScreen::setQuantityToBeSold(const Product &product, double
     // Purchases add to the stock: their limit is the total a line may hold, not what is on the shelf.
     const bool purchase = m_args.orderType == OrderType::purchase;
     const double limit = purchase ? 99999 : product.quantity;
-    if (quantity >= 0 && quantity + inOrder <= limit) {
+    if (quantity >= 0 && wire::atMost(quantity + inOrder, limit)) {
         if (Product *entry = pickedEntry(product.id.value_or(QString()))) {
             entry->quantityToBeSold = quantity;
             if (quantity == 0)

@@ -37,12 +37,13 @@ namespace {
     co_return KOTService::linesSincePrint(items ? *items : Json());
 }
 
-// Adds two backend quantities, keeping whole numbers whole so the ticket prints them as the backend sent them.
+// Adds two backend quantities, keeping whole numbers whole so the ticket prints them as the backend sent them;
+// a sum with a fraction is rounded to quantity precision (0.1 + 0.2 prints 0.3).
 Json addQuantities(const Json &a, const Json &b)
 {
     if (a.is_number_integer() && b.is_number_integer())
         return a.get<qint64>() + b.get<qint64>();
-    return a.get<double>() + b.get<double>();
+    return wire::round4(a.get<double>() + b.get<double>());
 }
 
 } // namespace

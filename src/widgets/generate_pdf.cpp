@@ -246,7 +246,8 @@ private:
                 return QStringLiteral("N/A");
             return (purchase ? p->purchaseIGST : p->saleIGST).value_or(QString());
         case Column::amount:
-            return number(line.quantity * (p ? (purchase ? p->purchasePrice : p->sellingPrice) : 0));
+            return wire::moneyNumberText(line.quantity
+                                         * (p ? (purchase ? p->purchasePrice : p->sellingPrice) : 0));
         }
         return {};
     }

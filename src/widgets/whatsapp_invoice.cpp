@@ -86,7 +86,7 @@ QString whatsappInvoiceAddress(const QString &number, const User &user,
         m += QStringLiteral("%0A%09%09%09") + queryValue(head);
         m += QStringLiteral("%09%09%20%09%09%09") + queryValue(wire::numberText(line.quantity));
         m += times("%09", 6) + queryValue(wire::numberText(price));
-        m += times("%09", 7) + queryValue(wire::numberText(price * line.quantity));
+        m += times("%09", 7) + queryValue(wire::moneyNumberText(price * line.quantity));
         if (cut)
             m += QStringLiteral("%0A%09%09%09") + queryValue(name.mid(cutAt));
     }
@@ -95,7 +95,7 @@ QString whatsappInvoiceAddress(const QString &number, const User &user,
     m += QStringLiteral("%0AGST%20Charges%3A%20") + rupee + QStringLiteral("%20") + queryValue(taxGst);
     m += QStringLiteral("%0ADiscount%3A%20") + rupee + QStringLiteral("%20") + queryValue(discount);
     m += QStringLiteral("%0AGrand%20Total%3A%20") + rupee + QStringLiteral("%20")
-         + queryValue(wire::numberText(wire::numberOrZero(subTotal) + wire::numberOrZero(taxGst)));
+         + queryValue(wire::moneyNumberText(wire::numberOrZero(subTotal) + wire::numberOrZero(taxGst)));
     m += rule;
     m += QStringLiteral("%0A") + times("%20", 14) + QStringLiteral("PAYMENT%20DETAILS");
     m += rule;

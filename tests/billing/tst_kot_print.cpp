@@ -79,6 +79,10 @@ private Q_SLOTS:
             << R"([{"name":"Rice","quantity":0.25},{"name":"Rice","quantity":1},{"name":"Tea","quantity":1},
                   {"name":"Tea","quantity":1}])"
             << R"([{"name":"Tea","qty":2},{"name":"Rice","qty":1.25}])";
+        QTest::newRow("fraction sums at quantity precision")
+            << R"([{"name":"Rice","quantity":0.1},{"name":"Rice","quantity":0.2},{"name":"Dal","quantity":1.1},
+                  {"name":"Dal","quantity":2.2},{"name":"Tea","quantity":0.1},{"name":"Tea","quantity":0.9}])"
+            << R"([{"name":"Tea","qty":1.0},{"name":"Dal","qty":3.3},{"name":"Rice","qty":0.3}])";
         QTest::newRow("fractions that cancel out: no line")
             << R"([{"name":"Rice","quantity":0.9},{"name":"Rice","quantity":0.2},{"name":"Rice","quantity":-1.1},
                   {"name":"Dal","quantity":0.1},{"name":"Dal","quantity":0.2},{"name":"Dal","quantity":-0.3}])"

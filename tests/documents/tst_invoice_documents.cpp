@@ -71,6 +71,8 @@ private Q_SLOTS:
     void a4Dates();
     void a4UnitRates_data();
     void a4UnitRates();
+    void a4LineAmounts_data();
+    void a4LineAmounts();
     void a4ShopAndBuyerBlocks();
     void a4ContinuesOnFurtherPages();
     void rupeeSignPrints();
@@ -305,6 +307,35 @@ void TestInvoiceDocuments::a4UnitRates()
         keep(renderInvoicePdf(orderOf({line(oil, 2)}), QString(), false, QStringLiteral("null"), QString(),
                               QStringLiteral("36.00"), QString(), type, QStringLiteral("200.00"), shop())));
     QVERIFY2(t.contains(row), qPrintable(t));
+}
+
+// A line's amount is a computed product: rounded to the paisa, still in number text.
+void TestInvoiceDocuments::a4LineAmounts_data()
+{
+    QTest::addColumn<OrderType>("type");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("12.3 x 3") << OrderType::sale << 12.3 << 3.0 << "Ghee 3.0 36.9";
+    QTest::newRow("10.1 x 3") << OrderType::sale << 10.1 << 3.0 << "Ghee 3.0 30.3";
+    QTest::newRow("3 x 0.1") << OrderType::sale << 3.0 << 0.1 << "Ghee 0.1 0.3";
+    QTest::newRow("whole stays number text") << OrderType::sale << 59.0 << 2.0 << "Ghee 2.0 118.0";
+    QTest::newRow("purchase 10.1 x 3") << OrderType::purchase << 10.1 << 3.0 << "Ghee 3.0 30.3";
+}
+
+void TestInvoiceDocuments::a4LineAmounts()
+{
+    QFETCH(OrderType, type);
+    QFETCH(double, price);
+    QFETCH(double, quantity);
+    QFETCH(QString, row);
+    const Product ghee = ProductRecord(QStringLiteral("Ghee")).price(price).purchase(price).untaxed();
+    const QString t = text(
+        keep(renderInvoicePdf(orderOf({line(ghee, quantity)}), QString(), false, QStringLiteral("null"),
+                              QString(), QString(), QString(), type, QStringLiteral("30.30"), shop())));
+    QVERIFY2(t.contains(QRegularExpression(u'^' + QRegularExpression::escape(row) + u'$',
+                                           QRegularExpression::MultilineOption)),
+             qPrintable(t));
 }
 
 void TestInvoiceDocuments::a4ShopAndBuyerBlocks()

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void valuesAreEncoded();
     void payments_data();
     void payments();
+    void computedAmounts_data();
+    void computedAmounts();
     void number_data();
     void number();
 };
@@ -133,6 +135,48 @@ void TestWhatsappInvoice::payments()
                                                             QStringLiteral("0.00"), {}, QDate(2025, 3, 5)));
     QVERIFY2(text.contains(QStringLiteral("\nPayment Method: ") + shown + u'\n'), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("\nGrand Total: ₹ 1.18\n")));
+}
+
+// The line total and the grand total are computed: rounded to the paisa, still in number text.
+void TestWhatsappInvoice::computedAmounts_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("subTotal");
+    QTest::addColumn<QString>("taxGst");
+    QTest::addColumn<QString>("lineTotal");
+    QTest::addColumn<QString>("grandTotal");
+    QTest::newRow("12.3 x 3") << 12.3 << 3.0 << "36.90"
+                              << "0.00"
+                              << "36.9"
+                              << "36.9";
+    QTest::newRow("10.1 x 3") << 10.1 << 3.0 << "30.30"
+                              << "0.00"
+                              << "30.3"
+                              << "30.3";
+    QTest::newRow("100.10 + 18.02") << 118.12 << 1.0 << "100.10"
+                                    << "18.02"
+                                    << "118.12"
+                                    << "118.12";
+    QTest::newRow("whole values") << 59.0 << 2.0 << "100.00"
+                                  << "18.00"
+                                  << "118.0"
+                                  << "118.0";
+}
+
+void TestWhatsappInvoice::computedAmounts()
+{
+    QFETCH(double, price);
+    QFETCH(double, quantity);
+    QFETCH(QString, subTotal);
+    QFETCH(QString, taxGst);
+    QFETCH(QString, lineTotal);
+    QFETCH(QString, grandTotal);
+    const QString text = decodedText(whatsappInvoiceAddress(
+        QStringLiteral("9876543210"), shop(), std::nullopt, subTotal, taxGst, QStringLiteral("0.00"),
+        {line(QStringLiteral("Ghee"), price, quantity)}, QDate(2025, 3, 5)));
+    QVERIFY2(text.contains(u'\t' + lineTotal + u'\n'), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\nGrand Total: ₹ ") + grandTotal + u'\n'), qPrintable(text));
 }
 
 void TestWhatsappInvoice::number_data()

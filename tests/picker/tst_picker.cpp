@@ -215,6 +215,7 @@ private Q_SLOTS:
         QCOMPARE(screen->shownProducts().size(), 1);
     }
 
+    // then: what follows the tap: nothing, "+", or a typed quantity.
     void tapsFollowTheOrderType_data()
     {
         QTest::addColumn<int>("type");
@@ -222,13 +223,39 @@ private Q_SLOTS:
         QTest::addColumn<double>("inOrder");
         QTest::addColumn<double>("picked");
         QTest::addColumn<QString>("message");
-        QTest::newRow("sale, no stock") << int(OrderType::sale) << 0.0 << 0.0 << 0.0 << "Item not available";
+        QTest::addColumn<QString>("then");
+        QTest::newRow("sale, no stock") << int(OrderType::sale) << 0.0 << 0.0 << 0.0 << "Item not available"
+                                        << "";
         QTest::newRow("sale, all in the order")
-            << int(OrderType::sale) << 5.0 << 5.0 << 0.0 << "Item not available";
-        QTest::newRow("sale, in stock") << int(OrderType::sale) << 5.0 << 4.0 << 1.0 << "";
-        QTest::newRow("purchase, no stock") << int(OrderType::purchase) << 0.0 << 0.0 << 1.0 << "";
-        QTest::newRow("estimate, no stock") << int(OrderType::estimate) << 0.0 << 0.0 << 1.0 << "";
-        QTest::newRow("sale return, no stock") << int(OrderType::saleReturn) << 0.0 << 0.0 << 1.0 << "";
+            << int(OrderType::sale) << 5.0 << 5.0 << 0.0 << "Item not available"
+            << "";
+        QTest::newRow("sale, in stock") << int(OrderType::sale) << 5.0 << 4.0 << 1.0 << ""
+                                        << "";
+        QTest::newRow("purchase, no stock") << int(OrderType::purchase) << 0.0 << 0.0 << 1.0 << ""
+                                            << "";
+        QTest::newRow("estimate, no stock") << int(OrderType::estimate) << 0.0 << 0.0 << 1.0 << ""
+                                            << "";
+        QTest::newRow("sale return, no stock") << int(OrderType::saleReturn) << 0.0 << 0.0 << 1.0 << ""
+                                               << "";
+        // Fractional sales leave binary residue in a stock (2 - 0.8 - 0.8): what it shows can still be picked.
+        QTest::newRow("sale, the last one of a drifted stock")
+            << int(OrderType::sale) << 0.9999999999999999 << 0.0 << 1.0 << ""
+            << "";
+        QTest::newRow("sale, a drifted stock all in the order")
+            << int(OrderType::sale) << 5.000000000000001 << 5.0 << 0.0 << "Item not available"
+            << "";
+        QTest::newRow("estimate, plus to the last one of a drifted stock")
+            << int(OrderType::estimate) << 1.9999999999999998 << 0.0 << 2.0 << ""
+            << "+";
+        QTest::newRow("estimate, typed the last 0.4 of a drifted stock")
+            << int(OrderType::estimate) << 0.3999999999999999 << 0.0 << 0.4 << ""
+            << "0.4";
+        QTest::newRow("sale return, typed the rest of a drifted stock beside the order")
+            << int(OrderType::saleReturn) << 2.3999999999999995 << 2.0 << 0.4 << ""
+            << "0.4";
+        QTest::newRow("estimate, typed above a drifted stock")
+            << int(OrderType::estimate) << 0.3999999999999999 << 0.0 << 1.0 << "Quantity not available"
+            << "0.41";
     }
 
     void tapsFollowTheOrderType()
@@ -238,6 +265,7 @@ private Q_SLOTS:
         QFETCH(double, inOrder);
         QFETCH(double, picked);
         QFETCH(QString, message);
+        QFETCH(QString, then);
         backend->catalogue = {{"p01", "Tea 250 g", stock}};
         QList<OrderItemInput> lines;
         if (inOrder > 0)
@@ -245,6 +273,10 @@ private Q_SLOTS:
         SearchProductListScreen *screen = openLoaded({true, OrderType(type), lines}, 1);
         ProductCardHorizontal *card = screen->cardOf(QStringLiteral("p01"));
         tap(card);
+        if (then == u"+")
+            QTest::mouseClick(card->plusButton(), Qt::LeftButton);
+        else if (!then.isEmpty())
+            typeQuantity(card, then);
         QCOMPARE(snack(), message);
         QCOMPARE(screen->countNoOfQuatityInArray(screen->shownProducts().first()), picked);
         QCOMPARE(card->itemQuantity(), picked); // the card shows what the picker took

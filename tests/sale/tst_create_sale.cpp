@@ -294,9 +294,10 @@ private Q_SLOTS:
         QVERIFY(writes().isEmpty());
     }
 
-    // step: "+", "-" or a typed value; stock 5.
+    // step: "+", "-" or a typed value.
     void quantitySteps_data()
     {
+        QTest::addColumn<double>("stock");
         QTest::addColumn<double>("quantity");
         QTest::addColumn<QString>("discount");
         QTest::addColumn<QString>("step");
@@ -304,45 +305,56 @@ private Q_SLOTS:
         QTest::addColumn<double>("newQuantity");
         QTest::addColumn<QString>("newDiscount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("plus keeps the discount per unit") << 2.0 << "10.00"
+        QTest::newRow("plus keeps the discount per unit") << 5.0 << 2.0 << "10.00"
                                                           << "+" << 1 << 3.0 << "15.00"
                                                           << "";
-        QTest::newRow("plus at the stock") << 5.0 << "10.00"
+        QTest::newRow("plus at the stock") << 5.0 << 5.0 << "10.00"
                                            << "+" << 1 << 5.0 << "10.00"
                                            << "Quantity not available";
-        QTest::newRow("plus rounds") << 1.23456 << "0"
+        QTest::newRow("plus rounds") << 5.0 << 1.23456 << "0"
                                      << "+" << 1 << 2.2346 << "0.00"
                                      << "";
-        QTest::newRow("minus") << 3.0 << "9"
+        QTest::newRow("minus") << 5.0 << 3.0 << "9"
                                << "-" << 1 << 2.0 << "9"
                                << "";
-        QTest::newRow("minus at 1 removes") << 1.0 << "0"
+        QTest::newRow("minus at 1 removes") << 5.0 << 1.0 << "0"
                                             << "-" << 0 << 0.0 << ""
                                             << "";
-        QTest::newRow("typed the stock") << 1.0 << "0"
+        QTest::newRow("typed the stock") << 5.0 << 1.0 << "0"
                                          << "5" << 1 << 5.0 << "0"
                                          << "";
-        QTest::newRow("typed unrounded") << 1.0 << "0"
+        QTest::newRow("typed unrounded") << 5.0 << 1.0 << "0"
                                          << "1.23456" << 1 << 1.23456 << "0"
                                          << "";
-        QTest::newRow("typed above the stock") << 1.0 << "0"
+        QTest::newRow("typed above the stock") << 5.0 << 1.0 << "0"
                                                << "5.5" << 1 << 1.0 << "0"
                                                << "Quantity not available";
-        QTest::newRow("typed 0 removes") << 2.0 << "0"
+        QTest::newRow("typed 0 removes") << 5.0 << 2.0 << "0"
                                          << "0" << 0 << 0.0 << ""
                                          << "";
-        QTest::newRow("typed negative removes") << 2.0 << "0"
+        QTest::newRow("typed negative removes") << 5.0 << 2.0 << "0"
                                                 << "-1" << 0 << 0.0 << ""
                                                 << "";
+        // Fractional sales leave binary residue in the stock (2 - 0.8 - 0.8): what it shows can still be sold.
+        QTest::newRow("typed the last 0.4 of a drifted stock") << 0.3999999999999999 << 0.1 << "0"
+                                                               << "0.4" << 1 << 0.4 << "0"
+                                                               << "";
+        QTest::newRow("typed above a drifted stock") << 0.3999999999999999 << 0.1 << "0"
+                                                     << "0.41" << 1 << 0.1 << "0"
+                                                     << "Quantity not available";
+        QTest::newRow("plus to the last one of a drifted stock") << 2.9999999999999996 << 2.0 << "0"
+                                                                 << "+" << 1 << 3.0 << "0.00"
+                                                                 << "";
     }
 
     void quantitySteps()
     {
+        QFETCH(double, stock);
         QFETCH(double, quantity);
         QFETCH(QString, discount);
         QFETCH(QString, step);
         CreateSale *screen = open(
-            {{line(plain("b1", "B", 50, 5), quantity, discount)}, std::nullopt, std::nullopt});
+            {{line(plain("b1", "B", 50, stock), quantity, discount)}, std::nullopt, std::nullopt});
         QVERIFY(screen);
         if (step == "+")
             screen->increase(0);

@@ -114,6 +114,46 @@ private Q_SLOTS:
         QCOMPARE(a.stock(leaf), component);
     }
 
+    // Sales of fractions leave the stock at four decimals, and a whole stock is written whole.
+    void fractionalStockMoves_data()
+    {
+        QTest::addColumn<std::string>("stock");
+        QTest::addColumn<QList<double>>("sales");
+        QTest::addColumn<std::string>("product");   // the quantity as the reply writes it
+        QTest::addColumn<std::string>("component"); // 1 in stock, 0.2 of it per product
+        QTest::newRow("two sales of 0.8 from 2")
+            << std::string("2") << QList<double>{0.8, 0.8} << std::string("0.4") << std::string("0.68");
+        QTest::newRow("three of 0.1 from 1")
+            << std::string("1") << QList<double>{0.1, 0.1, 0.1} << std::string("0.7") << std::string("0.94");
+        QTest::newRow("back to a whole number")
+            << std::string("3") << QList<double>{0.1, 0.1, 0.8} << std::string("2") << std::string("0.8");
+        QTest::newRow("one sale of 3")
+            << std::string("5") << QList<double>{3} << std::string("2") << std::string("0.4");
+    }
+    void fractionalStockMoves()
+    {
+        QFETCH(std::string, stock);
+        QFETCH(QList<double>, sales);
+        TestServer s;
+        Shop a(s, "a@shop.in");
+        const auto leaf = a.product("Leaf", "1");
+        const auto tea = a.product(
+            "Tea", stock,
+            Json::array({{{"name", "Leaf"}, {"inventoryId", leaf["_id"]}, {"quantity", "0.2"}}}));
+        int invoice = 0;
+        for (const double quantity : sales)
+            a.created("/salesOrder/new",
+                      shop::saleBody({shop::saleLine(tea, quantity)}, std::to_string(++invoice)),
+                      "salesOrder");
+        const auto quantityText = [&](const Json &product) {
+            return bodyOf(a.get("/inventory/"
+                                + shop::segment(product["_id"].get<std::string>())))["inventory"]["quantity"]
+                .dump();
+        };
+        QTEST(quantityText(tea), "product");
+        QTEST(quantityText(leaf), "component");
+    }
+
     void countsPerDocumentType()
     {
         TestServer s;

@@ -40,4 +40,12 @@ double roundToPaisa(double value)
     return value < 0 && rounded != 0 ? -rounded : rounded;
 }
 
+double roundToQuantity(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double rounded = std::round(value * 10000.0) / 10000.0;
+    return rounded == 0 ? 0.0 : rounded;
+}
+
 } // namespace vserver

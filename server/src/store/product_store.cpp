@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/ids.h"
+#include "core/money.h"
 
 #include <charconv>
 #include <cmath>
@@ -169,6 +170,27 @@ Json readSubProducts(const Json &body)
     return list;
 }
 
+// Moves one product's stock, rounded to four decimals so that fractional moves leave no binary residue
+// (2 - 0.8 - 0.8 gives 0.4, not 0.3999999999999999, and a till can sell that last 0.4); the product's
+// sub-products text, or none when the shop has no such product. A stock past what a shop can hold rolls the
+// request back.
+std::optional<std::string> moveStock(Context &ctx, const char *select, const std::string &productId,
+                                     double delta, std::int64_t now)
+{
+    double stock = 0;
+    std::string subText;
+    {
+        auto s = ctx.db.query(select, productId, ctx.owner());
+        if (!s.step())
+            return std::nullopt;
+        stock = checkedNumber(roundToQuantity(s.real(0) + delta), "The stock of a product");
+        subText = s.text(1);
+    }
+    ctx.db.run("UPDATE products SET quantity = ?, updated_at = ? WHERE id = ? AND owner = ?", stock, now,
+               productId, ctx.owner());
+    return subText;
+}
+
 } // namespace
 
 ProductFields readProductFields(const Json &body)
@@ -222,23 +244,15 @@ std::optional<Json> productJson(Context &ctx, const std::string &productId, bool
 
 void adjustStock(Context &ctx, const std::string &productId, double delta)
 {
-    const auto &owner = ctx.owner();
     const auto now = ctx.now();
-    // one statement reads and moves the product; a stock past what a shop can hold rolls the request back
-    std::string subText;
-    {
-        auto s = ctx.db.query(
-            "UPDATE products SET quantity = quantity + ?, updated_at = ? "
-            "WHERE id = ? AND owner = ? AND deleted_at IS NULL RETURNING quantity, sub_products",
-            delta, now, productId, owner);
-        if (!s.step())
-            throw HttpError(404, "Product not found");
-        checkedNumber(s.real(0), "The stock of a product");
-        subText = s.text(1);
-    }
-    if (subText == "[]")
+    const std::optional<std::string> subText = moveStock(
+        ctx, "SELECT quantity, sub_products FROM products WHERE id = ? AND owner = ? AND deleted_at IS NULL",
+        productId, delta, now);
+    if (!subText)
+        throw HttpError(404, "Product not found");
+    if (*subText == "[]")
         return;
-    const Json subProducts = parseBounded(subText);
+    const Json subProducts = parseBounded(*subText);
     if (!subProducts.is_array())
         return;
     for (const auto &sub : subProducts) {
@@ -247,12 +261,8 @@ void adjustStock(Context &ctx, const std::string &productId, double delta)
         if (id == sub.end() || !id->is_string() || fraction == sub.end() || !fraction->is_number())
             continue;
         // a component of another shop is never touched
-        auto s = ctx.db.query(
-            "UPDATE products SET quantity = quantity + ?, updated_at = ? WHERE id = ? AND owner = ? "
-            "RETURNING quantity",
-            delta * fraction->get<double>(), now, id->get<std::string>(), owner);
-        if (s.step())
-            checkedNumber(s.real(0), "The stock of a product");
+        moveStock(ctx, "SELECT quantity, sub_products FROM products WHERE id = ? AND owner = ?",
+                  id->get<std::string>(), delta * fraction->get<double>(), now);
     }
 }
 
